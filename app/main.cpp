@@ -1,0 +1,35 @@
+// The entry point: the application object, its title, the settings window as the
+// main window (which decides for itself whether it shows), and the message loop.
+// The command line is not read.
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "uApplication.h"
+#include "uMain.h"
+
+int main(int, char **argv) {
+    ChoosePlatform();
+    if (!HasDisplay()) {
+        std::fputs("Halvorix needs a graphical desktop, but no display was found "
+                   "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+        return 0;
+    }
+
+    // Only the program's own name reaches Qt, so no argument changes what it does.
+    int argc = 1;
+    char *args[] = {argv[0], nullptr};
+    THalvorixApplication app(argc, args);
+    try {
+        app.setApplicationName("Halvorix");
+        auto fmMain = std::make_unique<TfmMain>();
+        app.exec();
+    } catch (const std::exception &e) {
+        THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        THalvorixApplication::ShowException(QString());
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "uApplication.h"
+
+#include <QMessageBox>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+std::function<void(const QString &)> &ExceptionDisplay() {
+    static std::function<void(const QString &)> display;
+    return display;
+}
+
+bool EnvSet(const char *name) {
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+}  // namespace
+
+THalvorixApplication::THalvorixApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool THalvorixApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return false;
+}
+
+void THalvorixApplication::ShowException(const QString &message) {
+    if (const auto &display = ExceptionDisplay()) {
+        display(message);
+        return;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Halvorix"), message);
+}
+
+void THalvorixApplication::SetExceptionDisplay(std::function<void(const QString &)> display) {
+    ExceptionDisplay() = std::move(display);
+}
+
+void ChoosePlatform() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (EnvSet("QT_QPA_PLATFORM")) return;
+    if (EnvSet("WAYLAND_DISPLAY") && EnvSet("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+#endif
+}
+
+bool HasDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}

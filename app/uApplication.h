@@ -1,0 +1,27 @@
+// The application object. An exception that escapes an event handler is caught
+// here, shown in a message box, and the program goes on.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+class THalvorixApplication : public QApplication {
+    Q_OBJECT
+public:
+    THalvorixApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows an exception's message the way the program does everywhere.
+    static void ShowException(const QString &message);
+    // Replaces the message box (tests answer it); an empty function restores it.
+    static void SetExceptionDisplay(std::function<void(const QString &)> display);
+};
+
+// Before the application object exists: on a Wayland session the program asks for
+// the X11 platform (XWayland), since exact placement, stay-on-top, no-focus windows
+// and the active window need X11. An explicit QT_QPA_PLATFORM is left alone.
+void ChoosePlatform();
+
+// True when there is a display to run on (or a platform was named explicitly).
+bool HasDisplay();

@@ -1,0 +1,74 @@
+#include "uSplash.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QShowEvent>
+
+#include "Ugraphics.h"
+
+TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
+    setObjectName("fmSplash");
+    // Frameless, above ordinary windows, never focused, and no taskbar button
+    // (a tool window). On X11 the window manager is bypassed as well: it would
+    // otherwise move a window that overhangs the screen and could focus it.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::NoFocus);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    tmTimer.setSingleShot(true);
+    tmTimer.setTimerType(Qt::PreciseTimer);
+    connect(&tmTimer, &QTimer::timeout, this, &TfmSplash::tmTimerTimer);
+    FShownAt = Now();
+    FShownClock.start();
+}
+
+void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {
+    move(point);
+    setFixedSize(picture.Width(), picture.Height());
+    FSplashTime = time;
+    FImage = picture.ToImage();
+    setWindowOpacity(alpha / 255.0);
+}
+
+void TfmSplash::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TfmSplash::FormShow() {
+    FShownAt = Now();
+    FShownClock.start();
+    ArmTimer();
+}
+
+// Instead of polling, the timer is armed for the time that remains; it closes the
+// window at the first check at which the elapsed time is not less than the splash
+// time (a time of 0 or less closes at the first check).
+void TfmSplash::ArmTimer() {
+    const qint64 remainingNs = qint64(FSplashTime) * 1000000 - FShownClock.nsecsElapsed();
+    const qint64 remainingMs = remainingNs <= 0 ? 0 : (remainingNs + 999999) / 1000000;
+    tmTimer.start(int(remainingMs));
+}
+
+void TfmSplash::tmTimerTimer() {
+    if (FShownClock.nsecsElapsed() >= qint64(FSplashTime) * 1000000)
+        close();
+    else
+        ArmTimer();
+}
+
+void TfmSplash::closeEvent(QCloseEvent *event) {
+    tmTimer.stop();
+    event->accept();  // WA_DeleteOnClose frees the window once the close is processed
+}
+
+void TfmSplash::paintEvent(QPaintEvent *) {
+    if (FImage.isNull()) return;
+    QPainter painter(this);
+    const QPoint origin((width() - FImage.width()) / 2, (height() - FImage.height()) / 2);
+    painter.drawImage(origin, FImage);
+}

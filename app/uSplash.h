@@ -1,0 +1,47 @@
+// A splash: a short-lived, borderless, partly transparent window that shows one
+// picture at its natural size, never takes the focus, and closes and frees itself
+// when its time is up.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+
+#include "Usysutils.h"
+
+class TGraphic;
+
+class TfmSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmSplash(QWidget *parent = nullptr);
+
+    // Places the window's top-left corner at point, sizes its client area to the
+    // picture, keeps its own copy of the picture, and sets time and opacity.
+    virtual void SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point);
+
+    int32_t SplashTime() const { return FSplashTime; }
+    TDateTime ShownAt() const { return FShownAt; }
+    const QImage &Picture() const { return FImage; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void FormShow();
+    void tmTimerTimer();
+    void ArmTimer();
+
+    int32_t FSplashTime = 0;
+    TDateTime FShownAt = 0.0;
+    // The lifetime is measured on the monotonic clock: a change of the wall clock
+    // (daylight saving, a time sync) must not keep a splash up for an hour.
+    QElapsedTimer FShownClock;
+    QTimer tmTimer;
+    QImage FImage;
+};

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Halvorix needs that are missing.
+#   scripts/deps.sh build   what building and running the program needs
+#   scripts/deps.sh test    that, plus what the tests and benchmarks need
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev python3
+  xvfb xauth icewm picom xdotool imagemagick x11-utils x11-xserver-utils
+  gdk-pixbuf-tests libsdl2-image-tests
+)
+
+wanted=("${build_packages[@]}")
+case "${1:-build}" in
+  build) ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,17 @@
+#include "TestSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+TempDir::TempDir() : FPath(FDir.path().toStdString() + "/") {}
+
+bool WriteBytes(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+std::string ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

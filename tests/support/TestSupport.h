@@ -1,0 +1,24 @@
+// Helpers shared by the tests: temporary folders and small files.
+#pragma once
+
+#include <QTemporaryDir>
+#include <string>
+
+// A temporary folder removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    // The folder's path, ending with "/".
+    const std::string &Path() const { return FPath; }
+    // path of a name inside the folder
+    std::string File(const std::string &name) const { return FPath + name; }
+
+private:
+    QTemporaryDir FDir;
+    std::string FPath;
+};
+
+// Writes bytes to a file exactly as given; returns false on failure.
+bool WriteBytes(const std::string &path, const std::string &bytes);
+// Reads a whole file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::string &path);

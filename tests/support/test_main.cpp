@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "uApplication.h"
+#include <cstdlib>
+
+int main(int argc, char **argv) {
+    // Unit and widget tests run on the offscreen platform unless told otherwise.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The program's own application object, so widget tests see its exception handling.
+    THalvorixApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

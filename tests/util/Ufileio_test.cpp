@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "TestSupport.h"
+#include "Ufileio.h"
+
+TEST(ReadTextFile, NormalisesLineBreaks) {
+    TempDir dir;
+    struct Case {
+        const char *bytes;
+        const char *text;
+    } cases[] = {
+        {"", ""},
+        {"a\nb\r\n", "a\r\nb"},
+        {"a\rb\r\r\nc", "a\r\nb\r\n\r\nc"},
+        {"one", "one"},
+        {"\n", ""},
+        {"\n\nx", "\r\n\r\nx"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.File("f.txt");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        std::string text = "stale";
+        EXPECT_TRUE(ReadTextFile(path, text));
+        EXPECT_EQ(text, c.text) << c.bytes;
+    }
+}
+
+TEST(ReadTextFile, MissingFileIsEmptyAndUnreadableFileFails) {
+    TempDir dir;
+    std::string text = "stale";
+    EXPECT_TRUE(ReadTextFile(dir.File("missing.txt"), text));
+    EXPECT_EQ(text, "");
+
+    text = "stale";
+    EXPECT_FALSE(ReadTextFile(dir.Path(), text));  // a directory cannot be read as a file
+    EXPECT_EQ(text, "");
+
+    if (geteuid() != 0) {  // root reads anything
+        const std::string locked = dir.File("locked.txt");
+        WriteBytes(locked, "secret");
+        chmod(locked.c_str(), 0);
+        EXPECT_FALSE(ReadTextFile(locked, text));
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST(WriteTextFile, WritesEveryLineWithCrLf) {
+    TempDir dir;
+    struct Case {
+        const char *text;
+        const char *bytes;
+    } cases[] = {
+        {"", ""},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\rb\n\nc", "a\r\nb\r\n\r\nc\r\n"},
+        {"\xff\xfe path/\x80.jpg", "\xff\xfe path/\x80.jpg\r\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.File("out.txt");
+        EXPECT_TRUE(WriteTextFile(path, c.text));
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.text;
+    }
+}
+
+TEST(WriteTextFile, ReplacesTheFileWholeAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = dir.File("list.lst");
+    ASSERT_TRUE(WriteBytes(path, "old content that is longer than the new one\r\n"));
+    chmod(path.c_str(), 0640);
+    struct stat before {};
+    stat(path.c_str(), &before);
+
+    EXPECT_TRUE(WriteTextFile(path, "new"));
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
+
+    QDir qdir(QString::fromStdString(dir.Path()));
+    EXPECT_EQ(qdir.entryList(QDir::Files | QDir::Hidden), QStringList{"list.lst"});
+}
+
+TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
+    TempDir dir;
+    EXPECT_FALSE(WriteTextFile(dir.File("no/such/dir/f.txt"), "x"));
+    EXPECT_FALSE(WriteTextFile(dir.Path(), "x"));  // the target is a directory
+
+    // A full disk, played by a file size limit in a child process: the write fails
+    // part-way and the good file stays as it was.
+    const std::string full = dir.File("full.txt");
+    WriteBytes(full, "good\r\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(WriteTextFile(full, std::string(100, 'x')) ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(full), "good\r\n");
+    if (geteuid() != 0) {
+        const std::string path = dir.File("kept.txt");
+        WriteBytes(path, "good\r\n");
+        chmod(dir.Path().c_str(), 0500);
+        EXPECT_FALSE(WriteTextFile(path, "bad"));
+        chmod(dir.Path().c_str(), 0700);
+        EXPECT_EQ(ReadBytes(path), "good\r\n");
+    }
+}
+
+TEST(FileSizeOf, SizesAndFailures) {
+    TempDir dir;
+    const std::string path = dir.File("sized.bin");
+    WriteBytes(path, std::string(12345, 'x'));
+    EXPECT_EQ(FileSizeOf(path), 12345);
+    EXPECT_EQ(FileSizeOf(dir.File("missing")), 0);
+    EXPECT_EQ(FileSizeOf(dir.Path()), 0);
+    WriteBytes(path, "");
+    EXPECT_EQ(FileSizeOf(path), 0);
+}
+
+TEST(FileSizeOf, KeepsTheLowBitsAsSigned) {
+    TempDir dir;
+    const std::string path = dir.File("sparse.bin");
+    {
+        TFileHandle h = OpenFileHandle(path, false, true);
+        ASSERT_TRUE(h);
+        // 4 GiB + 10 bytes, sparse: the low 32 bits are 10.
+        ASSERT_EQ(ftruncate(int(h.Native()), (off_t(1) << 32) + 10), 0);
+    }
+    EXPECT_EQ(FileSizeOf(path), 10);
+    {
+        TFileHandle h = OpenFileHandle(path, false, true);
+        ASSERT_EQ(ftruncate(int(h.Native()), off_t(0xFFFFFFF0u)), 0);
+    }
+    EXPECT_EQ(FileSizeOf(path), -16);
+}
+
+TEST(OpenFileHandle, Modes) {
+    TempDir dir;
+    const std::string path = dir.File("h.bin");
+    EXPECT_FALSE(OpenFileHandle(path, true, false));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));  // read-only never creates
+
+    {
+        TFileHandle h = OpenFileHandle(path, false, false);  // created
+        ASSERT_TRUE(h);
+        ASSERT_EQ(write(int(h.Native()), "abc", 3), 3);
+    }
+    {
+        TFileHandle h = OpenFileHandle(path, false, false);  // kept
+        ASSERT_TRUE(h);
+    }
+    EXPECT_EQ(ReadBytes(path), "abc");
+    {
+        TFileHandle h = OpenFileHandle(path, true, true);  // read-only ignores overwrite
+        ASSERT_TRUE(h);
+        EXPECT_EQ(write(int(h.Native()), "z", 1), -1);
+    }
+    EXPECT_EQ(ReadBytes(path), "abc");
+    {
+        TFileHandle h = OpenFileHandle(path, false, true);  // truncated
+        ASSERT_TRUE(h);
+    }
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST(AppDirectory, IsTheFolderOfThisProgramWithItsDelimiter) {
+    const std::string dir = GetAppDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(QString::fromStdString(dir),
+              QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST(PathParts, OnlySlashDelimitsHere) {
+    EXPECT_EQ(ExtractFileName("/home/u/a:b\\c.jpg"), "a:b\\c.jpg");
+    EXPECT_EQ(ExtractFilePath("/home/u/a:b\\c.jpg"), "/home/u/");
+    EXPECT_EQ(ExtractFileName("plain"), "plain");
+    EXPECT_EQ(ExtractFilePath("plain"), "");
+}
