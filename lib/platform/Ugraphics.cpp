@@ -10,3 +10,12 @@ void TBitmap::LoadFromFile(const std::string &fileName) {
     if (!reader.read(&image)) throw EInvalidGraphic("Bitmap image is not valid");
     FImage = std::move(image);
 }
+
+void TBitmap::LoadSizeFromFile(const std::string &fileName) {
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), "bmp");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) throw EInvalidGraphic("Bitmap image is not valid");
+    FImage = QImage();
+    FSize = size;
+}

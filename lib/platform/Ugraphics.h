@@ -21,6 +21,9 @@ public:
     virtual ~TGraphic() = default;
 
     virtual void LoadFromFile(const std::string &fileName) = 0;
+    // Reads only as much of the file as gives the picture's width and height
+    // (no pixels are decoded); throws like LoadFromFile on anything it cannot read.
+    virtual void LoadSizeFromFile(const std::string &fileName) = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }
@@ -35,8 +38,9 @@ public:
     explicit TBitmap(QImage image) : FImage(std::move(image)) {}
 
     void LoadFromFile(const std::string &fileName) override;
-    int Width() const override { return FImage.width(); }
-    int Height() const override { return FImage.height(); }
+    void LoadSizeFromFile(const std::string &fileName) override;
+    int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
+    int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
 
     const QImage &Image() const { return FImage; }
@@ -44,4 +48,5 @@ public:
 
 protected:
     QImage FImage;
+    QSize FSize;  // from LoadSizeFromFile, while no pixels are held
 };

@@ -1,0 +1,22 @@
+// The one place where a picture file becomes a picture object: the file's
+// extension alone picks the picture class.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Ugraphics.h"
+
+// A new, empty picture of the class the extension table gives for extension
+// (leading dot, lower case), found by substring search in the table's rows in
+// order; none when no row contains it.
+std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension);
+
+// The picture in the file, or none when no file exists there, its extension
+// picks no class, or the class cannot read it. Nothing escapes.
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName);
+
+// Like LoadGraphicFromFile, but reads only the header through the same class:
+// true with the picture's width and height, false whenever LoadGraphicFromFile
+// would give none for a reason the header shows.
+bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height);
