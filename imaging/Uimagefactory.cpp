@@ -1,6 +1,8 @@
-// Provisional factory: bitmaps only, until the picture classes land.
+// Provisional factory over Qt's readers, until the picture classes land.
 #include "Uimagefactory.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <sys/stat.h>
 
 namespace {
@@ -13,6 +15,28 @@ std::string ExtensionOf(const std::string &fileName) {
     return ext;
 }
 
+class TQtGraphic : public TBitmap {
+public:
+    explicit TQtGraphic(const char *format) : FFormat(format) {}
+    void LoadFromFile(const std::string &fileName) override {
+        QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), FFormat);
+        reader.setDecideFormatFromContent(false);
+        QImage image;
+        if (!reader.read(&image)) throw EInvalidGraphic("image is not valid");
+        FImage = std::move(image);
+    }
+    void LoadSizeFromFile(const std::string &fileName) override {
+        QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), FFormat);
+        reader.setDecideFormatFromContent(false);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty()) throw EInvalidGraphic("image is not valid");
+        FSize = size;
+    }
+
+private:
+    const char *FFormat;
+};
+
 bool IsFile(const std::string &fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -20,8 +44,18 @@ bool IsFile(const std::string &fileName) {
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
-    if (!extension.empty() && std::string(".bmp;.dib").find(extension) != std::string::npos)
-        return std::make_unique<TBitmap>();
+    if (extension.empty()) return nullptr;
+    static const struct {
+        const char *row;
+        const char *format;
+    } table[] = {{".bmp;.dib", "bmp"},
+                 {".jpg;.jpeg", "jpeg"},
+                 {".png", "png"},
+                 {".gif;.giff", "gif"},
+                 {".tif;.tiff", "tiff"}};
+    for (const auto &r : table)
+        if (std::string(r.row).find(extension) != std::string::npos)
+            return std::make_unique<TQtGraphic>(r.format);
     return nullptr;
 }
 
