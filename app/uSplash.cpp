@@ -19,9 +19,7 @@ TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    tmTimer.setSingleShot(true);
-    tmTimer.setTimerType(Qt::PreciseTimer);
-    connect(&tmTimer, &QTimer::timeout, this, &TfmSplash::tmTimerTimer);
+    connect(&tmTimer, &TPreciseTimer::timeout, this, &TfmSplash::tmTimerTimer);
     FShownAt = Now();
     FShownClock.start();
 }
@@ -49,9 +47,7 @@ void TfmSplash::FormShow() {
 // window at the first check at which the elapsed time is not less than the splash
 // time (a time of 0 or less closes at the first check).
 void TfmSplash::ArmTimer() {
-    const qint64 remainingNs = qint64(FSplashTime) * 1000000 - FShownClock.nsecsElapsed();
-    const qint64 remainingMs = remainingNs <= 0 ? 0 : (remainingNs + 999999) / 1000000;
-    tmTimer.start(int(remainingMs));
+    tmTimer.Start(qint64(FSplashTime) * 1000000 - FShownClock.nsecsElapsed());
 }
 
 void TfmSplash::tmTimerTimer() {
@@ -62,7 +58,7 @@ void TfmSplash::tmTimerTimer() {
 }
 
 void TfmSplash::closeEvent(QCloseEvent *event) {
-    tmTimer.stop();
+    tmTimer.Stop();
     event->accept();  // WA_DeleteOnClose frees the window once the close is processed
 }
 

@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
+#include "Uprecisetimer.h"
 #include "Usysutils.h"
 
 class TGraphic;
@@ -42,6 +42,6 @@ private:
     // The lifetime is measured on the monotonic clock: a change of the wall clock
     // (daylight saving, a time sync) must not keep a splash up for an hour.
     QElapsedTimer FShownClock;
-    QTimer tmTimer;
+    TPreciseTimer tmTimer;
     QImage FImage;
 };

@@ -1,0 +1,73 @@
+#include "Uprecisetimer.h"
+
+#include <QSocketNotifier>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
+
+TPreciseTimer::TPreciseTimer(QObject *parent) : QObject(parent) {
+    FFallback.setSingleShot(true);
+    FFallback.setTimerType(Qt::PreciseTimer);
+    connect(&FFallback, &QTimer::timeout, this, &TPreciseTimer::Fire);
+#ifdef Q_OS_LINUX
+    FFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (FFd >= 0) {
+        FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
+        FNotifier->setEnabled(false);
+        connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            if (::read(FFd, &expirations, sizeof expirations) == sizeof expirations) Fire();
+        });
+    }
+#endif
+}
+
+TPreciseTimer::~TPreciseTimer() {
+    FNotifier.reset();
+#ifdef Q_OS_LINUX
+    if (FFd >= 0) ::close(FFd);
+#endif
+}
+
+void TPreciseTimer::Start(qint64 nanoseconds) {
+    Stop();
+    FActive = true;
+#ifdef Q_OS_LINUX
+    if (FFd >= 0) {
+        // A zero it_value would disarm the timer, so "now" is one nanosecond away.
+        const qint64 ns = nanoseconds > 0 ? nanoseconds : 1;
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(ns / 1000000000);
+        spec.it_value.tv_nsec = long(ns % 1000000000);
+        if (timerfd_settime(FFd, 0, &spec, nullptr) == 0) {
+            FNotifier->setEnabled(true);
+            return;
+        }
+    }
+#endif
+    const qint64 ms = nanoseconds <= 0 ? 0 : (nanoseconds + 999999) / 1000000;
+    FFallback.start(int(qMin<qint64>(ms, INT_MAX)));
+}
+
+void TPreciseTimer::Stop() {
+    FActive = false;
+    FFallback.stop();
+#ifdef Q_OS_LINUX
+    if (FFd >= 0) {
+        itimerspec off{};
+        timerfd_settime(FFd, 0, &off, nullptr);
+        quint64 drained = 0;
+        [[maybe_unused]] const auto r = ::read(FFd, &drained, sizeof drained);
+        FNotifier->setEnabled(false);
+    }
+#endif
+}
+
+void TPreciseTimer::Fire() {
+    if (!FActive) return;
+    FActive = false;
+    if (FNotifier) FNotifier->setEnabled(false);
+    emit timeout();
+}

@@ -1,0 +1,212 @@
+"""A real desktop for end-to-end tests: Xvfb on a free display, icewm (a window
+manager with a tray) and picom (a compositor, so window opacity shows in
+screenshots). Every process it starts is ended by its PID when the desktop closes.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WIDTH, HEIGHT = 1024, 768
+
+
+def parse_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--halvorix", required=True)
+    parser.add_argument("--splash-driver", required=True)
+    return parser.parse_args()
+
+
+class Desktop:
+    def __init__(self, width=WIDTH, height=HEIGHT, compositor=True):
+        self.width, self.height = width, height
+        self.procs = []
+        self.home = tempfile.mkdtemp(prefix="halvorix-e2e-")
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            self.env.pop(key, None)
+        self.env.update(
+            HOME=self.home,
+            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+            XDG_DATA_HOME=os.path.join(self.home, "data"),
+            XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
+        )
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        try:
+            self._start_x()
+            self.start(["icewm"], name="icewm")
+            self.wait_for(lambda: self._has_wm(), "the window manager")
+            if compositor:
+                self.start(["picom", "--backend", "xrender", "--config", "/dev/null"], name="picom")
+                self.wait_for(lambda: self._has_compositor(), "the compositor")
+        except BaseException:
+            self.close()
+            raise
+
+    # -- processes ---------------------------------------------------------
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self.procs.append(("Xvfb", proc))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or proc.poll() is not None:
+                raise RuntimeError("Xvfb did not start")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not report its display")
+            number += chunk
+        os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def start(self, argv, name=None, env=None, stdout=subprocess.DEVNULL):
+        proc = subprocess.Popen(argv, env=env or self.env, stdout=stdout,
+                                stderr=subprocess.DEVNULL if stdout == subprocess.DEVNULL else None,
+                                stdin=subprocess.DEVNULL, start_new_session=True, text=True)
+        self.procs.append((name or argv[0], proc))
+        return proc
+
+    def close(self):
+        for _, proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for _, proc in reversed(self.procs):
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        self.procs.clear()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- queries -----------------------------------------------------------
+    def run(self, argv, check=True):
+        out = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and out.returncode != 0:
+            raise RuntimeError(f"{argv} failed: {out.stderr.strip()}")
+        return out.stdout
+
+    def _has_wm(self):
+        return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+
+    def _has_compositor(self):
+        # Whether it paints is seen in the screenshots; here only that it stays up.
+        time.sleep(0.3)
+        return all(p.poll() is None for n, p in self.procs if n == "picom")
+
+    def wait_for(self, predicate, what, timeout=20.0, interval=0.05):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if predicate():
+                return
+            time.sleep(interval)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def client_list(self):
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        if "#" not in out:
+            return []
+        return [int(w.strip(), 16) for w in out.split("#", 1)[1].split(",") if w.strip()]
+
+    def window_info(self, wid):
+        """Geometry and map state of a window, or None when it does not exist."""
+        out = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            return None
+        info = {}
+        for line in out.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key.strip()] = value.strip()
+        return {
+            "x": int(info["Absolute upper-left X"]), "y": int(info["Absolute upper-left Y"]),
+            "width": int(info["Width"]), "height": int(info["Height"]),
+            "viewable": info.get("Map State") == "IsViewable",
+            "override_redirect": info.get("Override Redirect State") == "yes",
+        }
+
+    def outer_rect(self, wid):
+        """(x, y, width, height) of a managed window with its frame."""
+        info = self.window_info(wid)
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        left = right = top = bottom = 0
+        if "=" in out:
+            left, right, top, bottom = (int(v) for v in out.split("=", 1)[1].split(","))
+        return (info["x"] - left, info["y"] - top,
+                info["width"] + left + right, info["height"] + top + bottom)
+
+    def find_windows(self, name):
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False)
+        return [int(w) for w in out.split()]
+
+    def screenshot(self, png=None):
+        """The whole screen as rows of (r, g, b); optionally also saved as a PNG."""
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                             env=self.env, capture_output=True, timeout=30, check=True).stdout
+        if png:
+            subprocess.run(["import", "-window", "root", png], env=self.env, check=True)
+        return Shot(raw, self.width, self.height)
+
+
+class Shot:
+    def __init__(self, raw, width, height):
+        if len(raw) != width * height * 3:
+            raise RuntimeError(f"screenshot has {len(raw)} bytes")
+        self.raw, self.width, self.height = raw, width, height
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+
+def blend(fg, bg, alpha):
+    a = alpha / 255.0
+    return tuple(round(f * a + b * (1 - a)) for f, b in zip(fg, bg))
+
+
+def near(c1, c2, tolerance=3):
+    return all(abs(a - b) <= tolerance for a, b in zip(c1, c2))
+
+
+class Checks:
+    """Collects failures so one run reports all of them, then exits non-zero."""
+
+    def __init__(self):
+        self.failures = 0
+        self.passed = 0
+
+    def check(self, condition, message):
+        if condition:
+            self.passed += 1
+        else:
+            self.failures += 1
+            print("FAIL:", message, flush=True)
+
+    def finish(self):
+        print(f"{self.passed} passed, {self.failures} failed", flush=True)
+        sys.exit(1 if self.failures else 0)

@@ -1,0 +1,51 @@
+"""The built program on a real desktop: it starts whatever its command line says,
+shows its window centred, and ends with exit code 0 when the window is closed.
+Without any display it says so plainly."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+
+def main():
+    args = harness.parse_args()
+    t = harness.Checks()
+
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    out = subprocess.run([args.halvorix], env=env, capture_output=True, text=True, timeout=30)
+    t.check(out.returncode == 0, f"without a display the program returned {out.returncode}")
+    t.check("no display" in out.stderr, f"without a display it said {out.stderr!r}")
+
+    with harness.Desktop() as desk:
+        # Arguments Qt itself would act on must not change anything either.
+        app = desk.start([args.halvorix, "-platform", "offscreen", "--bogus", "C:\\x y"],
+                         name="halvorix")
+        desk.wait_for(lambda: desk.find_windows("^Halvorix$"), "the Halvorix window")
+        wid = desk.find_windows("^Halvorix$")[0]
+        info = desk.window_info(wid)
+        t.check((info["width"], info["height"]) == (534, 541), f"window size {info}")
+        # Centred on the screen's free area (icewm's taskbar takes the bottom rows).
+        x, y, w, h = desk.outer_rect(wid)
+        # (Placed before the window manager framed it: off by half a frame at most.)
+        t.check(abs(x + w / 2 - desk.width / 2) <= 6, f"window not centred: {(x, y, w, h)}")
+        t.check(abs(y + h / 2 - desk.height / 2) <= 20, f"window not centred: {(x, y, w, h)}")
+        if os.environ.get("HALVORIX_E2E_SHOTS"):
+            desk.screenshot(png=os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "startup.png"))
+
+        # Closed the way a person does: the window manager's close key.
+        desk.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+        desk.wait_for(lambda: desk.active_window() == wid, "the window to be active")
+        desk.run(["xdotool", "key", "alt+F4"])
+        try:
+            code = app.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            code = None
+        t.check(code == 0, f"the program ended with {code}")
+    t.finish()
+
+
+if __name__ == "__main__":
+    main()
