@@ -205,6 +205,12 @@ TEST_F(RegistryStore, KeysPathsAndDeletion) {
     EXPECT_THROW(store->DeleteValue("v"), ERegistryError);
     EXPECT_THROW(store->DeleteKey("\\"), ERegistryError);  // not the root
 
+    // A key name the file could not hold is refused, so no line can be slipped in.
+    EXPECT_THROW(store->OpenKey("\\A\\x\n[HKEY_CURRENT_USER\\Evil]", true), ERegistryError);
+    EXPECT_THROW(store->WriteInteger("x\n\"e\"=dword:1", 1), ERegistryError);
+    EXPECT_EQ(Hive().find("Evil"), std::string::npos);
+    EXPECT_EQ(Hive().find("\"e\""), std::string::npos);
+
     // The access mask: a key opened for reading refuses changes.
     store->OpenKeyReadOnly("\\A");
     const std::string text = Hive();

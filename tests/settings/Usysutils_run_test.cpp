@@ -25,6 +25,7 @@ TEST_F(RunEntry, OnWritesTheProgramPathOnceOffDeletesIt) {
     EXPECT_EQ(GetRunRootKey(true), HKEY_CURRENT_USER);
     EXPECT_EQ(GetRunRootKey(false), HKEY_CURRENT_USER);  // no machine-wide Run key here
     EXPECT_FALSE(IsInRun(Name, true));
+    EXPECT_FALSE(Exists(Config() + "/autostart"));  // asking makes no folder
 
     SetRunEntry(Name, true, "", true);
     ASSERT_EQ(ProgramPath().find_first_of(" \"'\\$`%"), std::string::npos);  // quoting is tested elsewhere

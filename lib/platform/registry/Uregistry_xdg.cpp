@@ -4,6 +4,7 @@
 // colour scheme the GUI hands in. No other root key exists.
 #include "Uregistry.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,7 @@ bool ReadFileBytes(const std::string &path, std::string &bytes) {
 // The new content goes to a file of its own beside the target and is renamed over
 // it, so a reader sees the old file or the new one, never a part.
 void WriteFileAtomically(const std::string &path, const std::string &bytes) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const std::string temp =
         path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     struct stat old {};
@@ -275,6 +276,7 @@ public:
         switch (Classify(FCurrent)) {
         case TKind::Run: {
             DIR *dir = ::opendir(AutostartDir().c_str());
+            if (!dir && errno == ENOENT) break;  // not made yet: no entries
             if (!dir) FailErrno("cannot list", AutostartDir());
             while (const dirent *e = ::readdir(dir)) {
                 const std::string file = e->d_name;
@@ -420,9 +422,14 @@ private:
     void Open(const std::string &path, bool canCreate, uint32_t access) {
         if (FRoot != HKEY_CURRENT_USER) Fail("no such root key");
         const std::string full = Resolve(path);
-        if (Classify(full) == TKind::Run && !RunFolderUsable(true)) Fail("no key '" + path + "'");
+        // Opening the Run key for changes makes the autostart folder; reading does not.
+        if (Classify(full) == TKind::Run && !RunFolderUsable((access & KEY_SET_VALUE) != 0))
+            Fail("no key '" + path + "'");
         if (!Exists(full)) {
             if (!canCreate || Classify(full) != TKind::Hive) Fail("no key '" + path + "'");
+            // The file has no form for these in a key name.
+            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                Fail("key name not storable");
             ModifyHive([&](THive &hive) {
                 const bool missing = hive.Find(full) == nullptr;
                 hive.Ensure(full);
