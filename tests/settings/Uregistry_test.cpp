@@ -187,7 +187,10 @@ TEST_F(RegistryStore, KeysPathsAndDeletion) {
     EXPECT_THROW(store->WriteInteger("x", 1), ERegistryError);  // no key is current
 
     store->OpenKey("A\\B", true);
-    store->OpenKey("C", true);  // relative to the current key
+    store->OpenKey("c", true);  // relative to the current key
+    store->OpenKey("\\a\\b\\C", true);
+    EXPECT_EQ(Hive(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\n[HKEY_CURRENT_USER\\A\\B]\n\n"
+                      "[HKEY_CURRENT_USER\\A\\B\\c]\n\n");
     EXPECT_TRUE(store->KeyExists("\\A\\B\\C"));
     EXPECT_TRUE(store->KeyExists("\\a"));
     store->OpenKey("\\A", false);
@@ -247,6 +250,11 @@ TEST_F(RegistryStore, UnwritablePlacesLeaveEverythingAsItWas) {
     EXPECT_THROW(store->OpenKey("K", true), ERegistryError);
     EXPECT_THROW(store->KeyExists("K"), ERegistryError);
     ::rmdir(HiveFile().c_str());
+    // ... or by a FIFO, which must not make a read wait for a writer.
+    ASSERT_EQ(::mkfifo(HiveFile().c_str(), 0600), 0);
+    EXPECT_THROW(store->KeyExists("K"), ERegistryError);
+    EXPECT_THROW(store->OpenKey("K", true), ERegistryError);
+    ::unlink(HiveFile().c_str());
 
     // A read-only hive stays as it is (root may write anything, so only as a user).
     const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n";

@@ -66,7 +66,8 @@ bool ReadFileBytes(const std::string &path, std::string &bytes) {
     bytes.clear();
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // Not blocking, so a FIFO in the file's place cannot hang the program.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return false;  // no such file, or none can be

@@ -241,8 +241,12 @@ THive::TValues *THive::Find(const std::string &path) {
 THive::TValues &THive::Ensure(const std::string &path) {
     if (path.empty()) return FRoot;
     if (TValues *v = Find(path)) return *v;
-    Ensure(ParentOf(path));
-    return FKeys[path];
+    // Spelt as the parent already is, so one key never shows two spellings.
+    const std::string parent = ParentOf(path);
+    Ensure(parent);
+    const auto it = FKeys.find(parent);
+    const std::string name = it == FKeys.end() ? path : it->first + path.substr(parent.size());
+    return FKeys[name];
 }
 
 bool THive::Remove(const std::string &path) {
