@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "Upalettecolors.h"
 #include "uApplication.h"
 #include "uMain.h"
 
@@ -22,6 +23,8 @@ int main(int, char **argv) {
     int argc = 1;
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
+    // Outside Windows the colour scheme the components resolve is the palette.
+    InstallPaletteColorScheme();
     try {
         app.setApplicationName("Halvorix");
         auto fmMain = std::make_unique<TfmMain>();

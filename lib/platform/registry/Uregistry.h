@@ -1,0 +1,115 @@
+// The registry behind TSafeRegistry: a small set of key and value operations on
+// one root key. Every failure is thrown as ERegistryError; answers to questions
+// ("does it exist?") are plain results. One backend per platform, chosen at build
+// time: the Win32 registry on Windows, files in the XDG folders elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+// The Windows names and values, so code that names a root key, an access right
+// or a data type reads the same on every platform.
+using HKEY = struct HKEY__ *;
+inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(uintptr_t(0x80000000u));
+inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(uintptr_t(0x80000001u));
+inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(uintptr_t(0x80000002u));
+inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(uintptr_t(0x80000003u));
+inline const HKEY HKEY_PERFORMANCE_DATA = reinterpret_cast<HKEY>(uintptr_t(0x80000004u));
+inline const HKEY HKEY_CURRENT_CONFIG = reinterpret_cast<HKEY>(uintptr_t(0x80000005u));
+inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(uintptr_t(0x80000006u));
+
+constexpr uint32_t KEY_QUERY_VALUE = 0x0001;
+constexpr uint32_t KEY_SET_VALUE = 0x0002;
+constexpr uint32_t KEY_CREATE_SUB_KEY = 0x0004;
+constexpr uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr uint32_t KEY_NOTIFY = 0x0010;
+constexpr uint32_t KEY_CREATE_LINK = 0x0020;
+constexpr uint32_t KEY_WOW64_64KEY = 0x0100;
+constexpr uint32_t KEY_WOW64_32KEY = 0x0200;
+constexpr uint32_t KEY_READ = 0x00020019;
+constexpr uint32_t KEY_WRITE = 0x00020006;
+constexpr uint32_t KEY_EXECUTE = 0x00020019;
+constexpr uint32_t KEY_ALL_ACCESS = 0x000F003F;
+
+constexpr uint32_t REG_NONE = 0;
+constexpr uint32_t REG_SZ = 1;
+constexpr uint32_t REG_EXPAND_SZ = 2;
+constexpr uint32_t REG_BINARY = 3;
+constexpr uint32_t REG_DWORD = 4;
+#endif
+
+// A value's data type as the accessor reports it.
+enum TRegDataType : int { rdUnknown = 0, rdString = 1, rdExpandString = 2, rdInteger = 3, rdBinary = 4 };
+
+class ERegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One root key, an access mask and a current key (none at first). Key paths with
+// a leading backslash start at the root; others are relative to the current key,
+// or to the root when none is current. Value operations act on the current key.
+class TRegistryStore {
+public:
+    virtual ~TRegistryStore() = default;
+
+    virtual HKEY GetRootKey() const = 0;
+    // Closes the current key. Throws for a handle that is no predefined root key.
+    virtual void SetRootKey(HKEY root) = 0;
+    virtual uint32_t GetAccess() const = 0;
+    // Applies to keys opened afterwards. Throws for bits that are no access right.
+    virtual void SetAccess(uint32_t mask) = 0;
+
+    // Makes the key current, with the access mask; creates it when missing and
+    // canCreate is set. Throws when it cannot.
+    virtual void OpenKey(const std::string &path, bool canCreate) = 0;
+    // Makes the key current for reading only.
+    virtual void OpenKeyReadOnly(const std::string &path) = 0;
+    virtual void CloseKey() = 0;
+    virtual bool HasCurrentKey() const = 0;
+
+    virtual std::vector<std::string> GetKeyNames() = 0;
+    virtual std::vector<std::string> GetValueNames() = 0;
+    virtual bool KeyExists(const std::string &path) = 0;
+    virtual bool ValueExists(const std::string &name) = 0;
+    // rdUnknown for a missing value or a type the accessor has no name for.
+    virtual TRegDataType GetDataType(const std::string &name) = 0;
+
+    // REG_SZ or REG_EXPAND_SZ, not expanded.
+    virtual std::string ReadString(const std::string &name) = 0;
+    virtual void WriteString(const std::string &name, const std::string &text) = 0;
+    // REG_DWORD only.
+    virtual int32_t ReadInteger(const std::string &name) = 0;
+    virtual void WriteInteger(const std::string &name, int32_t value) = 0;
+    // REG_BINARY only; the bytes as stored.
+    virtual std::string ReadBinaryData(const std::string &name) = 0;
+    virtual void WriteBinaryData(const std::string &name, const std::string &bytes) = 0;
+
+    // Throw when there is nothing to delete or it cannot be deleted.
+    virtual void DeleteValue(const std::string &name) = 0;
+    virtual void DeleteKey(const std::string &path) = 0;
+};
+
+// A fresh store on this platform's registry: root HKEY_CURRENT_USER, access
+// KEY_ALL_ACCESS, no current key.
+std::unique_ptr<TRegistryStore> CreateRegistryStore();
+
+// The user's colour scheme that HKEY_CURRENT_USER\Control Panel\Colors serves
+// outside Windows: value names such as "ButtonFace" with "R G B" texts. The GUI
+// installs one at start-up; without one the key does not exist.
+using TColorSchemeProvider = std::function<std::vector<std::pair<std::string, std::string>>()>;
+void SetColorSchemeProvider(TColorSchemeProvider provider);

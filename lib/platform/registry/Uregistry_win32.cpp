@@ -1,0 +1,216 @@
+// The registry on Windows: the Win32 registry API with 8-bit (ANSI) names and
+// strings, the program's bytes as they are.
+#include "Uregistry.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &what, LONG code = 0) {
+    throw ERegistryError(code ? what + " (error " + std::to_string(code) + ")" : what);
+}
+
+bool IsPredefinedRoot(HKEY root) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(root);
+    return v >= 0x80000000u && v <= 0x80000006u;
+}
+
+class TWin32RegistryStore : public TRegistryStore {
+public:
+    ~TWin32RegistryStore() override { CloseKey(); }
+
+    HKEY GetRootKey() const override { return FRoot; }
+    void SetRootKey(HKEY root) override {
+        if (!IsPredefinedRoot(root)) Fail("not a root key");
+        CloseKey();
+        FRoot = root;
+    }
+    uint32_t GetAccess() const override { return FAccess; }
+    void SetAccess(uint32_t mask) override {
+        const uint32_t known = KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY | MAXIMUM_ALLOWED;
+        if (mask & ~known) Fail("not an access mask");
+        FAccess = mask;
+    }
+
+    void OpenKey(const std::string &path, bool canCreate) override {
+        HKEY base;
+        const std::string sub = Resolve(path, base);
+        HKEY key = nullptr;
+        const LONG r = canCreate ? RegCreateKeyExA(base, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                   FAccess, nullptr, &key, nullptr)
+                                 : RegOpenKeyExA(base, sub.c_str(), 0, FAccess, &key);
+        if (r != ERROR_SUCCESS) Fail("cannot open key '" + path + "'", r);
+        Replace(key);
+    }
+    void OpenKeyReadOnly(const std::string &path) override {
+        HKEY base;
+        const std::string sub = Resolve(path, base);
+        HKEY key = nullptr;
+        const LONG r = RegOpenKeyExA(base, sub.c_str(), 0, KEY_READ, &key);
+        if (r != ERROR_SUCCESS) Fail("cannot open key '" + path + "'", r);
+        Replace(key);
+    }
+    void CloseKey() override { Replace(nullptr); }
+    bool HasCurrentKey() const override { return FCurrent != nullptr; }
+
+    std::vector<std::string> GetKeyNames() override {
+        DWORD count = 0, maxLen = 0;
+        LONG r = RegQueryInfoKeyA(Current(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr);
+        if (r != ERROR_SUCCESS) Fail("cannot list keys", r);
+        std::vector<std::string> names;
+        std::vector<char> buffer(maxLen + 1);
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD len = DWORD(buffer.size());
+            r = RegEnumKeyExA(Current(), i, buffer.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            if (r == ERROR_NO_MORE_ITEMS) break;
+            if (r != ERROR_SUCCESS) Fail("cannot list keys", r);
+            names.emplace_back(buffer.data(), len);
+        }
+        return names;
+    }
+
+    std::vector<std::string> GetValueNames() override {
+        DWORD count = 0, maxLen = 0;
+        LONG r = RegQueryInfoKeyA(Current(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                  &maxLen, nullptr, nullptr, nullptr);
+        if (r != ERROR_SUCCESS) Fail("cannot list values", r);
+        std::vector<std::string> names;
+        std::vector<char> buffer(maxLen + 1);
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD len = DWORD(buffer.size());
+            r = RegEnumValueA(Current(), i, buffer.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            if (r == ERROR_NO_MORE_ITEMS) break;
+            if (r != ERROR_SUCCESS) Fail("cannot list values", r);
+            names.emplace_back(buffer.data(), len);
+        }
+        return names;
+    }
+
+    bool KeyExists(const std::string &path) override {
+        HKEY base;
+        const std::string sub = Resolve(path, base);
+        HKEY key = nullptr;
+        const LONG r = RegOpenKeyExA(base, sub.c_str(), 0, KEY_QUERY_VALUE, &key);
+        if (r == ERROR_SUCCESS) RegCloseKey(key);
+        return r == ERROR_SUCCESS || r == ERROR_ACCESS_DENIED;
+    }
+
+    bool ValueExists(const std::string &name) override {
+        DWORD type = 0;
+        return RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+
+    TRegDataType GetDataType(const std::string &name) override {
+        DWORD type = 0;
+        if (RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+            return rdUnknown;
+        switch (type) {
+        case REG_SZ: return rdString;
+        case REG_EXPAND_SZ: return rdExpandString;
+        case REG_DWORD: return rdInteger;
+        case REG_BINARY: return rdBinary;
+        default: return rdUnknown;
+        }
+    }
+
+    std::string ReadString(const std::string &name) override {
+        DWORD type = 0;
+        std::string data = Query(name, type);
+        if (type != REG_SZ && type != REG_EXPAND_SZ) Fail("Invalid data type for '" + name + "'");
+        if (!data.empty() && data.back() == '\0') data.pop_back();
+        return data;
+    }
+    void WriteString(const std::string &name, const std::string &text) override {
+        Set(name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+    }
+
+    int32_t ReadInteger(const std::string &name) override {
+        DWORD type = 0;
+        const std::string data = Query(name, type);
+        if (type != REG_DWORD || data.size() != 4) Fail("Invalid data type for '" + name + "'");
+        int32_t value;
+        memcpy(&value, data.data(), 4);
+        return value;
+    }
+    void WriteInteger(const std::string &name, int32_t value) override {
+        Set(name, REG_DWORD, &value, sizeof value);
+    }
+
+    std::string ReadBinaryData(const std::string &name) override {
+        DWORD type = 0;
+        std::string data = Query(name, type);
+        if (type != REG_BINARY) Fail("Invalid data type for '" + name + "'");
+        return data;
+    }
+    void WriteBinaryData(const std::string &name, const std::string &bytes) override {
+        Set(name, REG_BINARY, bytes.data(), DWORD(bytes.size()));
+    }
+
+    void DeleteValue(const std::string &name) override {
+        const LONG r = RegDeleteValueA(Current(), name.c_str());
+        if (r != ERROR_SUCCESS) Fail("cannot delete value '" + name + "'", r);
+    }
+
+    void DeleteKey(const std::string &path) override {
+        HKEY base;
+        const std::string sub = Resolve(path, base);
+        // An empty path would empty the base key itself.
+        if (sub.empty()) Fail("cannot delete key '" + path + "'");
+        const LONG r = RegDeleteTreeA(base, sub.c_str());
+        if (r != ERROR_SUCCESS) Fail("cannot delete key '" + path + "'", r);
+    }
+
+private:
+    HKEY Current() const {
+        if (!FCurrent) Fail("no key is open");
+        return FCurrent;
+    }
+
+    // A leading backslash starts at the root; otherwise the current key, if any.
+    std::string Resolve(const std::string &path, HKEY &base) const {
+        const bool absolute = !path.empty() && path[0] == '\\';
+        base = (absolute || !FCurrent) ? FRoot : FCurrent;
+        std::string sub = absolute ? path.substr(1) : path;
+        while (!sub.empty() && sub.back() == '\\') sub.pop_back();
+        return sub;
+    }
+
+    void Replace(HKEY key) {
+        if (FCurrent) RegCloseKey(FCurrent);
+        FCurrent = key;
+    }
+
+    std::string Query(const std::string &name, DWORD &type) {
+        DWORD size = 0;
+        LONG r = RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, &size);
+        std::string data;
+        while (r == ERROR_SUCCESS || r == ERROR_MORE_DATA) {
+            data.resize(size);
+            r = RegQueryValueExA(Current(), name.c_str(), nullptr, &type,
+                                 reinterpret_cast<BYTE *>(data.data()), &size);
+            if (r == ERROR_SUCCESS) {
+                data.resize(size);
+                return data;
+            }
+        }
+        Fail("cannot read value '" + name + "'", r);
+    }
+
+    void Set(const std::string &name, DWORD type, const void *data, DWORD size) {
+        const LONG r = RegSetValueExA(Current(), name.c_str(), 0, type, static_cast<const BYTE *>(data), size);
+        if (r != ERROR_SUCCESS) Fail("Failed to set data for '" + name + "'", r);
+    }
+
+    HKEY FRoot = HKEY_CURRENT_USER;
+    uint32_t FAccess = KEY_ALL_ACCESS;
+    HKEY FCurrent = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TWin32RegistryStore>(); }
+
+// Windows keeps the user's colour scheme in the registry itself.
+void SetColorSchemeProvider(TColorSchemeProvider) {}

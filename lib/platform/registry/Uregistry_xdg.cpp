@@ -1,0 +1,523 @@
+// The registry outside Windows. HKEY_CURRENT_USER is a REGEDIT4 text file in the
+// user's configuration folder; two of its keys are served by the desktop
+// instead: the Run key by the XDG autostart folder, "Control Panel\Colors" by the
+// colour scheme the GUI hands in. No other root key exists.
+#include "Uregistry.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Uautostartentry.h"
+#include "Uregistryhive.h"
+
+namespace {
+
+const char *const RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char *const ColorsKeyPath = "Control Panel\\Colors";
+
+// Larger files are not read: no settings file of this program comes near it.
+constexpr off_t MaxFileSize = 64 * 1024 * 1024;
+
+TColorSchemeProvider &ColorProvider() {
+    static TColorSchemeProvider provider;
+    return provider;
+}
+
+[[noreturn]] void Fail(const std::string &what) { throw ERegistryError(what); }
+
+[[noreturn]] void FailErrno(const std::string &what, const std::string &path) {
+    Fail(what + " '" + path + "': " + std::strerror(errno));
+}
+
+std::string ConfigHome() {
+    // Relative XDG paths are to be ignored.
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config";
+    Fail("no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+}
+
+std::string HiveDir() { return ConfigHome() + "/halvorix"; }
+std::string HivePath() { return HiveDir() + "/HKEY_CURRENT_USER.reg"; }
+std::string AutostartDir() { return ConfigHome() + "/autostart"; }
+
+void MakeDirs(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) Fail("not a folder: '" + path + "'");
+        return;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) FailErrno("cannot make", path);
+}
+
+// False when the file does not exist; throws when it exists but cannot be read.
+bool ReadFileBytes(const std::string &path, std::string &bytes) {
+    bytes.clear();
+    int fd;
+    do {
+        // Not blocking, so a FIFO in the file's place cannot hang the program.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;  // no such file, or none can be
+        FailErrno("cannot open", path);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) FailErrno("cannot read", path);
+    if (!S_ISREG(st.st_mode)) Fail("not a regular file: '" + path + "'");
+    if (st.st_size > MaxFileSize) Fail("file too large: '" + path + "'");
+    char buffer[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            FailErrno("cannot read", path);
+        }
+        if (r == 0) break;
+        bytes.append(buffer, size_t(r));
+        if (off_t(bytes.size()) > MaxFileSize) Fail("file too large: '" + path + "'");
+    }
+    return true;
+}
+
+// The new content goes to a file of its own beside the target and is renamed over
+// it, so a reader sees the old file or the new one, never a part.
+void WriteFileAtomically(const std::string &path, const std::string &bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    struct stat old {};
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) Fail("not a regular file: '" + path + "'");
+    int fd;
+    do {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) FailErrno("cannot create", temp);
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else done += size_t(w);
+    }
+    const int savedErrno = errno;
+    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const int e = errno ? errno : savedErrno;
+        ::unlink(temp.c_str());
+        errno = e;
+        FailErrno("cannot write", path);
+    }
+    const size_t slash = path.rfind('/');
+    const int dir = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+THive LoadHive() {
+    std::string bytes;
+    ReadFileBytes(HivePath(), bytes);
+    return ParseHive(bytes).hive;
+}
+
+// Re-reads the hive, lets change() alter it and writes it back whole, all under
+// a lock on a file of its own (the hive's inode changes with every rename), so
+// two instances never lose each other's changes. change() returns false when
+// nothing changed; nothing is written then.
+template <class F>
+void ModifyHive(F change) {
+    MakeDirs(HiveDir());
+    const std::string path = HivePath();
+    const std::string lockPath = path + ".lock";
+    int lock;
+    do {
+        lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (lock < 0 && errno == EINTR);
+    if (lock < 0) FailErrno("cannot open", lockPath);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{lock};
+    while (::flock(lock, LOCK_EX) != 0)
+        if (errno != EINTR) FailErrno("cannot lock", lockPath);
+
+    std::string bytes;
+    const bool existed = ReadFileBytes(path, bytes);
+    // A file the user made read-only stays as it is.
+    if (existed && ::access(path.c_str(), W_OK) != 0) FailErrno("cannot write", path);
+    THiveParse parse = ParseHive(bytes);
+    if (!change(parse.hive)) return;
+    // What the rewrite would drop is kept aside first, so nothing is lost unseen.
+    if (existed && parse.lossy) WriteFileAtomically(path + ".bad", bytes);
+    WriteFileAtomically(path, FormatHive(parse.hive));
+}
+
+bool IsPredefinedRoot(HKEY root) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(root);
+    return v >= 0x80000000u && v <= 0x80000006u;
+}
+
+enum class TKind { Hive, Run, Colors, Nowhere };
+
+bool IsBelow(const std::string &path, const std::string &base) {
+    return path.size() > base.size() && path[base.size()] == '\\' &&
+           SameRegistryName(path.substr(0, base.size()), base);
+}
+
+TKind Classify(const std::string &path) {
+    if (SameRegistryName(path, RunKeyPath)) return TKind::Run;
+    if (SameRegistryName(path, ColorsKeyPath)) return TKind::Colors;
+    if (IsBelow(path, RunKeyPath) || IsBelow(path, ColorsKeyPath)) return TKind::Nowhere;
+    return TKind::Hive;
+}
+
+// The Run key exists while the autostart folder exists or could be made: the
+// nearest folder on its path that exists is a folder. Only opening makes it.
+bool RunFolderUsable(bool make = false) {
+    try {
+        std::string path = AutostartDir();
+        if (make) {
+            MakeDirs(path);
+            return true;
+        }
+        for (;;) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+            if (errno != ENOENT) return false;
+            const size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) return true;
+            path.resize(slash);
+        }
+    } catch (const ERegistryError &) {
+        return false;
+    }
+}
+
+bool ColorsServed() { return bool(ColorProvider()); }
+
+std::string AutostartFile(const std::string &name) {
+    if (!IsAutostartName(name)) Fail("not a possible autostart entry name: '" + name + "'");
+    return AutostartDir() + "/" + name + ".desktop";
+}
+
+// The command of an autostart entry; false when there is none or it is switched off.
+bool ReadAutostart(const std::string &name, std::string &command) {
+    if (!IsAutostartName(name)) return false;
+    std::string bytes;
+    try {
+        if (!ReadFileBytes(AutostartFile(name), bytes)) return false;
+    } catch (const ERegistryError &) {
+        return false;
+    }
+    return ParseAutostartEntry(bytes, command);
+}
+
+class TXdgRegistryStore : public TRegistryStore {
+public:
+    HKEY GetRootKey() const override { return FRoot; }
+    void SetRootKey(HKEY root) override {
+        if (!IsPredefinedRoot(root)) Fail("not a root key");
+        CloseKey();
+        FRoot = root;
+    }
+    uint32_t GetAccess() const override { return FAccess; }
+    void SetAccess(uint32_t mask) override {
+        const uint32_t known = KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY;
+        if (mask & ~known) Fail("not an access mask");
+        FAccess = mask;
+    }
+
+    void OpenKey(const std::string &path, bool canCreate) override { Open(path, canCreate, FAccess); }
+    void OpenKeyReadOnly(const std::string &path) override { Open(path, false, KEY_READ); }
+    void CloseKey() override { FHasCurrent = false; }
+    bool HasCurrentKey() const override { return FHasCurrent; }
+
+    std::vector<std::string> GetKeyNames() override {
+        Require(KEY_ENUMERATE_SUB_KEYS);
+        if (Classify(FCurrent) != TKind::Hive) return {};
+        const THive hive = LoadHive();
+        std::vector<std::string> names = hive.SubKeyNames(FCurrent);
+        for (const char *mount : {RunKeyPath, ColorsKeyPath}) {
+            if (!IsBelow(mount, FCurrent) && !FCurrent.empty()) continue;
+            const std::string rest = std::string(mount).substr(FCurrent.empty() ? 0 : FCurrent.size() + 1);
+            const std::string child = rest.substr(0, rest.find('\\'));
+            if (!MountExists(mount)) continue;
+            bool listed = false;
+            for (const auto &n : names) listed = listed || SameRegistryName(n, child);
+            if (!listed) names.push_back(child);
+        }
+        return names;
+    }
+
+    std::vector<std::string> GetValueNames() override {
+        Require(KEY_QUERY_VALUE);
+        std::vector<std::string> names;
+        switch (Classify(FCurrent)) {
+        case TKind::Run: {
+            DIR *dir = ::opendir(AutostartDir().c_str());
+            if (!dir && errno == ENOENT) break;  // not made yet: no entries
+            if (!dir) FailErrno("cannot list", AutostartDir());
+            while (const dirent *e = ::readdir(dir)) {
+                const std::string file = e->d_name;
+                const std::string suffix = ".desktop";
+                if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+                    continue;
+                const std::string name = file.substr(0, file.size() - suffix.size());
+                std::string command;
+                if (ReadAutostart(name, command)) names.push_back(name);
+            }
+            ::closedir(dir);
+            break;
+        }
+        case TKind::Colors:
+            for (const auto &entry : Colors()) names.push_back(entry.first);
+            break;
+        default: {
+            const THive hive = LoadHive();
+            if (const THive::TValues *values = hive.Find(FCurrent))
+                for (const auto &v : *values) names.push_back(v.name);
+        }
+        }
+        return names;
+    }
+
+    bool KeyExists(const std::string &path) override {
+        if (FRoot != HKEY_CURRENT_USER) return false;
+        return Exists(Resolve(path));
+    }
+
+    bool ValueExists(const std::string &name) override {
+        Require(KEY_QUERY_VALUE);
+        uint32_t type;
+        std::string data;
+        return Lookup(name, type, data);
+    }
+
+    TRegDataType GetDataType(const std::string &name) override {
+        Require(KEY_QUERY_VALUE);
+        uint32_t type;
+        std::string data;
+        if (!Lookup(name, type, data)) return rdUnknown;
+        switch (type) {
+        case REG_SZ: return rdString;
+        case REG_EXPAND_SZ: return rdExpandString;
+        case REG_DWORD: return rdInteger;
+        case REG_BINARY: return rdBinary;
+        default: return rdUnknown;
+        }
+    }
+
+    std::string ReadString(const std::string &name) override {
+        std::string data = Read(name, "string", [](uint32_t t, const std::string &) {
+            return t == REG_SZ || t == REG_EXPAND_SZ;
+        });
+        return data;
+    }
+    void WriteString(const std::string &name, const std::string &text) override {
+        Write(name, REG_SZ, text);
+    }
+
+    int32_t ReadInteger(const std::string &name) override {
+        const std::string d = Read(name, "integer", [](uint32_t t, const std::string &data) {
+            return t == REG_DWORD && data.size() == 4;
+        });
+        const auto b = [&](int k) { return uint32_t(static_cast<unsigned char>(d[size_t(k)])); };
+        return int32_t(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+    }
+    void WriteInteger(const std::string &name, int32_t value) override {
+        const uint32_t v = uint32_t(value);
+        Write(name, REG_DWORD,
+              std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)});
+    }
+
+    std::string ReadBinaryData(const std::string &name) override {
+        return Read(name, "binary", [](uint32_t t, const std::string &) { return t == REG_BINARY; });
+    }
+    void WriteBinaryData(const std::string &name, const std::string &bytes) override {
+        Write(name, REG_BINARY, bytes);
+    }
+
+    void DeleteValue(const std::string &name) override {
+        Require(KEY_SET_VALUE);
+        switch (Classify(FCurrent)) {
+        case TKind::Run: {
+            std::string command;
+            if (!ReadAutostart(name, command)) Fail("no value '" + name + "'");
+            const std::string file = AutostartFile(name);
+            if (::unlink(file.c_str()) != 0) FailErrno("cannot delete", file);
+            return;
+        }
+        case TKind::Colors: Fail("the colour scheme is read-only");
+        default:
+            ModifyHive([&](THive &hive) {
+                THive::TValues *values = hive.Find(FCurrent);
+                if (!values || !THive::RemoveValue(*values, name)) Fail("no value '" + name + "'");
+                return true;
+            });
+        }
+    }
+
+    void DeleteKey(const std::string &path) override {
+        if (FRoot != HKEY_CURRENT_USER) Fail("no such key");
+        const std::string full = Resolve(path);
+        if (full.empty() || Classify(full) != TKind::Hive) Fail("cannot delete key '" + path + "'");
+        ModifyHive([&](THive &hive) {
+            if (!hive.Remove(full)) Fail("no key '" + path + "'");
+            return true;
+        });
+    }
+
+private:
+    static std::vector<std::pair<std::string, std::string>> Colors() {
+        if (!ColorProvider()) Fail("no colour scheme");
+        return ColorProvider()();
+    }
+
+    std::string Resolve(const std::string &path) const {
+        if ((!path.empty() && path[0] == '\\') || !FHasCurrent) return NormaliseKeyPath(path);
+        return NormaliseKeyPath(FCurrent + '\\' + path);
+    }
+
+    static bool MountExists(const std::string &mount) {
+        return SameRegistryName(mount, RunKeyPath) ? RunFolderUsable() : ColorsServed();
+    }
+
+    // A key that holds a served key exists as long as that one does.
+    static bool HoldsMount(const std::string &path) {
+        for (const char *mount : {RunKeyPath, ColorsKeyPath})
+            if ((path.empty() || IsBelow(mount, path)) && MountExists(mount)) return true;
+        return false;
+    }
+
+    static bool Exists(const std::string &full) {
+        switch (Classify(full)) {
+        case TKind::Run: return RunFolderUsable();
+        case TKind::Colors: return ColorsServed();
+        case TKind::Nowhere: return false;
+        default: return full.empty() || LoadHive().Find(full) || HoldsMount(full);
+        }
+    }
+
+    void Open(const std::string &path, bool canCreate, uint32_t access) {
+        if (FRoot != HKEY_CURRENT_USER) Fail("no such root key");
+        const std::string full = Resolve(path);
+        // Opening the Run key for changes makes the autostart folder; reading does not.
+        if (Classify(full) == TKind::Run && !RunFolderUsable((access & KEY_SET_VALUE) != 0))
+            Fail("no key '" + path + "'");
+        if (!Exists(full)) {
+            if (!canCreate || Classify(full) != TKind::Hive) Fail("no key '" + path + "'");
+            // The file has no form for these in a key name.
+            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                Fail("key name not storable");
+            ModifyHive([&](THive &hive) {
+                const bool missing = hive.Find(full) == nullptr;
+                hive.Ensure(full);
+                return missing;
+            });
+        }
+        FCurrent = full;
+        FCurrentAccess = access;
+        FHasCurrent = true;
+    }
+
+    void Require(uint32_t right) const {
+        if (!FHasCurrent) Fail("no key is open");
+        if ((FCurrentAccess & right) != right) Fail("access denied");
+    }
+
+    bool Lookup(const std::string &name, uint32_t &type, std::string &data) {
+        switch (Classify(FCurrent)) {
+        case TKind::Run:
+            type = REG_SZ;
+            return ReadAutostart(name, data);
+        case TKind::Colors:
+            for (const auto &entry : Colors())
+                if (SameRegistryName(entry.first, name)) {
+                    type = REG_SZ;
+                    data = entry.second;
+                    return true;
+                }
+            return false;
+        default: {
+            const THive hive = LoadHive();
+            const THive::TValues *values = hive.Find(FCurrent);
+            const THiveValue *v = values ? THive::FindValue(*values, name) : nullptr;
+            if (!v) return false;
+            type = v->type;
+            data = v->data;
+            return true;
+        }
+        }
+    }
+
+    template <class Accept>
+    std::string Read(const std::string &name, const char *kind, Accept accept) {
+        Require(KEY_QUERY_VALUE);
+        uint32_t type = REG_NONE;
+        std::string data;
+        if (!Lookup(name, type, data)) Fail("no value '" + name + "'");
+        if (!accept(type, data)) Fail(std::string("Invalid data type for '") + name + "' (not " + kind + ")");
+        return data;
+    }
+
+    void Write(const std::string &name, uint32_t type, const std::string &data) {
+        Require(KEY_SET_VALUE);
+        switch (Classify(FCurrent)) {
+        case TKind::Run:
+            if (type != REG_SZ) Fail("Run entries are strings");
+            if (data.find('\0') != std::string::npos) Fail("a command cannot hold NUL");
+            WriteFileAtomically(AutostartFile(name), FormatAutostartEntry(data));
+            return;
+        case TKind::Colors: Fail("the colour scheme is read-only");
+        default:
+            // The file has no form for these in a value name.
+            if (name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                Fail("value name not storable");
+            ModifyHive([&](THive &hive) {
+                THive::TValues *values = hive.Find(FCurrent);
+                if (!values) {
+                    if (!HoldsMount(FCurrent)) Fail("the key no longer exists");
+                    values = &hive.Ensure(FCurrent);
+                }
+                const THiveValue *old = THive::FindValue(*values, name);
+                if (old && old->type == type && old->data == data) return false;
+                THive::SetValue(*values, THiveValue{name, type, data});
+                return true;
+            });
+        }
+    }
+
+    HKEY FRoot = HKEY_CURRENT_USER;
+    uint32_t FAccess = KEY_ALL_ACCESS;
+    bool FHasCurrent = false;
+    std::string FCurrent;
+    uint32_t FCurrentAccess = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TXdgRegistryStore>(); }
+
+void SetColorSchemeProvider(TColorSchemeProvider provider) { ColorProvider() = std::move(provider); }

@@ -1,0 +1,67 @@
+// A private configuration folder per test: XDG_CONFIG_HOME points into a
+// temporary folder, so the hive and the autostart entries are real files there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <string>
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "Uregistry.h"
+
+class XdgConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FOldConfig = qgetenv("XDG_CONFIG_HOME");
+        FHadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        SetConfigHome(FDir.File("config"));
+    }
+    void TearDown() override {
+        SetColorSchemeProvider({});
+        if (FHadConfig)
+            qputenv("XDG_CONFIG_HOME", FOldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void SetConfigHome(const std::string &path) {
+        FConfig = path;
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(path));
+    }
+    const std::string &Config() const { return FConfig; }
+    std::string HiveFile() const { return FConfig + "/halvorix/HKEY_CURRENT_USER.reg"; }
+    std::string BadFile() const { return HiveFile() + ".bad"; }
+    std::string AutostartFile(const std::string &name) const {
+        return FConfig + "/autostart/" + name + ".desktop";
+    }
+    std::string Hive() const { return ReadBytes(HiveFile()); }
+    // Puts a hive file in place, making the folders.
+    void PutHive(const std::string &bytes) {
+        MakeFolder(FConfig);
+        MakeFolder(FConfig + "/halvorix");
+        ASSERT_TRUE(WriteBytes(HiveFile(), bytes));
+    }
+    void PutAutostart(const std::string &name, const std::string &bytes) {
+        MakeFolder(FConfig);
+        MakeFolder(FConfig + "/autostart");
+        ASSERT_TRUE(WriteBytes(AutostartFile(name), bytes));
+    }
+    static void MakeFolder(const std::string &path) { ::mkdir(path.c_str(), 0700); }
+    static bool Exists(const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    static ino_t Inode(const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    TempDir FDir;
+
+private:
+    std::string FConfig;
+    QByteArray FOldConfig;
+    bool FHadConfig = false;
+};
