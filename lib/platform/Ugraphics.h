@@ -4,14 +4,34 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "Ufileio.h"
 
 // Thrown by a picture class that cannot read a file.
 class EInvalidGraphic : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The largest picture any class accepts, in pixels (width times height). A
+// 100-megapixel photo fits; a small hostile file whose header claims
+// 60000 x 60000 is refused from its header, before any pixel memory exists.
+inline constexpr int64_t kMaxPicturePixels = 150'000'000;
+
+// Bytes per pixel the bound allows a reader to allocate: 16-bit-per-channel
+// RGBA is the widest format Qt's readers produce for these files.
+inline constexpr int64_t kMaxBytesPerPixel = 8;
+
+// Throws EInvalidGraphic unless width x height is a picture within the bound.
+void CheckPictureSize(int64_t width, int64_t height);
+
+// Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
+// not waited on); throws EInvalidGraphic when the file cannot be opened or is
+// not a regular file.
+TFileHandle OpenPictureFile(const std::string &fileName);
 
 class TGraphic {
 public:
@@ -31,7 +51,11 @@ public:
     virtual QImage ToImage() const = 0;
 };
 
-// A device-independent bitmap held in memory.
+// A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
+// below it read their formats through the same Qt reader path, each with its
+// format forced and content sniffing off, so a file whose bytes are of another
+// kind is refused. A reader that reports an error gives no picture, even when
+// it had already decoded part of one.
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
@@ -47,6 +71,26 @@ public:
     void SetImage(QImage image) { FImage = std::move(image); }
 
 protected:
+    // The Qt image format name this class reads.
+    virtual const char *ReaderFormat() const { return "bmp"; }
+
     QImage FImage;
-    QSize FSize;  // from LoadSizeFromFile, while no pixels are held
+    QSize FSize{0, 0};  // from LoadSizeFromFile, while no pixels are held
+};
+
+class TPNGGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "png"; }
+};
+
+// The first frame of an animation.
+class TGIFGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "gif"; }
+};
+
+// The first page of a multi-page file.
+class TTIFFGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "tiff"; }
 };
