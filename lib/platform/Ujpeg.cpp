@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <unistd.h>
-#else
-#include <io.h>
 #endif
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -46,7 +46,7 @@ struct TJpegContext {
     jpeg_source_mgr src;
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
-    int fd;
+    intptr_t file;  // the native handle of the open file
     JOCTET *buffer;
     size_t bufferSize;
     bool startOfFile;
@@ -80,9 +80,16 @@ void FdInitSource(j_decompress_ptr) {}
 boolean FdFillInputBuffer(j_decompress_ptr cinfo) {
     TJpegContext *c = ContextOf(cinfo);
     long n;
+#ifdef _WIN32
+    DWORD got = 0;
+    n = ReadFile(reinterpret_cast<HANDLE>(c->file), c->buffer, DWORD(c->bufferSize), &got, nullptr)
+            ? long(got)
+            : -1;
+#else
     do {
-        n = long(::read(c->fd, c->buffer, static_cast<unsigned>(c->bufferSize)));
+        n = long(::read(int(c->file), c->buffer, c->bufferSize));
     } while (n < 0 && errno == EINTR);
+#endif
     if (n <= 0) {
         if (c->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // As libjpeg's own file source does: end the stream with a fake EOI, so
@@ -184,7 +191,7 @@ public:
         : FFile(OpenPictureFile(fileName)),
           FContext(new TJpegContext(), TContextDeleter()),
           FBuffer(new JOCTET[bufferSize]) {
-        FContext->fd = int(FFile.Native());
+        FContext->file = FFile.Native();
         FContext->buffer = FBuffer.get();
         FContext->bufferSize = bufferSize;
         FContext->startOfFile = true;

@@ -18,6 +18,8 @@ std::string EncodeWithQt(const QImage &image, const char *format, bool progressi
 std::string TinyGif();
 // The same GIF with its screen and image sizes set to width x height.
 std::string GifWithSize(int width, int height);
+// The 2 x 1 GIF with only its image (not its screen) set to width x height.
+std::string GifFrameWithSize(int width, int height);
 
 // A JPEG written with libjpeg from 4-component rows (CMYK or YCCK output), each
 // pixel the given ink values; adobe decides whether the Adobe marker is written.

@@ -73,6 +73,7 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.png", PngWithSize(60000, 60000)}, {"bomb.bmp", BmpWithSize(60000, 60000)},
         {"bomb.jpg", JpegWithSize(60000, 60000)}, {"bomb.gif", GifWithSize(60000, 60000)},
         {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
+        {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
     };
     for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
     // Warm up the readers so plugin loading is not counted.
@@ -80,9 +81,17 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
     ASSERT_TRUE(ResetPeakMemory());
     const long before = PeakMemoryKb();
     for (const auto &b : bombs) {
-        EXPECT_FALSE(LoadGraphicFromFile(dir.File(b.first))) << b.first;
-        int w, h;
-        EXPECT_FALSE(ReadGraphicSizeFromFile(dir.File(b.first), w, h)) << b.first;
+        auto g = LoadGraphicFromFile(dir.File(b.first));
+        int w = 0, h = 0;
+        const bool sized = ReadGraphicSizeFromFile(dir.File(b.first), w, h);
+        if (std::string(b.first) == "frame.gif") {
+            // Qt's reader clips the frame to the screen: a small picture, not a bomb.
+            EXPECT_TRUE(!g || g->ToImage().size() == QSize(2, 1));
+            EXPECT_TRUE(!sized || QSize(w, h) == QSize(2, 1));
+            continue;
+        }
+        EXPECT_FALSE(g) << b.first;
+        EXPECT_FALSE(sized) << b.first;
     }
     const long after = PeakMemoryKb();
     EXPECT_LT(after - before, 32 * 1024) << "peak grew by " << (after - before) << " KiB";
