@@ -54,8 +54,14 @@ public:
 // A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
 // below it read their formats through the same Qt reader path, each with its
 // format forced and content sniffing off, so a file whose bytes are of another
-// kind is refused. A reader that reports an error gives no picture, even when
-// it had already decoded part of one.
+// kind is refused. Pictures are not turned by an EXIF or TIFF orientation.
+//
+// Damaged files: a reader that reports an error gives no picture, even when it
+// had already decoded part of one (Qt's PNG reader does that for a file cut
+// short; so PNG and TIFF files cut short give none). A bitmap whose pixel rows
+// end before the picture does is refused too, since Qt's reader would report
+// success and leave the missing rows uninitialised. A GIF cut short keeps the
+// frames' decoded part, the rest transparent, as Qt's reader gives it.
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;

@@ -101,6 +101,8 @@ TEST_F(LoadGraphicFromFileTest, ExtensionPicksTheClassAndContentMustMatchIt) {
         {"bmpbytes.tif", bmp, nullptr},
         {"gifbytes.jpg", gif, nullptr},
         {"a:b\\c.jpg", jpeg, &typeid(TJPEGImage)},  // ":" and "\" are plain name bytes here
+        {"C:\\Pictures\\Sun.JPG", jpeg, &typeid(TJPEGImage)},
+        {"C:\\dir.png\\file", png, nullptr},  // its extension is ".png\file"
         {"x.jpg\\y", jpeg, nullptr},
         {"\xff\xfe\x80.png", png, &typeid(TPNGGraphic)},  // not UTF-8: bytes as on disk
         {"empty.png", "", nullptr},
