@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include "Uimagefactory.h"
 
@@ -258,8 +259,31 @@ void BM_RawLibraryHeader(benchmark::State &state) {
     }
 }
 
+// What loading a list of 1,000 twelve-megapixel photos costs: one header read
+// per file, each file its own name (hard links to the one photo).
+void BM_ThousandJpegHeaders(benchmark::State &state) {
+    static std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        const std::string &photo = Files().path["jpeg"];
+        for (int i = 0; i < 1000; ++i) {
+            v.push_back(Files().dir.path().toStdString() + "/list" + std::to_string(i) + ".jpg");
+            if (::link(photo.c_str(), v.back().c_str()) != 0) std::perror("link");
+        }
+        return v;
+    }();
+    for (auto _ : state) {
+        int valid = 0;
+        for (const std::string &name : names) {
+            int w = 0, h = 0;
+            valid += ReadGraphicSizeFromFile(name, w, h) && w == kWidth;
+        }
+        if (valid != 1000) state.SkipWithError("not every header read");
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ThousandJpegHeaders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGraphicFromFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibrary)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGraphicSizeFromFile)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
