@@ -5,7 +5,9 @@
 #include <climits>
 #include <mutex>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +19,12 @@ void CheckPictureSize(int64_t width, int64_t height) {
     if (width > kMaxPicturePixels / height) throw EInvalidGraphic("Picture is too large");
 }
 
-TFileHandle OpenPictureFile(const std::string &fileName) {
+TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
 #ifdef _WIN32
     TFileHandle h = OpenFileHandle(fileName, true, false);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
+    LARGE_INTEGER size{};
+    if (fileSize) *fileSize = GetFileSizeEx(reinterpret_cast<HANDLE>(h.Native()), &size) ? size.QuadPart : 0;
     return h;
 #else
     int fd;
@@ -32,8 +36,9 @@ TFileHandle OpenPictureFile(const std::string &fileName) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EInvalidGraphic("Picture file is not a regular file");
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Opened read-only with no other status flag, so this clears O_NONBLOCK alone.
+    ::fcntl(fd, F_SETFL, 0);
+    if (fileSize) *fileSize = int64_t(st.st_size);
     return h;
 #endif
 }
@@ -58,11 +63,10 @@ uint32_t LE16(const unsigned char *p) { return p[0] | p[1] << 8; }
 // Qt's bitmap reader reports success for a file whose uncompressed pixel rows
 // stop early, and leaves the missing rows as whatever memory held before; such
 // a file is refused. Compressed bitmaps and anything odd are left to the reader.
-void CheckBitmapLength(int fd) {
+void CheckBitmapLength(int fd, int64_t fileSize) {
     unsigned char h[34] = {};
     const ssize_t n = ::pread(fd, h, sizeof h, 0);
-    struct stat st {};
-    if (n < 26 || ::fstat(fd, &st) != 0 || h[0] != 'B' || h[1] != 'M') return;
+    if (n < 26 || h[0] != 'B' || h[1] != 'M') return;
     const uint32_t infoSize = LE32(h + 14);
     int64_t width, height, bits;
     uint32_t compression = 0;
@@ -82,7 +86,7 @@ void CheckBitmapLength(int fd) {
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     if (!uncompressed || width <= 0 || height <= 0 || bits <= 0 || bits > 64) return;
     const int64_t stride = (width * bits + 31) / 32 * 4;
-    if (int64_t(st.st_size) < int64_t(LE32(h + 10)) + stride * height)
+    if (fileSize < int64_t(LE32(h + 10)) + stride * height)
         throw EInvalidGraphic("Bitmap pixel data is cut short");
 }
 #endif
@@ -91,7 +95,8 @@ void CheckBitmapLength(int fd) {
 // reader for format. Throws EInvalidGraphic on anything it cannot read.
 QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOnly, QSize &size) {
     SetReaderAllocationLimit();
-    TFileHandle h = OpenPictureFile(fileName);
+    int64_t fileSize = 0;
+    TFileHandle h = OpenPictureFile(fileName, &fileSize);
     // Qt gets the open file, not the path: the path's bytes stay as on disk.
     QFile file;
 #ifdef _WIN32
@@ -115,7 +120,7 @@ QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOn
     if (!size.isValid()) throw EInvalidGraphic("Picture header is not valid");
     CheckPictureSize(size.width(), size.height());
 #ifndef _WIN32
-    if (bitmap) CheckBitmapLength(int(h.Native()));
+    if (bitmap) CheckBitmapLength(int(h.Native()), fileSize);
 #endif
     if (headerOnly) return QImage();
 

@@ -30,8 +30,8 @@ void CheckPictureSize(int64_t width, int64_t height);
 
 // Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
 // not waited on); throws EInvalidGraphic when the file cannot be opened or is
-// not a regular file.
-TFileHandle OpenPictureFile(const std::string &fileName);
+// not a regular file. fileSize, when given, receives the file's size in bytes.
+TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize = nullptr);
 
 class TGraphic {
 public:

@@ -36,7 +36,7 @@ constexpr long kMaxJpegMemory = long(kMaxPicturePixels * 8 + (64 << 20));
 constexpr int kMaxJpegScans = 500;
 
 constexpr size_t kFullReadBuffer = 64 * 1024;
-constexpr size_t kHeaderReadBuffer = 16 * 1024;
+constexpr size_t kHeaderReadBuffer = 4 * 1024;
 
 // Everything one decode needs, in plain C layout: cinfo first, so libjpeg's
 // callbacks get back to the whole context from the pointer they are given.
