@@ -1,86 +1,107 @@
-// Provisional factory over Qt's readers, until the picture classes land.
 #include "Uimagefactory.h"
 
-#include <QFile>
-#include <QImageReader>
+#include <cctype>
 #include <sys/stat.h>
 
+#include "Ufileio.h"
+#include "Ujpeg.h"
+
 namespace {
-std::string ExtensionOf(const std::string &fileName) {
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return {};
-    std::string ext = fileName.substr(dot);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return ext;
-}
 
-class TQtGraphic : public TBitmap {
-public:
-    explicit TQtGraphic(const char *format) : FFormat(format) {}
-    void LoadFromFile(const std::string &fileName) override {
-        QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), FFormat);
-        reader.setDecideFormatFromContent(false);
-        QImage image;
-        if (!reader.read(&image)) throw EInvalidGraphic("image is not valid");
-        FImage = std::move(image);
-    }
-    void LoadSizeFromFile(const std::string &fileName) override {
-        QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), FFormat);
-        reader.setDecideFormatFromContent(false);
-        const QSize size = reader.size();
-        if (!size.isValid() || size.isEmpty()) throw EInvalidGraphic("image is not valid");
-        FSize = size;
-    }
+// The extension table: each row lists its extensions, lower case with the dot,
+// separated by ";". Rows are tried in this order and the first one whose text
+// contains the extension wins, so fragments such as ".jpe" or ".t" match too.
+enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff };
 
-private:
-    const char *FFormat;
+struct TExtensionRow {
+    const std::string text;
+    TGraphicKind kind;
 };
 
-bool IsFile(const std::string &fileName) {
+const TExtensionRow &Row(size_t i) {
+    static const TExtensionRow rows[] = {
+        {".bmp;.dib", TGraphicKind::Bitmap}, {".jpg;.jpeg", TGraphicKind::Jpeg},
+        {".png", TGraphicKind::Png},         {".gif;.giff", TGraphicKind::Gif},
+        {".tif;.tiff", TGraphicKind::Tiff},
+    };
+    return rows[i];
+}
+constexpr size_t kRowCount = 5;
+
+std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
+    switch (kind) {
+    case TGraphicKind::Bitmap: return std::make_unique<TBitmap>();
+    case TGraphicKind::Jpeg: return std::make_unique<TJPEGImage>();
+    case TGraphicKind::Png: return std::make_unique<TPNGGraphic>();
+    case TGraphicKind::Gif: return std::make_unique<TGIFGraphic>();
+    case TGraphicKind::Tiff: return std::make_unique<TTIFFGraphic>();
+    }
+    return nullptr;
+}
+
+// From the last "." of the file name to the end, or empty when the name has no
+// dot; the file name is what follows the last path delimiter.
+std::string ExtensionOf(const std::string &fileName) {
+    const std::string name = ExtractFileName(fileName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// ASCII letters are always mapped plainly (so no locale turns ".TIF" into
+// something that misses the table); other bytes follow the locale.
+std::string LowerCase(std::string text) {
+    for (char &c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'A' && u <= 'Z')
+            c = char(u - 'A' + 'a');
+        else if (u >= 0x80)
+            c = char(std::tolower(u));
+    }
+    return text;
+}
+
+// A directory does not count as a file.
+bool FileExists(const std::string &fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+std::unique_ptr<TGraphic> GraphicForFile(const std::string &fileName) {
+    if (!FileExists(fileName)) return nullptr;
+    return CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
+    // An empty text is found nowhere.
     if (extension.empty()) return nullptr;
-    static const struct {
-        const char *row;
-        const char *format;
-    } table[] = {{".bmp;.dib", "bmp"},
-                 {".jpg;.jpeg", "jpeg"},
-                 {".png", "png"},
-                 {".gif;.giff", "gif"},
-                 {".tif;.tiff", "tiff"}};
-    for (const auto &r : table)
-        if (std::string(r.row).find(extension) != std::string::npos)
-            return std::make_unique<TQtGraphic>(r.format);
+    for (size_t i = 0; i < kRowCount; ++i)
+        if (Row(i).text.find(extension) != std::string::npos) return Create(Row(i).kind);
     return nullptr;
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
-    if (!IsFile(fileName)) return nullptr;
-    auto graphic = CreateGraphicForExtension(ExtensionOf(fileName));
-    if (!graphic) return nullptr;
     try {
+        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        if (!graphic) return nullptr;
         graphic->LoadFromFile(fileName);
+        return graphic;
     } catch (...) {
+        // The half-made picture is gone with the unique_ptr; the error goes no further.
         return nullptr;
     }
-    return graphic;
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {
-    if (!IsFile(fileName)) return false;
-    auto graphic = CreateGraphicForExtension(ExtensionOf(fileName));
-    if (!graphic) return false;
     try {
+        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        if (!graphic) return false;
         graphic->LoadSizeFromFile(fileName);
+        width = graphic->Width();
+        height = graphic->Height();
+        return true;
     } catch (...) {
         return false;
     }
-    width = graphic->Width();
-    height = graphic->Height();
-    return true;
 }

@@ -2,20 +2,146 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <climits>
+#include <mutex>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+void CheckPictureSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) throw EInvalidGraphic("Picture has no pixels");
+    if (width > kMaxPicturePixels / height) throw EInvalidGraphic("Picture is too large");
+}
+
+TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
+#ifdef _WIN32
+    TFileHandle h = OpenFileHandle(fileName, true, false);
+    if (!h) throw EInvalidGraphic("Cannot open picture file");
+    LARGE_INTEGER size{};
+    if (fileSize) *fileSize = GetFileSizeEx(reinterpret_cast<HANDLE>(h.Native()), &size) ? size.QuadPart : 0;
+    return h;
+#else
+    int fd;
+    do {
+        fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw EInvalidGraphic("Cannot open picture file");
+    TFileHandle h(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EInvalidGraphic("Picture file is not a regular file");
+    // Opened read-only with no other status flag, so this clears O_NONBLOCK alone.
+    ::fcntl(fd, F_SETFL, 0);
+    if (fileSize) *fileSize = int64_t(st.st_size);
+    return h;
+#endif
+}
+
+namespace {
+
+// Qt's allocation limit is process-wide in Qt 6, so it is set once, on the first
+// read, to what the pixel bound allows at the widest pixel format; the pixel
+// bound itself is checked from each file's header before Qt allocates.
+void SetReaderAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int64_t mb = (kMaxPicturePixels * kMaxBytesPerPixel + (1 << 20) - 1) >> 20;
+        QImageReader::setAllocationLimit(int(mb));
+    });
+}
+
+#ifndef _WIN32
+uint32_t LE32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint32_t LE16(const unsigned char *p) { return p[0] | p[1] << 8; }
+
+// Qt's bitmap reader reports success for a file whose uncompressed pixel rows
+// stop early, and leaves the missing rows as whatever memory held before; such
+// a file is refused. Compressed bitmaps and anything odd are left to the reader.
+void CheckBitmapLength(int fd, int64_t fileSize) {
+    unsigned char h[34] = {};
+    const ssize_t n = ::pread(fd, h, sizeof h, 0);
+    if (n < 26 || h[0] != 'B' || h[1] != 'M') return;
+    const uint32_t infoSize = LE32(h + 14);
+    int64_t width, height, bits;
+    uint32_t compression = 0;
+    if (infoSize == 12) {
+        width = LE16(h + 18);
+        height = LE16(h + 20);
+        bits = LE16(h + 24);
+    } else if (infoSize >= 40 && n == ssize_t(sizeof h)) {
+        width = int32_t(LE32(h + 18));
+        height = int32_t(LE32(h + 22));
+        if (height < 0) height = -height;  // stored top-down
+        bits = LE16(h + 28);
+        compression = LE32(h + 30);
+    } else {
+        return;
+    }
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || height <= 0 || bits <= 0 || bits > 64) return;
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    if (fileSize < int64_t(LE32(h + 10)) + stride * height)
+        throw EInvalidGraphic("Bitmap pixel data is cut short");
+}
+#endif
+
+// Reads the header and, unless headerOnly, the pixels of the file with Qt's
+// reader for format. Throws EInvalidGraphic on anything it cannot read.
+QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOnly, QSize &size) {
+    SetReaderAllocationLimit();
+    int64_t fileSize = 0;
+    TFileHandle h = OpenPictureFile(fileName, &fileSize);
+    // Qt gets the open file, not the path: the path's bytes stay as on disk.
+    QFile file;
+#ifdef _WIN32
+    file.setFileName(QString::fromLocal8Bit(fileName.c_str()));
+    h.Close();
+    if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Cannot open picture file");
+#else
+    if (!file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EInvalidGraphic("Cannot open picture file");
+#endif
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    // Pictures are shown as stored: the header's size is the decoded size.
+    reader.setAutoTransform(false);
+
+    size = reader.size();
+    // Qt's bitmap reader gives a top-down bitmap's stored negative height.
+    const bool bitmap = qstrcmp(format, "bmp") == 0;
+    if (bitmap && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
+    if (!size.isValid()) throw EInvalidGraphic("Picture header is not valid");
+    CheckPictureSize(size.width(), size.height());
+#ifndef _WIN32
+    if (bitmap) CheckBitmapLength(int(h.Native()), fileSize);
+#endif
+    if (headerOnly) return QImage();
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Picture is not valid");
+    CheckPictureSize(image.width(), image.height());
+    return image;
+}
+
+}  // namespace
 
 void TBitmap::LoadFromFile(const std::string &fileName) {
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), "bmp");
-    reader.setDecideFormatFromContent(false);
-    QImage image;
-    if (!reader.read(&image)) throw EInvalidGraphic("Bitmap image is not valid");
+    QSize size;
+    QImage image = ReadWithQt(fileName, ReaderFormat(), false, size);
     FImage = std::move(image);
+    FSize = FImage.size();
 }
 
 void TBitmap::LoadSizeFromFile(const std::string &fileName) {
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(fileName)), "bmp");
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) throw EInvalidGraphic("Bitmap image is not valid");
+    QSize size;
+    ReadWithQt(fileName, ReaderFormat(), true, size);
     FImage = QImage();
     FSize = size;
 }

@@ -4,14 +4,34 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "Ufileio.h"
 
 // Thrown by a picture class that cannot read a file.
 class EInvalidGraphic : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The largest picture any class accepts, in pixels (width times height). A
+// 100-megapixel photo fits; a small hostile file whose header claims
+// 60000 x 60000 is refused from its header, before any pixel memory exists.
+inline constexpr int64_t kMaxPicturePixels = 150'000'000;
+
+// Bytes per pixel the bound allows a reader to allocate: 16-bit-per-channel
+// RGBA is the widest format Qt's readers produce for these files.
+inline constexpr int64_t kMaxBytesPerPixel = 8;
+
+// Throws EInvalidGraphic unless width x height is a picture within the bound.
+void CheckPictureSize(int64_t width, int64_t height);
+
+// Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
+// not waited on); throws EInvalidGraphic when the file cannot be opened or is
+// not a regular file. fileSize, when given, receives the file's size in bytes.
+TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize = nullptr);
 
 class TGraphic {
 public:
@@ -31,7 +51,17 @@ public:
     virtual QImage ToImage() const = 0;
 };
 
-// A device-independent bitmap held in memory.
+// A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
+// below it read their formats through the same Qt reader path, each with its
+// format forced and content sniffing off, so a file whose bytes are of another
+// kind is refused. Pictures are not turned by an EXIF or TIFF orientation.
+//
+// Damaged files: a reader that reports an error gives no picture, even when it
+// had already decoded part of one (Qt's PNG reader does that for a file cut
+// short; so PNG and TIFF files cut short give none). A bitmap whose pixel rows
+// end before the picture does is refused too, since Qt's reader would report
+// success and leave the missing rows uninitialised. A GIF cut short keeps the
+// frames' decoded part, the rest transparent, as Qt's reader gives it.
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
@@ -47,6 +77,26 @@ public:
     void SetImage(QImage image) { FImage = std::move(image); }
 
 protected:
+    // The Qt image format name this class reads.
+    virtual const char *ReaderFormat() const { return "bmp"; }
+
     QImage FImage;
-    QSize FSize;  // from LoadSizeFromFile, while no pixels are held
+    QSize FSize{0, 0};  // from LoadSizeFromFile, while no pixels are held
+};
+
+class TPNGGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "png"; }
+};
+
+// The first frame of an animation.
+class TGIFGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "gif"; }
+};
+
+// The first page of a multi-page file.
+class TTIFFGraphic : public TBitmap {
+protected:
+    const char *ReaderFormat() const override { return "tiff"; }
 };

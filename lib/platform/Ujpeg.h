@@ -1,0 +1,24 @@
+// JPEG pictures, decoded by libjpeg called directly.
+#pragma once
+
+#include "Ugraphics.h"
+
+class TJPEGImage : public TGraphic {
+public:
+    TJPEGImage() = default;
+
+    // Colour pictures become RGB32, grey ones Grayscale8; CMYK and YCCK (Adobe's
+    // inverted CMYK included) are converted to RGB32. An EXIF orientation is not
+    // applied: the picture keeps the size its header gives. Damage that libjpeg
+    // only warns about (corrupt data, a file ending early) does not refuse the
+    // picture: what cannot be decoded stays grey, as libjpeg leaves it.
+    void LoadFromFile(const std::string &fileName) override;
+    void LoadSizeFromFile(const std::string &fileName) override;
+    int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
+    int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
+    QImage ToImage() const override { return FImage; }
+
+private:
+    QImage FImage;
+    QSize FSize{0, 0};
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+#include "Uimagefactory.h"
+
+namespace {
+
+// Every file runs through both entry points under every extension: a crash or a
+// hang fails the run, and the two must agree on what they found.
+void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
+    for (const std::string &file : files) {
+        const std::string bytes = ReadBytes(file);
+        for (const char *ext : {".bmp", ".jpg", ".png", ".gif", ".tif"}) {
+            const std::string path = dir.File(std::string("probe") + ext);
+            ASSERT_TRUE(WriteBytes(path, bytes));
+            auto g = LoadGraphicFromFile(path);
+            int w = -1, h = -1;
+            const bool sized = ReadGraphicSizeFromFile(path, w, h);
+            if (!g) continue;
+            ++pictures;
+            EXPECT_TRUE(sized) << file << " as " << ext;
+            EXPECT_EQ(QSize(w, h), g->ToImage().size()) << file << " as " << ext;
+        }
+    }
+}
+
+TEST(HostileFiles, DebianFailAndRandomlyModifiedFolders) {
+    const std::string images = PixbufTestImages();
+    ASSERT_FALSE(images.empty()) << "gdk-pixbuf-tests is missing: run scripts/deps.sh test";
+    const auto fail = FilesIn(images + "/fail");
+    const auto modified = FilesIn(images + "/randomly-modified");
+    const auto gifs = FilesIn(images + "/gif-test-suite");
+    ASSERT_GE(fail.size(), 40u);
+    ASSERT_GE(modified.size(), 20u);
+    TempDir dir;
+    int pictures = 0;
+    RunUnderEveryExtension(fail, dir, pictures);
+    RunUnderEveryExtension(modified, dir, pictures);
+    RunUnderEveryExtension(gifs, dir, pictures);
+    // The valid ones among them still load under their own extension.
+    EXPECT_GE(pictures, 10);
+}
+
+TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
+    TempDir dir;
+    const QImage picture = QuadrantPicture(40, 30);
+    std::vector<std::string> files;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    int n = 0;
+    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) {
+        const std::string good = EncodeWithQt(picture, format);
+        for (int copy = 0; copy < 40; ++copy) {
+            std::string bad = good;
+            for (int k = 0; k < 1 + copy % 8; ++k) bad[(next() >> 8) % bad.size()] = char(next() >> 16);
+            if (copy % 5 == 0) bad.resize((next() >> 8) % bad.size());
+            files.push_back(dir.File("damaged" + std::to_string(n++)));
+            WriteBytes(files.back(), bad);
+        }
+    }
+    int pictures = 0;
+    RunUnderEveryExtension(files, dir, pictures);
+    EXPECT_GT(pictures, 0);
+}
+
+// A small file whose header claims 60000 x 60000 pixels is refused before any
+// pixel memory is taken: the peak resident size barely moves.
+TEST(HostileFiles, SizeBombsTakeNoMemory) {
+    if (!ResetPeakMemory()) GTEST_SKIP() << "cannot reset the peak memory counter here";
+    TempDir dir;
+    const std::pair<const char *, std::string> bombs[] = {
+        {"bomb.png", PngWithSize(60000, 60000)}, {"bomb.bmp", BmpWithSize(60000, 60000)},
+        {"bomb.jpg", JpegWithSize(60000, 60000)}, {"bomb.gif", GifWithSize(60000, 60000)},
+        {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
+        {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
+    };
+    for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
+    // Warm up the readers so plugin loading is not counted.
+    for (const auto &b : bombs) LoadGraphicFromFile(dir.File(b.first));
+    ASSERT_TRUE(ResetPeakMemory());
+    const long before = PeakMemoryKb();
+    for (const auto &b : bombs) {
+        auto g = LoadGraphicFromFile(dir.File(b.first));
+        int w = 0, h = 0;
+        const bool sized = ReadGraphicSizeFromFile(dir.File(b.first), w, h);
+        if (std::string(b.first) == "frame.gif") {
+            // Qt's reader clips the frame to the screen: a small picture, not a bomb.
+            EXPECT_TRUE(!g || g->ToImage().size() == QSize(2, 1));
+            EXPECT_TRUE(!sized || QSize(w, h) == QSize(2, 1));
+            continue;
+        }
+        EXPECT_FALSE(g) << b.first;
+        EXPECT_FALSE(sized) << b.first;
+    }
+    const long after = PeakMemoryKb();
+    EXPECT_LT(after - before, 32 * 1024) << "peak grew by " << (after - before) << " KiB";
+}
+
+}  // namespace

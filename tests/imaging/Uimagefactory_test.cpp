@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <typeindex>
+#include <typeinfo>
+
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+#include "Uimagefactory.h"
+#include "Ujpeg.h"
+
+namespace {
+
+struct TExtensionCase {
+    const char *extension;
+    const std::type_info *kind;  // null: no object
+};
+
+std::string KindName(const TGraphic *g) { return g ? typeid(*g).name() : "none"; }
+
+TEST(CreateGraphicForExtension, MatchesRowsBySubstringInTableOrder) {
+    const TExtensionCase cases[] = {
+        {".bmp", &typeid(TBitmap)},      {".dib", &typeid(TBitmap)},
+        {".", &typeid(TBitmap)},          // a lone dot is in row 1 first
+        {";", &typeid(TBitmap)},          {"bmp;.d", &typeid(TBitmap)},
+        {".jpg", &typeid(TJPEGImage)},   {".jpeg", &typeid(TJPEGImage)},
+        {".jpe", &typeid(TJPEGImage)},   {".jp", &typeid(TJPEGImage)},
+        {".png", &typeid(TPNGGraphic)},  {".gif", &typeid(TGIFGraphic)},
+        {".giff", &typeid(TGIFGraphic)}, {".tif", &typeid(TTIFFGraphic)},
+        {".tiff", &typeid(TTIFFGraphic)}, {".t", &typeid(TTIFFGraphic)},
+        {".ti", &typeid(TTIFFGraphic)},  {"", nullptr},
+        {".txt", nullptr},               {".ico", nullptr},
+        {".JPG", nullptr},  // the table is lower case and the search case-sensitive
+        {".jpgx", nullptr},              {".bmp ", nullptr},
+    };
+    for (const auto &c : cases) {
+        auto g = CreateGraphicForExtension(c.extension);
+        const std::string expected = c.kind ? c.kind->name() : "none";
+        EXPECT_EQ(KindName(g.get()), expected) << "extension \"" << c.extension << "\"";
+        if (g) {
+            EXPECT_TRUE(g->Empty());
+        }
+    }
+}
+
+class LoadGraphicFromFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const QImage picture = QuadrantPicture(16, 12);
+    std::string bmp = EncodeWithQt(picture, "bmp");
+    std::string png = EncodeWithQt(picture, "png");
+    std::string jpeg = EncodeWithQt(picture, "jpeg");
+    std::string tiff = EncodeWithQt(picture, "tiff");
+    std::string gif = TinyGif();
+
+    std::string Put(const std::string &name, const std::string &bytes) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    // The result of both entry points, which must agree.
+    std::string Load(const std::string &path) {
+        auto g = LoadGraphicFromFile(path);
+        int w = -1, h = -1;
+        const bool sized = ReadGraphicSizeFromFile(path, w, h);
+        EXPECT_EQ(sized, g != nullptr) << path;
+        if (g && sized) {
+            EXPECT_EQ(w, g->Width()) << path;
+            EXPECT_EQ(h, g->Height()) << path;
+            EXPECT_FALSE(g->ToImage().isNull());
+        }
+        return KindName(g.get());
+    }
+};
+
+TEST_F(LoadGraphicFromFileTest, ExtensionPicksTheClassAndContentMustMatchIt) {
+    struct {
+        const char *name;
+        std::string bytes;
+        const std::type_info *kind;
+    } cases[] = {
+        {"Sun.JPG", jpeg, &typeid(TJPEGImage)},  // lower-cased before the look-up
+        {"a.dib", bmp, &typeid(TBitmap)},
+        {"a.jpeg", jpeg, &typeid(TJPEGImage)},
+        {"a.giff", gif, &typeid(TGIFGraphic)},
+        {"a.tiff", tiff, &typeid(TTIFFGraphic)},
+        {"a.TIF", tiff, &typeid(TTIFFGraphic)},
+        {"a.png", png, &typeid(TPNGGraphic)},
+        {"a.Bmp", bmp, &typeid(TBitmap)},
+        {"photo.jpe", jpeg, &typeid(TJPEGImage)},
+        {"photo2.jpe", png, nullptr},  // the JPEG class cannot read PNG bytes
+        {"scan.t", tiff, &typeid(TTIFFGraphic)},
+        {"picture.", bmp, &typeid(TBitmap)},
+        {"picture2.", png, nullptr},
+        {"noextension", bmp, nullptr},
+        {"a.txt", png, nullptr},
+        {"a.ico", bmp, nullptr},
+        {"jpegbytes.png", jpeg, nullptr},  // no content sniffing
+        {"pngbytes.bmp", png, nullptr},
+        {"pngbytes.gif", png, nullptr},
+        {"bmpbytes.tif", bmp, nullptr},
+        {"gifbytes.jpg", gif, nullptr},
+        {"a:b\\c.jpg", jpeg, &typeid(TJPEGImage)},  // ":" and "\" are plain name bytes here
+        {"C:\\Pictures\\Sun.JPG", jpeg, &typeid(TJPEGImage)},
+        {"C:\\dir.png\\file", png, nullptr},  // its extension is ".png\file"
+        {"x.jpg\\y", jpeg, nullptr},
+        {"\xff\xfe\x80.png", png, &typeid(TPNGGraphic)},  // not UTF-8: bytes as on disk
+        {"empty.png", "", nullptr},
+        {"empty.jpg", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string expected = c.kind ? c.kind->name() : "none";
+        EXPECT_EQ(Load(Put(c.name, c.bytes)), expected) << c.name;
+    }
+}
+
+TEST_F(LoadGraphicFromFileTest, PathsThatNameNoFileGiveNone) {
+    ASSERT_EQ(::mkdir(dir.File("dir.png").c_str(), 0755), 0);
+    Put("dir.png/file", png);
+    ASSERT_EQ(::mkfifo(dir.File("fifo.png").c_str(), 0644), 0);
+    for (const std::string name : {"missing.png", "dir.png", "dir.png/file", "dir.png/", "fifo.png"})
+        EXPECT_EQ(Load(dir.File(name)), "none") << name;  // the FIFO must not block
+    EXPECT_EQ(Load(""), "none");
+}
+
+TEST_F(LoadGraphicFromFileTest, UnreadableFileGivesNone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const std::string path = Put("locked.png", png);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(Load(path), "none");
+}
+
+TEST_F(LoadGraphicFromFileTest, EveryCallReadsTheFileAgain) {
+    const std::string path = Put("a.png", png);
+    EXPECT_EQ(LoadGraphicFromFile(path)->Width(), 16);
+    WriteBytes(path, EncodeWithQt(QuadrantPicture(5, 7), "png"));
+    auto g = LoadGraphicFromFile(path);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Width(), 5);
+    EXPECT_EQ(g->Height(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QImageWriter>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+#include "Uimagefactory.h"
+#include "Ujpeg.h"
+
+namespace {
+
+// True when the colours are within tolerance per channel.
+::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
+    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
+        std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "got #" << actual << ", wanted #" << expected;
+}
+
+void ExpectQuadrants(const QImage &image, int tolerance) {
+    const int w = image.width(), h = image.height();
+    EXPECT_TRUE(Near(image.pixel(1, 1), qRgb(255, 0, 0), tolerance));
+    EXPECT_TRUE(Near(image.pixel(w - 2, 1), qRgb(0, 255, 0), tolerance));
+    EXPECT_TRUE(Near(image.pixel(1, h - 2), qRgb(0, 0, 255), tolerance));
+    EXPECT_TRUE(Near(image.pixel(w - 2, h - 2), qRgb(255, 255, 255), tolerance));
+}
+
+TEST(PictureClasses, EachFormatDecodesItsPixels) {
+    TempDir dir;
+    const QImage picture = QuadrantPicture(32, 24);
+    struct {
+        const char *name;
+        const char *format;
+        int tolerance;
+    } cases[] = {{"a.bmp", "bmp", 0},         {"a.png", "png", 0},  {"a.tif", "tiff", 0},
+                 {"a.jpg", "jpeg", 12},       {"p.jpg", "jpeg-progressive", 12}};
+    for (const auto &c : cases) {
+        const bool progressive = std::string(c.format) == "jpeg-progressive";
+        const std::string path = dir.File(c.name);
+        ASSERT_TRUE(WriteBytes(path, EncodeWithQt(picture, progressive ? "jpeg" : c.format, progressive)));
+        auto g = LoadGraphicFromFile(path);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(g->Width(), 32);
+        EXPECT_EQ(g->Height(), 24);
+        ExpectQuadrants(g->ToImage(), c.tolerance);
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("a.gif"), TinyGif()));
+    auto gif = LoadGraphicFromFile(dir.File("a.gif"));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->ToImage().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(gif->ToImage().pixel(1, 0), qRgb(0, 0, 255));
+}
+
+TEST(JPEGImage, GreyPicturesStayGrey) {
+    TempDir dir;
+    QImage grey(20, 10, QImage::Format_Grayscale8);
+    grey.fill(200);
+    ASSERT_TRUE(WriteBytes(dir.File("g.jpg"), EncodeWithQt(grey, "jpeg")));
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(dir.File("g.jpg"));
+    EXPECT_EQ(jpeg.ToImage().format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(Near(jpeg.ToImage().pixel(5, 5), qRgb(200, 200, 200), 2));
+}
+
+TEST(JPEGImage, CmykAndYcckBecomeRgb) {
+    TempDir dir;
+    // Each file is written to show pure red under its own convention: with the
+    // Adobe marker ink values are stored inverted (255 = no ink).
+    const uint8_t inverted[4] = {255, 0, 0, 255};
+    const uint8_t plain[4] = {0, 255, 255, 0};
+    struct {
+        const char *name;
+        const uint8_t *ink;
+        bool ycck, adobe;
+    } cases[] = {{"adobe-cmyk.jpg", inverted, false, true},
+                 {"plain-cmyk.jpg", plain, false, false},
+                 {"adobe-ycck.jpg", inverted, true, true}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(WriteBytes(dir.File(c.name), CmykJpeg(16, 16, c.ink, c.ycck, c.adobe)));
+        auto g = LoadGraphicFromFile(dir.File(c.name));
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(g->ToImage().format(), QImage::Format_RGB32) << c.name;
+        EXPECT_TRUE(Near(g->ToImage().pixel(8, 8), qRgb(255, 0, 0), 6)) << c.name;
+    }
+}
+
+TEST(JPEGImage, EndlessProgressiveScansAreRefused) {
+    TempDir dir;
+    // 64 coefficients times 10 bit planes: 640 scans, beyond any real picture.
+    ASSERT_TRUE(WriteBytes(dir.File("many.jpg"), ProgressiveGreyJpeg(16, 16, 10)));
+    // 64 times 6: 384 scans still decode.
+    ASSERT_TRUE(WriteBytes(dir.File("fewer.jpg"), ProgressiveGreyJpeg(16, 16, 6)));
+    EXPECT_FALSE(LoadGraphicFromFile(dir.File("many.jpg")));
+    EXPECT_TRUE(LoadGraphicFromFile(dir.File("fewer.jpg")));
+    TJPEGImage jpeg;
+    EXPECT_THROW(jpeg.LoadFromFile(dir.File("many.jpg")), EInvalidGraphic);
+}
+
+TEST(JPEGImage, ErrorsThrowAndWarningsDoNot) {
+    TempDir dir;
+    QImage noisy = QuadrantPicture(256, 256);
+    for (int y = 128; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) noisy.setPixel(x, y, qRgb((x * y) & 255, (x ^ y) & 255, (x * 7) & 255));
+    const std::string good = EncodeWithQt(noisy, "jpeg");
+    ASSERT_GT(good.size(), 10000u);
+    // Cut inside the entropy-coded data: libjpeg warns and the decoded part stays.
+    WriteBytes(dir.File("cut.jpg"), good.substr(0, good.size() * 3 / 4));
+    TJPEGImage cut;
+    EXPECT_NO_THROW(cut.LoadFromFile(dir.File("cut.jpg")));
+    EXPECT_EQ(cut.Width(), 256);
+    EXPECT_TRUE(Near(cut.ToImage().pixel(1, 1), qRgb(255, 0, 0), 12));
+    // Cut inside the header: an error.
+    WriteBytes(dir.File("head.jpg"), good.substr(0, 100));
+    TJPEGImage head;
+    EXPECT_THROW(head.LoadFromFile(dir.File("head.jpg")), EInvalidGraphic);
+    EXPECT_THROW(head.LoadSizeFromFile(dir.File("head.jpg")), EInvalidGraphic);
+    // Not a JPEG at all.
+    WriteBytes(dir.File("text.jpg"), "hello, this is not a picture");
+    EXPECT_THROW(head.LoadFromFile(dir.File("text.jpg")), EInvalidGraphic);
+}
+
+// A file cut short: PNG and TIFF readers report an error and give no picture
+// (even though Qt's PNG reader has filled part of one); a bitmap is refused
+// because its rows are missing; JPEG and GIF decoders fill what is missing
+// themselves (grey, transparent) and the picture is kept.
+TEST(PictureClasses, TruncatedFilesGiveAPictureOrNoneByFormat) {
+    TempDir dir;
+    QImage noisy(128, 96, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) noisy.setPixel(x, y, qRgb((x * y) & 255, (x ^ y) & 255, x));
+    QImage topDown = noisy;
+    struct {
+        const char *ext;
+        std::string bytes;
+        bool keptWhenHalf;
+    } cases[] = {
+        {".bmp", EncodeWithQt(noisy, "bmp"), false},
+        {".bmp", EncodeWithQt(noisy.convertToFormat(QImage::Format_Indexed8), "bmp"), false},
+        {".png", EncodeWithQt(noisy, "png"), false},
+        {".tif", EncodeWithQt(noisy, "tiff"), false},
+        {".jpg", EncodeWithQt(noisy, "jpeg"), true},
+        {".gif", ReadBytes(PixbufTestImages() + "/randomly-modified/valid.1.gif"), true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GT(c.bytes.size(), 300u);
+        for (size_t keep : {size_t(0), size_t(1), size_t(8), size_t(30), c.bytes.size() / 2,
+                            c.bytes.size() - 1, c.bytes.size()}) {
+            const std::string path = dir.File(std::string("cut") + c.ext);
+            WriteBytes(path, c.bytes.substr(0, keep));
+            auto g = LoadGraphicFromFile(path);
+            int w = 0, h = 0;
+            const bool sized = ReadGraphicSizeFromFile(path, w, h);
+            if (g) {
+                EXPECT_TRUE(sized);
+                EXPECT_EQ(g->ToImage().size(), QSize(w, h));
+            }
+            const bool expected = keep == c.bytes.size() || (keep > 30 && c.keptWhenHalf);
+            // Only the final checksum or end marker is gone: the reader decides.
+            if (keep == c.bytes.size() - 1 && std::string(c.ext) != ".bmp") continue;
+            EXPECT_EQ(g != nullptr, expected) << c.ext << " cut at " << keep << " of " << c.bytes.size();
+        }
+    }
+}
+
+// A bitmap whose rows are all there loads, one byte fewer does not; stored
+// top-down (negative height) too.
+TEST(PictureClasses, BitmapRowsMustBeComplete) {
+    TempDir dir;
+    std::string bmp = EncodeWithQt(QuadrantPicture(10, 6), "bmp");
+    std::string topDown = bmp;
+    const int32_t negative = -6;
+    std::memcpy(&topDown[22], &negative, 4);
+    for (const std::string &bytes : {bmp, topDown}) {
+        WriteBytes(dir.File("a.bmp"), bytes);
+        EXPECT_TRUE(LoadGraphicFromFile(dir.File("a.bmp")));
+        WriteBytes(dir.File("a.bmp"), bytes.substr(0, bytes.size() - 1));
+        EXPECT_FALSE(LoadGraphicFromFile(dir.File("a.bmp")));
+        int w, h;
+        EXPECT_FALSE(ReadGraphicSizeFromFile(dir.File("a.bmp"), w, h));
+    }
+    // Padding beyond the rows is harmless.
+    WriteBytes(dir.File("a.bmp"), bmp + std::string(100, '\0'));
+    EXPECT_TRUE(LoadGraphicFromFile(dir.File("a.bmp")));
+}
+
+// The header read gives the size a full decode gives, for every kind and variant.
+TEST(PictureClasses, HeaderSizeIsDecodedSize) {
+    TempDir dir;
+    std::vector<std::string> files;
+    int n = 0;
+    auto put = [&](const std::string &ext, const std::string &bytes) {
+        files.push_back(dir.File("v" + std::to_string(n++) + ext));
+        WriteBytes(files.back(), bytes);
+    };
+    for (QSize size : {QSize(1, 1), QSize(3, 5), QSize(17, 9), QSize(640, 1), QSize(1, 300)}) {
+        const QImage rgb = QuadrantPicture(size.width(), size.height());
+        for (auto f : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8,
+                       QImage::Format_Indexed8, QImage::Format_Mono, QImage::Format_RGBA64}) {
+            const QImage image = rgb.convertToFormat(f);
+            put(".bmp", EncodeWithQt(image, "bmp"));
+            put(".png", EncodeWithQt(image, "png"));
+            put(".tif", EncodeWithQt(image, "tiff"));
+            put(".jpg", EncodeWithQt(image, "jpeg"));
+            put(".jpg", EncodeWithQt(image, "jpeg", true));
+        }
+    }
+    put(".gif", TinyGif());
+    const uint8_t ink[4] = {10, 20, 30, 40};
+    put(".jpg", CmykJpeg(33, 7, ink, false, true));
+    put(".tif", GreyTiff(5, 3, 15));
+    // Debian's valid test pictures.
+    const std::string images = PixbufTestImages();
+    for (const std::string folder : {"/randomly-modified", "/reftests", "/gif-test-suite"})
+        for (const std::string &f : FilesIn(images + folder)) files.push_back(f);
+    for (const char *sdl : {"sample.bmp", "sample.jpg", "sample.png", "sample.tif", "palette.bmp",
+                            "palette.gif"})
+        files.push_back(std::string("/usr/libexec/installed-tests/SDL2_image/") + sdl);
+
+    int readable = 0;
+    for (const std::string &path : files) {
+        auto g = LoadGraphicFromFile(path);
+        int w = -1, h = -1;
+        const bool sized = ReadGraphicSizeFromFile(path, w, h);
+        if (!g) continue;
+        ++readable;
+        EXPECT_TRUE(sized) << path;
+        EXPECT_EQ(QSize(w, h), QSize(g->Width(), g->Height())) << path;
+        EXPECT_EQ(g->ToImage().size(), QSize(g->Width(), g->Height())) << path;
+    }
+    EXPECT_GE(readable, 160);
+}
+
+TEST(PictureSizeBound, CountsPixelsNotSides) {
+    struct {
+        int64_t w, h;
+        bool ok;
+    } cases[] = {{1, 1, true},
+                 {12247, 12247, true},       // 149.99 Mpx
+                 {kMaxPicturePixels, 1, true},
+                 {1, kMaxPicturePixels, true},
+                 {kMaxPicturePixels + 1, 1, false},
+                 {12248, 12248, false},
+                 {60000, 60000, false},
+                 {0, 10, false},
+                 {10, 0, false},
+                 {-1, -1, false},
+                 {int64_t(1) << 40, int64_t(1) << 40, false}};
+    for (const auto &c : cases) {
+        if (c.ok)
+            EXPECT_NO_THROW(CheckPictureSize(c.w, c.h)) << c.w << "x" << c.h;
+        else
+            EXPECT_THROW(CheckPictureSize(c.w, c.h), EInvalidGraphic) << c.w << "x" << c.h;
+    }
+}
+
+// Qt's own default allocation limit (128 MB) would refuse this ordinary photo size.
+TEST(PictureSizeBound, FortyMegapixelPicturesLoad) {
+    TempDir dir;
+    QImage big(7360, 5520, QImage::Format_RGB32);
+    big.fill(qRgb(10, 200, 30));
+    const std::string path = dir.File("big.png");
+    {
+        QImageWriter writer(QString::fromStdString(path), "png");
+        writer.setCompression(1);
+        ASSERT_TRUE(writer.write(big));
+    }
+    auto g = LoadGraphicFromFile(path);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Width(), 7360);
+    EXPECT_EQ(g->ToImage().pixel(7000, 5000), qRgb(10, 200, 30));
+}
+
+// Headers just under and just over the bound, of every kind: the header read
+// accepts the first and refuses the second, so the bound is what refuses.
+TEST(PictureSizeBound, AppliesFromEveryHeader) {
+    TempDir dir;
+    struct {
+        const char *ext;
+        std::string (*make)(int, int);
+    } kinds[] = {{".png", PngWithSize}, {".bmp", BmpWithSize}, {".jpg", JpegWithSize},
+                 {".gif", GifWithSize},
+                 {".tif", [](int w, int h) { return GreyTiff(uint32_t(w), uint32_t(h), 64); }}};
+    for (const auto &k : kinds) {
+        const std::string under = dir.File(std::string("under") + k.ext);
+        const std::string over = dir.File(std::string("over") + k.ext);
+        const std::string huge = dir.File(std::string("huge") + k.ext);
+        WriteBytes(under, k.make(12000, 12000));  // 144 Mpx
+        // A bitmap's rows must all be there; a sparse file holds them cheaply.
+        if (std::string(k.ext) == ".bmp") {
+            ASSERT_EQ(::truncate(under.c_str(), 54 + 36000LL * 12000), 0);
+        }
+        WriteBytes(over, k.make(12500, 12500));   // 156 Mpx
+        WriteBytes(huge, k.make(60000, 60000));
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadGraphicSizeFromFile(under, w, h)) << k.ext;
+        EXPECT_EQ(w, 12000);
+        EXPECT_FALSE(ReadGraphicSizeFromFile(over, w, h)) << k.ext;
+        EXPECT_FALSE(ReadGraphicSizeFromFile(huge, w, h)) << k.ext;
+        EXPECT_FALSE(LoadGraphicFromFile(over)) << k.ext;
+        EXPECT_FALSE(LoadGraphicFromFile(huge)) << k.ext;
+    }
+}
+
+}  // namespace
