@@ -217,6 +217,7 @@ TImageListItem *TImagesList::Add(const std::string &path) {
 
 void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items) {
     if (items.empty()) return;
+    DropOrderedView();
     TPathList &list = GetPathList();
     // A few go in one by one; many would shift the whole list for each, so
     // then the list is built anew in one pass.
@@ -293,10 +294,7 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
         result[i] = items[i].get();
         valid.push_back(std::move(items[i]));
     }
-    if (!valid.empty()) {
-        InsertItems(std::move(valid));
-        DropOrderedView();
-    }
+    InsertItems(std::move(valid));
     return result;
 }
 
@@ -423,7 +421,7 @@ bool TImagesList::Load(const std::string &fileName) {
             items.push_back(std::move(item));
     }
     InsertItems(std::move(items));
-    DropOrderedView();
+    DropOrderedView();  // also when nothing was inserted
     return true;
 }
 

@@ -114,7 +114,7 @@ public:
     // same order and the same results (entry or none per path) as calling Add
     // for each path in that order.
     std::vector<TImageListItem *> AddFiles(const std::vector<std::string> &paths);
-    // Takes valid entries in as if each were inserted in turn.
+    // Takes valid entries in as if each were inserted in turn, like Add does.
     void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
 
     // Bytes of decoded pixels AddFiles lets be in flight at once; a single
