@@ -72,6 +72,17 @@ private:
     int64_t FPeak = 0;
 };
 
+constexpr size_t kPrefetchAhead = 12;
+
+void PrefetchEntry(const TImageListItem *item) {
+#if defined(__GNUC__)
+    const char *p = reinterpret_cast<const char *>(item);
+    for (size_t offset = 0; offset < sizeof(TImageListItem); offset += 64) __builtin_prefetch(p + offset);
+#else
+    (void)item;
+#endif
+}
+
 // Decoders hand over 32-bit pixels.
 constexpr int64_t kBytesPerPixel = 4;
 
@@ -365,30 +376,40 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     }
     // Keys are fetched once per entry (they do not change while sorting) and the
     // sort is stable, so entries with equal keys keep the order they came in.
-    std::vector<std::pair<TSortKey, TImageListItem *>> keyed;
-    keyed.reserve(n);
-    bool allStrings = true, allNumbers = true;
-    for (TImageListItem *item : list) {
-        keyed.emplace_back(item->GetSortKey(FSortOrder), item);
-        allStrings = allStrings && std::holds_alternative<std::string>(keyed.back().first);
-        allNumbers = allNumbers && std::holds_alternative<int32_t>(keyed.back().first);
+    // The program's orders give one kind of key throughout, sorted as plain
+    // strings or numbers; anything else goes through the general comparison.
+    const int32_t order = FSortOrder;
+    auto ascending = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::vector<std::pair<std::string, TImageListItem *>> strings;
+    std::vector<std::pair<int32_t, TImageListItem *>> numbers;
+    bool plain = true;
+    for (size_t k = 0; k < n; ++k) {
+        // Entries lie scattered in memory; asking for those a little ahead
+        // early hides the wait for each.
+        if (k + kPrefetchAhead < n) PrefetchEntry(list[k + kPrefetchAhead]);
+        TImageListItem *item = list[k];
+        TSortKey key = item->GetSortKey(order);
+        if (auto *s = std::get_if<std::string>(&key); s && numbers.empty()) {
+            if (strings.empty()) strings.reserve(n);
+            strings.emplace_back(std::move(*s), item);
+        } else if (auto *i = std::get_if<int32_t>(&key); i && strings.empty()) {
+            if (numbers.empty()) numbers.reserve(n);
+            numbers.emplace_back(*i, item);
+        } else {
+            plain = false;
+            break;
+        }
     }
-    // One kind of key throughout (always, for the orders the program has):
-    // sort plain keys, which is much cheaper than sorting variants.
-    auto sortPlain = [&](auto tag) {
-        using K = decltype(tag);
-        std::vector<std::pair<K, TImageListItem *>> plain;
-        plain.reserve(n);
-        for (auto &[key, item] : keyed) plain.emplace_back(std::get<K>(std::move(key)), item);
-        std::stable_sort(plain.begin(), plain.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (size_t i = 0; i < n; ++i) list[i] = plain[i].second;
-    };
-    if (allStrings) {
-        sortPlain(std::string());
-    } else if (allNumbers) {
-        sortPlain(int32_t());
+    if (plain && !strings.empty()) {
+        std::stable_sort(strings.begin(), strings.end(), ascending);
+        for (size_t i = 0; i < n; ++i) list[i] = strings[i].second;
+    } else if (plain && !numbers.empty()) {
+        std::stable_sort(numbers.begin(), numbers.end(), ascending);
+        for (size_t i = 0; i < n; ++i) list[i] = numbers[i].second;
     } else {
+        std::vector<std::pair<TSortKey, TImageListItem *>> keyed;
+        keyed.reserve(n);
+        for (TImageListItem *item : list) keyed.emplace_back(item->GetSortKey(order), item);
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
             return SortKeyGreater(b.first, a.first);
         });
