@@ -5,15 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <QImageReader>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "PictureFiles.h"
 #include "Ufileio.h"
+#include "Uimagefactory.h"
 #include "Uimageslist.h"
 
 namespace {
@@ -43,12 +47,29 @@ public:
         }
         return paths;
     }
-    // count distinct paths of one tiny picture
+    // count distinct paths of one hundred-megapixel picture
+    std::vector<std::string> HugePaths(size_t count) {
+        if (!Exists(FDir + "huge.png")) WritePicture(FDir + "huge.png", 10000, 10000);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string link = FDir + "huge" + std::to_string(i) + ".png";
+            if (!Exists(link)) ::link((FDir + "huge.png").c_str(), link.c_str());
+            paths.push_back(link);
+        }
+        return paths;
+    }
+    // count distinct paths of tiny pictures, a thousand to a folder (a file
+    // takes only so many hard links, so each folder links its own picture)
     std::vector<std::string> TinyPaths(size_t count) {
         std::vector<std::string> paths;
         for (size_t i = 0; i < count; ++i) {
-            const std::string link = FDir + "tiny/t" + std::to_string(i) + ".png";
-            if (!Exists(link)) ::link((FDir + "tiny.png").c_str(), link.c_str());
+            const std::string folder = FDir + "tiny/" + std::to_string(i / 1000) + "/";
+            if (i % 1000 == 0 && !Exists(folder + "base.png")) {
+                ::mkdir(folder.c_str(), 0755);
+                WritePicture(folder + "base.png", 16, 16);
+            }
+            const std::string link = folder + "t" + std::to_string(i) + ".png";
+            if (!Exists(link)) ::link((folder + "base.png").c_str(), link.c_str());
             paths.push_back(link);
         }
         return paths;
@@ -77,12 +98,11 @@ private:
 
     TFixture() {
         const char *tmp = std::getenv("TMPDIR");
-        FDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvorix-bench-catalogue-1/";
+        FDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvorix-bench-catalogue-2/";
         if (Exists(FDir + "ready")) return;
         ::mkdir(FDir.c_str(), 0755);
         ::mkdir((FDir + "tiny").c_str(), 0755);
         for (const Base &b : kBases) WritePicture(FDir + b.name, b.width, b.height);
-        WritePicture(FDir + "tiny.png", 16, 16);
         WriteTextFile(FDir + "ready", "");
     }
     std::string FDir;
@@ -101,7 +121,10 @@ void LoadBig(benchmark::State &state) {
     for (auto _ : state) {
         List list;
         list.Load(file);
-        if (size_t(list.GetCount()) != n) state.SkipWithError("entries missing");
+        if (size_t(list.GetCount()) != n) {
+            state.SkipWithError("entries missing");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
@@ -132,8 +155,45 @@ void BM_AddFiles(benchmark::State &state) {
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
+// The machine's own ceiling: the bare factory decoding the same files on all
+// cores, with no catalogue, no header reads and no budget.
+void BM_BareDecodeAllCores(benchmark::State &state) {
+    const auto paths = TFixture::Get().BigPaths(size_t(state.range(0)));
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < paths.size();)
+                benchmark::DoNotOptimize(LoadGraphicFromFile(paths[i]));
+        };
+        std::vector<std::jthread> threads;
+        for (unsigned t = 0; t < std::thread::hardware_concurrency(); ++t) threads.emplace_back(work);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
 BENCHMARK(BM_AddOneByOne)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiles)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecodeAllCores)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Fifteen hundred-megapixel pictures added at once, with the budget (arg 1) or
+// with none (arg 0). The peak resident size is the process's, so run each alone:
+// --benchmark_filter=BM_AddHugeFiles/1 and then /0.
+void BM_AddHugeFiles(benchmark::State &state) {
+    const auto paths = TFixture::Get().HugePaths(15);
+    QImageReader::setAllocationLimit(0);  // the readers' own limit would refuse them
+    int64_t peak = 0;
+    for (auto _ : state) {
+        TImagesList list;
+        if (!state.range(0)) list.SetDecodeBudget(int64_t(1) << 40);
+        list.AddFiles(paths);
+        if (list.GetCount() != 15) state.SkipWithError("pictures refused");
+        peak = list.GetPeakDecodeBytes();
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    state.counters["max_rss_MiB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_AddHugeFiles)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Synthetic entries: paths in many folders, names, sizes and shapes spread out.
 std::vector<std::unique_ptr<TImageListItem>> SyntheticItems(size_t n) {
@@ -235,7 +295,10 @@ void BM_LoadManyTiny(benchmark::State &state) {
     for (auto _ : state) {
         TImagesList list;
         list.Load(file);
-        if (size_t(list.GetCount()) != n) state.SkipWithError("entries missing");
+        if (size_t(list.GetCount()) != n) {
+            state.SkipWithError("entries missing");
+            break;
+        }
         state.PauseTiming();
         list.Clear();
         state.ResumeTiming();
