@@ -46,7 +46,7 @@ std::string ListFileNameFor(const std::string &appDirectory) {
 void SetAppDirectoryOverride(const std::string &directory) { gAppDirectoryOverride = directory; }
 
 TFactory::~TFactory() {
-    if (!FImagesList) return;
+    if (!FImagesList || FKeepListFile) return;
     const std::string fileName = GetListFileName();
     MakeDirectories(ExtractFilePath(fileName));
     FImagesList->Save(fileName);
@@ -55,7 +55,9 @@ TFactory::~TFactory() {
 TImagesList *TFactory::GetImagesList() {
     if (!FImagesList) {
         FImagesList = std::make_unique<TImagesList>();
-        FImagesList->Load(GetListFileName());
+        const std::string fileName = GetListFileName();
+        struct stat st {};
+        FKeepListFile = !FImagesList->Load(fileName) && ::stat(fileName.c_str(), &st) == 0;
     }
     return FImagesList.get();
 }

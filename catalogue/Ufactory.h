@@ -13,13 +13,16 @@ public:
     TFactory(const TFactory &) = delete;
     TFactory &operator=(const TFactory &) = delete;
 
-    // Writes the list file when the catalogue was ever asked for.
+    // Writes the list file when the catalogue was ever asked for, unless the
+    // file was there but could not be read: it is left as it was rather than
+    // replaced by a list that lacks its entries.
     virtual ~TFactory();
     virtual TImagesList *GetImagesList();
     virtual std::string GetListFileName();
 
 private:
     std::unique_ptr<TImagesList> FImagesList;
+    bool FKeepListFile = false;
 };
 
 TFactory *GetFactory();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
@@ -118,4 +119,36 @@ TEST_F(FactoryTest, UserDataFolderFollowsTheBaseDirectoryRules) {
     EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
     setenv("XDG_DATA_HOME", "", 1);
     EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
+}
+
+TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    const std::string list = AppDir() + "images.lst";
+    const std::string content = FDir.File("p.png") + "\t3x2\t1\r\n";
+    ASSERT_TRUE(WriteBytes(list, content));
+    // Root reads any file, so the run happens in a child without root's rights.
+    chmod(FDir.Path().c_str(), 0777);
+    chmod(AppDir().c_str(), 0777);
+    chmod(list.c_str(), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        TImagesList *catalogue = GetFactory()->GetImagesList();
+        const bool empty = catalogue->GetCount() == 0;
+        catalogue->Add(FDir.File("p.png"));
+        FreeFactory();
+        _exit(empty ? 0 : 3);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    chmod(list.c_str(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(list), content);
+
+    // Readable again, it loads and is written back as usual.
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 1);
+    FreeFactory();
+    EXPECT_EQ(ReadBytes(list),
+              FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n");
 }
