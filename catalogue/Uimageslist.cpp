@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -277,16 +278,31 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
     // stay within the budget. An unreadable header gets the whole budget.
     TDecodeBudget budget(FDecodeBudget);
     std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;  // what one Add after another would have thrown first
+    size_t failedAt = n;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
             TImageListItem &item = *items[i];
             int width = 0, height = 0;
             int64_t want = budget.Limit();
-            if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                want = int64_t(width) * int64_t(height) * kBytesPerPixel;
-            const int64_t reserved = budget.Acquire(want);
-            item.IsValid();  // the picture is gone again once its size is taken
-            budget.Release(reserved);
+            try {
+                if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+                    want = int64_t(width) * int64_t(height) * kBytesPerPixel;
+                const int64_t reserved = budget.Acquire(want);
+                struct TRelease {
+                    TDecodeBudget &budget;
+                    int64_t bytes;
+                    ~TRelease() { budget.Release(bytes); }
+                } release{budget, reserved};
+                item.IsValid();  // the picture is gone again once its size is taken
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (i < failedAt) {
+                    failedAt = i;
+                    failure = std::current_exception();
+                }
+            }
         }
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -297,15 +313,18 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
         work();
     }
     FPeakDecodeBytes = std::max(FPeakDecodeBytes, budget.Peak());
+    // Entries before the failing one go in, as they would have one by one.
+    if (failure) items.resize(failedAt);
 
     std::vector<TImageListItem *> result(n, nullptr);
     std::vector<std::unique_ptr<TImageListItem>> valid;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i]->IsValid()) continue;
         result[i] = items[i].get();
         valid.push_back(std::move(items[i]));
     }
     InsertItems(std::move(valid));
+    if (failure) std::rethrow_exception(failure);
     return result;
 }
 
