@@ -1,6 +1,7 @@
 #include "Uimageslist.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -18,9 +19,16 @@
 
 namespace {
 
-// Byte-wise upper-casing through the C library's current locale.
+// Byte-wise upper-casing by the locale's mapping, taken once as a table (the
+// locale is set when the application starts and stays; sorting by name
+// upper-cases every name at every rebuild of the view).
 std::string UpperCase(std::string s) {
-    for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    static const std::array<unsigned char, 256> upper = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c) table[size_t(c)] = static_cast<unsigned char>(std::toupper(c));
+        return table;
+    }();
+    for (char &c : s) c = char(upper[static_cast<unsigned char>(c)]);
     return s;
 }
 
@@ -349,6 +357,9 @@ void TImagesList::Clear() {
         FPathList.reset();
     }
     DropOrderedView();
+    FOrderedView = {};
+    FStringKeys = {};
+    FNumberKeys = {};
 }
 
 int32_t TImagesList::GetSortOrder() { return FSortOrder; }
@@ -360,15 +371,15 @@ void TImagesList::SetSortOrder(int32_t code) {
 }
 
 const std::vector<TImageListItem *> &TImagesList::GetOrderedList() {
-    if (!FOrderedView) {
-        auto view = std::make_unique<std::vector<TImageListItem *>>();
+    if (!FOrderedViewValid) {
         const int count = GetCount();
-        view->reserve(size_t(count));
-        for (int i = 0; i < count; ++i) view->push_back(GetItem(i));
-        if (count > 0) SortItems(*view);
-        FOrderedView = std::move(view);
+        FOrderedView.clear();
+        FOrderedView.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) FOrderedView.push_back(GetItem(i));
+        if (count > 0) SortItems(FOrderedView);
+        FOrderedViewValid = true;
     }
-    return *FOrderedView;
+    return FOrderedView;
 }
 
 TImageListItem *TImagesList::GetOrderedItem(int position) {
@@ -399,8 +410,10 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     // strings or numbers; anything else goes through the general comparison.
     const int32_t order = FSortOrder;
     auto ascending = [](const auto &a, const auto &b) { return a.first < b.first; };
-    std::vector<std::pair<std::string, TImageListItem *>> strings;
-    std::vector<std::pair<int32_t, TImageListItem *>> numbers;
+    auto &strings = FStringKeys;
+    auto &numbers = FNumberKeys;
+    strings.clear();
+    numbers.clear();
     bool plain = true;
     for (size_t k = 0; k < n; ++k) {
         // Entries lie scattered in memory; asking for those a little ahead
@@ -422,10 +435,14 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     if (plain && !strings.empty()) {
         std::stable_sort(strings.begin(), strings.end(), ascending);
         for (size_t i = 0; i < n; ++i) list[i] = strings[i].second;
+        strings.clear();
     } else if (plain && !numbers.empty()) {
         std::stable_sort(numbers.begin(), numbers.end(), ascending);
         for (size_t i = 0; i < n; ++i) list[i] = numbers[i].second;
+        numbers.clear();
     } else {
+        strings.clear();
+        numbers.clear();
         std::vector<std::pair<TSortKey, TImageListItem *>> keyed;
         keyed.reserve(n);
         for (TImageListItem *item : list) keyed.emplace_back(item->GetSortKey(order), item);

@@ -132,10 +132,15 @@ protected:
     virtual bool ValidateListed(TImageListItem &item);
 
 private:
-    void DropOrderedView() { FOrderedView.reset(); }
+    void DropOrderedView() { FOrderedViewValid = false; }
 
     std::unique_ptr<TPathList> FPathList;  // its objects are owned here
-    std::unique_ptr<std::vector<TImageListItem *>> FOrderedView;
+    // The view keeps its room when dropped, and so do the sort keys, so that
+    // rebuilding a large view allocates nothing new; Clear gives both back.
+    std::vector<TImageListItem *> FOrderedView;
+    bool FOrderedViewValid = false;
+    std::vector<std::pair<std::string, TImageListItem *>> FStringKeys;
+    std::vector<std::pair<int32_t, TImageListItem *>> FNumberKeys;
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = int64_t(1) << 30;
     int64_t FPeakDecodeBytes = 0;
