@@ -42,7 +42,7 @@ std::string PadNumber(int value) {
 // name the file before the NUL instead.
 bool HasNul(const std::string &path) { return path.find('\0') != std::string::npos; }
 
-// Lines that the list file cannot hold: a line break would split the entry into
+// Paths the list file cannot hold: a line break would split the entry into
 // lines naming other files, and a TAB would cut its path short on reading.
 bool FitsListFile(const std::string &path) {
     return path.find_first_of("\r\n\t") == std::string::npos;
@@ -358,8 +358,6 @@ void TImagesList::Clear() {
     }
     DropOrderedView();
     FOrderedView = {};
-    FStringKeys = {};
-    FNumberKeys = {};
 }
 
 int32_t TImagesList::GetSortOrder() { return FSortOrder; }
@@ -410,10 +408,8 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     // strings or numbers; anything else goes through the general comparison.
     const int32_t order = FSortOrder;
     auto ascending = [](const auto &a, const auto &b) { return a.first < b.first; };
-    auto &strings = FStringKeys;
-    auto &numbers = FNumberKeys;
-    strings.clear();
-    numbers.clear();
+    std::vector<std::pair<std::string, TImageListItem *>> strings;
+    std::vector<std::pair<int32_t, TImageListItem *>> numbers;
     bool plain = true;
     for (size_t k = 0; k < n; ++k) {
         // Entries lie scattered in memory; asking for those a little ahead
@@ -435,14 +431,10 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     if (plain && !strings.empty()) {
         std::stable_sort(strings.begin(), strings.end(), ascending);
         for (size_t i = 0; i < n; ++i) list[i] = strings[i].second;
-        strings.clear();
     } else if (plain && !numbers.empty()) {
         std::stable_sort(numbers.begin(), numbers.end(), ascending);
         for (size_t i = 0; i < n; ++i) list[i] = numbers[i].second;
-        numbers.clear();
     } else {
-        strings.clear();
-        numbers.clear();
         std::vector<std::pair<TSortKey, TImageListItem *>> keyed;
         keyed.reserve(n);
         for (TImageListItem *item : list) keyed.emplace_back(item->GetSortKey(order), item);

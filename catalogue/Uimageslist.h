@@ -90,6 +90,7 @@ public:
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
     virtual bool Load(const std::string &fileName);
+    // Writes one CR LF line per entry in path order: path, TAB, GetInfo().
     virtual bool Save(const std::string &fileName);
     virtual bool Contains(const std::string &path);
     // The first entry of that exact path in path order, or none.
@@ -135,12 +136,8 @@ private:
     void DropOrderedView() { FOrderedViewValid = false; }
 
     std::unique_ptr<TPathList> FPathList;  // its objects are owned here
-    // The view keeps its room when dropped, and so do the sort keys, so that
-    // rebuilding a large view allocates nothing new; Clear gives both back.
-    std::vector<TImageListItem *> FOrderedView;
+    std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
-    std::vector<std::pair<std::string, TImageListItem *>> FStringKeys;
-    std::vector<std::pair<int32_t, TImageListItem *>> FNumberKeys;
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = int64_t(1) << 30;
     int64_t FPeakDecodeBytes = 0;
