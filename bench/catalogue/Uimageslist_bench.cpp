@@ -287,6 +287,27 @@ void BM_InsertItems(benchmark::State &state) {
 }
 BENCHMARK(BM_InsertItems)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The baseline: the same entries inserted one at a time into the sorted list.
+void BM_InsertOneAtATime(benchmark::State &state) {
+    const size_t n = size_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto items = SyntheticItems(n);
+        TImagesList list;
+        state.ResumeTiming();
+        for (auto &item : items) {
+            std::vector<std::unique_ptr<TImageListItem>> one;
+            one.push_back(std::move(item));
+            list.InsertItems(std::move(one));
+        }
+        state.PauseTiming();
+        list.Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+BENCHMARK(BM_InsertOneAtATime)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Loading a list of many small pictures: parsing, header reads and insertion.
 void BM_LoadManyTiny(benchmark::State &state) {
     const size_t n = size_t(state.range(0));
