@@ -1,0 +1,40 @@
+// The one catalogue of the program, made and loaded from the list file on first
+// use and written back when the factory goes at program end.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Uimageslist.h"
+
+class TFactory {
+public:
+    TFactory() = default;
+    TFactory(const TFactory &) = delete;
+    TFactory &operator=(const TFactory &) = delete;
+
+    // Writes the list file when the catalogue was ever asked for, unless the
+    // file was there but could not be read: it is left as it was rather than
+    // replaced by a list that lacks its entries.
+    virtual ~TFactory();
+    virtual TImagesList *GetImagesList();
+    virtual std::string GetListFileName();
+
+private:
+    std::unique_ptr<TImagesList> FImagesList;
+    bool FKeepListFile = false;
+};
+
+TFactory *GetFactory();
+// Destroys the factory (writing the list file); safe when there is none.
+void FreeFactory();
+
+// The list file for a program living in appDirectory (ending with "/"):
+// "images.lst" there when the directory takes new files, otherwise
+// $XDG_DATA_HOME/halvorix/images.lst (default ~/.local/share), so an installed
+// program keeps the user's list too.
+std::string ListFileNameFor(const std::string &appDirectory);
+
+// Makes GetListFileName() look at directory instead of the program's own
+// (tests); an empty text restores the program's directory.
+void SetAppDirectoryOverride(const std::string &directory);

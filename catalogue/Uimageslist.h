@@ -1,0 +1,144 @@
+// The catalogue of pictures: its entries with their cached texts and sort keys,
+// kept in path order, with the sort order chosen for splashing and a cached view
+// of the entries in that order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Ugraphics.h"
+#include "Usysutils.h"
+
+// Sort order codes, shared with the settings and the sorting-order list.
+// soRandom (0) comes from Uconsts.h.
+constexpr int32_t soType = 1;
+constexpr int32_t soDimension = 2;
+constexpr int32_t soFileSize = 3;
+constexpr int32_t soName = 4;
+
+// A sort key: nothing, a string compared byte by byte, or an integer.
+using TSortKey = std::variant<std::monostate, std::string, int32_t>;
+
+// a > b for two keys of the same kind; false for keys of different kinds and
+// for empty keys, which are never compared.
+bool SortKeyGreater(const TSortKey &a, const TSortKey &b);
+
+// One picture of the list: a path plus the texts the list shows, learnt from the
+// picture once and cached.
+class TImageListItem {
+public:
+    explicit TImageListItem(std::string path);
+    // An entry already known to be valid, with the given picture size and file
+    // size; no file is looked at (benchmarks and tests of the list itself).
+    TImageListItem(std::string path, int width, int height, int32_t fileSize);
+
+    virtual void UpdateInfo(const TGraphic *picture);
+    virtual ~TImageListItem() = default;
+    // Whether the text that followed the path in the list file is not empty.
+    virtual bool ReadInfo(const std::string &text);
+    // A freshly decoded picture of the file, owned by the caller; none when the
+    // file cannot be read as a picture.
+    virtual std::unique_ptr<TGraphic> CreateGraphic();
+    // Decodes the picture on the first call and caches validity and texts.
+    virtual bool IsValid();
+    virtual std::string GetName();
+    virtual std::string GetDimension();
+    virtual std::string GetSizeKb();
+    virtual std::string GetType();
+    virtual std::string GetDimensionKey();
+    // Dimension text, TAB, file size in bytes: what follows the path in the list file.
+    virtual std::string GetInfo();
+    virtual TSortKey GetSortKey(int32_t code);
+
+    // Like IsValid, but settles validity from the picture's header alone (its
+    // width and height are all the texts need); no effect once settled.
+    bool ValidateFromHeader();
+    int32_t GetFileSize() const { return FFileSize; }
+
+    const std::string FileName;
+
+protected:
+    // Fills the picture-dependent texts and the file size for a picture of this size.
+    void UpdateSize(int width, int height);
+
+private:
+    std::string FName;
+    std::string FDimension;
+    std::string FSizeKb;
+    std::string FType;
+    std::string FDimensionKey;
+    int FState = -1;  // -1 not yet known, 0 invalid, 1 valid
+    int32_t FFileSize = 0;
+};
+
+// The catalogue. It owns its entries; everybody else borrows them.
+class TImagesList {
+public:
+    using TPathList = TSortedStringList<TImageListItem>;
+
+    TImagesList() = default;
+    TImagesList(const TImagesList &) = delete;
+    TImagesList &operator=(const TImagesList &) = delete;
+
+    // Sorts entries in place by the current sort order: ascending and stable for
+    // the keyed orders, shuffled for soRandom.
+    virtual void SortItems(std::vector<TImageListItem *> &list);
+    virtual ~TImagesList();
+    // Replaces the entries by those of the list file that still name readable
+    // pictures; false (entries untouched) when the file is missing or unreadable.
+    virtual bool Load(const std::string &fileName);
+    // Writes one CR LF line per entry in path order: path, TAB, GetInfo().
+    virtual bool Save(const std::string &fileName);
+    virtual bool Contains(const std::string &path);
+    // The first entry of that exact path in path order, or none.
+    virtual TImageListItem *Find(const std::string &path);
+    // A new entry for the picture, or none when it does not decode.
+    virtual TImageListItem *Add(const std::string &path);
+    virtual void Remove(TImageListItem *entry);
+    virtual void Clear();
+    virtual int GetCount();
+    // The entry at index in path order; throws std::out_of_range outside it.
+    virtual TImageListItem *GetItem(int index);
+    // The entry at position of the ordered view, or a fresh random draw over all
+    // entries in soRandom; throws std::out_of_range outside the view.
+    virtual TImageListItem *GetOrderedItem(int position);
+    virtual int32_t GetSortOrder();
+    virtual void SetSortOrder(int32_t code);
+    // The entries in the current order; valid until the entries or the order change.
+    virtual const std::vector<TImageListItem *> &GetOrderedList();
+    virtual TPathList &GetPathList();
+
+    // Add for each path in turn, decoding on all cores: the same entries, the
+    // same order and the same results (entry or none per path) as calling Add
+    // for each path in that order.
+    std::vector<TImageListItem *> AddFiles(const std::vector<std::string> &paths);
+    // Takes valid entries in as if each were inserted in turn, like Add does.
+    void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
+
+    // Bytes of decoded pixels AddFiles lets be in flight at once; a single
+    // larger picture is decoded alone.
+    void SetDecodeBudget(int64_t bytes) { FDecodeBudget = bytes; }
+    int64_t GetDecodeBudget() const { return FDecodeBudget; }
+    // The most pixel bytes AddFiles has had reserved at once since the last reset.
+    int64_t GetPeakDecodeBytes() const { return FPeakDecodeBytes; }
+    void ResetPeakDecodeBytes() { FPeakDecodeBytes = 0; }
+
+protected:
+    // How Load checks a listed picture: by its header, since width and height
+    // are all the entry needs; a body that turns out damaged is skipped later
+    // by whoever decodes it.
+    virtual bool ValidateListed(TImageListItem &item);
+
+private:
+    void DropOrderedView() { FOrderedViewValid = false; }
+
+    std::unique_ptr<TPathList> FPathList;  // its objects are owned here
+    std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
+    bool FOrderedViewValid = false;
+    int32_t FSortOrder = 0;
+    int64_t FDecodeBudget = int64_t(1) << 30;
+    int64_t FPeakDecodeBytes = 0;
+};

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CatalogueTestSupport.h"
+#include "Ufactory.h"
+#include "Ufileio.h"
+
+namespace {
+// Points the factory at a temporary program folder and a temporary user data
+// folder, and puts everything back afterwards.
+class FactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeFactory();
+        for (const char *name : {"XDG_DATA_HOME", "HOME"}) {
+            const char *v = std::getenv(name);
+            FSaved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        }
+        setenv("XDG_DATA_HOME", (FDir.Path() + "data").c_str(), 1);
+        mkdir(AppDir().c_str(), 0755);
+        SetAppDirectoryOverride(AppDir());
+    }
+    void TearDown() override {
+        FreeFactory();
+        SetAppDirectoryOverride("");
+        for (const auto &[name, value] : FSaved) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    std::string AppDir() const { return FDir.Path() + "app/"; }
+    std::string DataList() const { return FDir.Path() + "data/halvorix/images.lst"; }
+
+    TempDir FDir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+bool Exists(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+TEST_F(FactoryTest, OneFactoryUntilFreed) {
+    TFactory *factory = GetFactory();
+    EXPECT_EQ(GetFactory(), factory);
+    EXPECT_EQ(factory->GetImagesList(), factory->GetImagesList());
+    FreeFactory();
+    FreeFactory();  // nothing left to free
+    EXPECT_NE(GetFactory(), nullptr);
+}
+
+TEST_F(FactoryTest, FirstRunStartsEmptyAndLeavesAnEmptyListFile) {
+    EXPECT_EQ(GetFactory()->GetListFileName(), AppDir() + "images.lst");
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 0);
+    EXPECT_FALSE(Exists(AppDir() + "images.lst"));  // written only at the end
+    FreeFactory();
+    ASSERT_TRUE(Exists(AppDir() + "images.lst"));
+    EXPECT_EQ(ReadBytes(AppDir() + "images.lst"), "");
+}
+
+TEST_F(FactoryTest, NoListFileWhenTheCatalogueWasNeverAskedFor) {
+    GetFactory();
+    FreeFactory();
+    EXPECT_FALSE(Exists(AppDir() + "images.lst"));
+}
+
+TEST_F(FactoryTest, LoadsOnFirstUseAndWritesBackAtTheEnd) {
+    ASSERT_TRUE(WritePicture(FDir.File("kept.png"), 8, 6));
+    ASSERT_TRUE(WritePicture(FDir.File("added.jpg"), 4, 4));
+    ASSERT_TRUE(WriteBytes(AppDir() + "images.lst",
+                           FDir.File("kept.png") + "\t1x1\t1\r\n" + FDir.File("gone.png") + "\t1x1\t1\r\n"));
+    TImagesList *list = GetFactory()->GetImagesList();
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_NE(list->Add(FDir.File("added.jpg")), nullptr);
+    FreeFactory();
+    EXPECT_EQ(ReadBytes(AppDir() + "images.lst"),
+              FDir.File("added.jpg") + "\t4x4\t" + std::to_string(FileSizeOf(FDir.File("added.jpg"))) +
+                  "\r\n" + FDir.File("kept.png") + "\t8x6\t" +
+                  std::to_string(FileSizeOf(FDir.File("kept.png"))) + "\r\n");
+}
+
+TEST_F(FactoryTest, ListMovesToTheUserDataFolderWhenTheProgramFolderTakesNoFiles) {
+    // A path through a plain file cannot take files even for root.
+    ASSERT_TRUE(WriteBytes(FDir.File("plainfile"), "x"));
+    const std::string blocked = FDir.File("plainfile") + "/";
+    EXPECT_EQ(ListFileNameFor(AppDir()), AppDir() + "images.lst");
+    EXPECT_EQ(ListFileNameFor(blocked), DataList());
+    EXPECT_EQ(ListFileNameFor(FDir.File("missing/")), DataList());
+    EXPECT_EQ(ListFileNameFor(""), DataList());
+    if (geteuid() != 0) {  // root writes into read-only folders
+        chmod(AppDir().c_str(), 0555);
+        EXPECT_EQ(ListFileNameFor(AppDir()), DataList());
+        chmod(AppDir().c_str(), 0755);
+    }
+
+    // The data folder is made when the list is written, and read at the next start.
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    SetAppDirectoryOverride(blocked);
+    EXPECT_EQ(GetFactory()->GetListFileName(), DataList());
+    GetFactory()->GetImagesList()->Add(FDir.File("p.png"));
+    FreeFactory();
+    EXPECT_EQ(ReadBytes(DataList()),
+              FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n");
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 1);
+}
+
+TEST_F(FactoryTest, UserDataFolderFollowsTheBaseDirectoryRules) {
+    const std::string blocked = FDir.File("missing/");
+    setenv("HOME", (FDir.Path() + "home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
+    setenv("XDG_DATA_HOME", "relative/data", 1);  // not absolute: ignored
+    EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
+}
+
+TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    const std::string list = AppDir() + "images.lst";
+    const std::string content = FDir.File("p.png") + "\t3x2\t1\r\n";
+    ASSERT_TRUE(WriteBytes(list, content));
+    // Root reads any file, so the run happens in a child without root's rights.
+    chmod(FDir.Path().c_str(), 0777);
+    chmod(AppDir().c_str(), 0777);
+    chmod(list.c_str(), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        TImagesList *catalogue = GetFactory()->GetImagesList();
+        const bool empty = catalogue->GetCount() == 0;
+        catalogue->Add(FDir.File("p.png"));
+        FreeFactory();
+        _exit(empty ? 0 : 3);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    chmod(list.c_str(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(list), content);
+
+    // Readable again, it loads and is written back as usual.
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 1);
+    FreeFactory();
+    EXPECT_EQ(ReadBytes(list),
+              FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n");
+}

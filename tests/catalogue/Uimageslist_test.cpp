@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+
+#include "CatalogueTestSupport.h"
+#include "Uconsts.h"
+#include "Ufileio.h"
+#include "Uimagefactory.h"
+#include "Urandom.h"
+
+namespace {
+
+std::vector<std::string> Paths(TImagesList &list) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < list.GetCount(); ++i) paths.push_back(list.GetItem(i)->FileName);
+    return paths;
+}
+
+std::vector<std::string> OrderedPaths(TImagesList &list) {
+    std::vector<std::string> paths;
+    for (TImageListItem *item : list.GetOrderedList()) paths.push_back(item->FileName);
+    return paths;
+}
+
+// An entry that counts how often its sort key is asked for, to see when the
+// ordered view is rebuilt.
+class TCountingItem : public TImageListItem {
+public:
+    TCountingItem(const std::string &path, int *counter)
+        : TImageListItem(path, 10, 10, 100), FCounter(counter) {}
+    TSortKey GetSortKey(int32_t code) override {
+        ++*FCounter;
+        return TImageListItem::GetSortKey(code);
+    }
+
+private:
+    int *FCounter;
+};
+
+}  // namespace
+
+TEST(ImagesList, AddKeepsPathOrderAndPutsANewDuplicateFirst) {
+    TempDir dir;
+    for (const char *name : {"a.png", "b.png", "B.png", "c.jpg"})
+        ASSERT_TRUE(WritePicture(dir.File(name), 4, 4));
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));
+
+    TImagesList list;
+    EXPECT_EQ(list.GetCount(), 0);
+    TImageListItem *c = list.Add(dir.File("c.jpg"));
+    TImageListItem *a1 = list.Add(dir.File("a.png"));
+    TImageListItem *b = list.Add(dir.File("b.png"));
+    TImageListItem *upperB = list.Add(dir.File("B.png"));
+    TImageListItem *a2 = list.Add(dir.File("a.png"));
+    EXPECT_EQ(list.Add(dir.File("bad.png")), nullptr);
+    EXPECT_EQ(list.Add(dir.File("missing.png")), nullptr);
+    ASSERT_TRUE(c && a1 && b && upperB && a2);
+
+    // Byte order: "B" before "a"; the later "a.png" sits before the earlier one.
+    const std::vector<TImageListItem *> expected = {upperB, a2, a1, b, c};
+    ASSERT_EQ(list.GetCount(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list.GetItem(i), expected[size_t(i)]) << i;
+    EXPECT_EQ(list.GetPathList().Count(), 5);
+    EXPECT_EQ(list.GetPathList().Strings(0), dir.File("B.png"));
+
+    EXPECT_EQ(list.Find(dir.File("a.png")), a2);
+    EXPECT_EQ(list.Find(dir.File("B.png")), upperB);
+    EXPECT_EQ(list.Find(dir.File("A.png")), nullptr);
+    EXPECT_TRUE(list.Contains(dir.File("c.jpg")));
+    EXPECT_FALSE(list.Contains(dir.File("bad.png")));
+    EXPECT_THROW(list.GetItem(5), std::out_of_range);
+    EXPECT_THROW(list.GetItem(-1), std::out_of_range);
+}
+
+TEST(ImagesList, RemoveTakesExactlyThatEntryAndClearEmpties) {
+    TImagesList list;
+    std::vector<std::unique_ptr<TImageListItem>> items;
+    items.push_back(MakeItem("/p/a.png"));
+    items.push_back(MakeItem("/p/b.png"));
+    items.push_back(MakeItem("/p/b.png"));
+    items.push_back(MakeItem("/p/c.png"));
+    TImageListItem *firstB = items[1].get(), *secondB = items[2].get();
+    list.InsertItems(std::move(items));
+    ASSERT_EQ(list.GetItem(1), secondB);  // inserted later, so first
+
+    // Not an entry of this list, though its path is: nothing happens.
+    TImageListItem stranger("/p/b.png", 1, 1, 1);
+    list.Remove(&stranger);
+    list.Remove(nullptr);
+    EXPECT_EQ(list.GetCount(), 4);
+
+    list.Remove(firstB);
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/p/a.png", "/p/b.png", "/p/c.png"}));
+    EXPECT_EQ(list.GetItem(1), secondB);
+    list.Remove(list.GetItem(0));
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/p/b.png", "/p/c.png"}));
+
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_THROW(list.GetItem(0), std::out_of_range);
+    EXPECT_EQ(list.Find("/p/c.png"), nullptr);
+    list.Clear();  // twice is harmless
+    EXPECT_EQ(list.GetPathList().Count(), 0);
+}
+
+TEST(ImagesList, InsertingManyGivesTheSameListAsInsertingOneByOne) {
+    // Many duplicates, into a list that already holds some of the same paths:
+    // the one-pass rebuild must give what one insertion after another gives.
+    for (size_t batch : {size_t(3), size_t(40)}) {
+        TImagesList single, bulk;
+        std::vector<std::unique_ptr<TImageListItem>> seed1, seed2;
+        for (const char *p : {"/m", "/a", "/m", "/z"}) {
+            seed1.push_back(MakeItem(p));
+            seed2.push_back(MakeItem(p));
+        }
+        std::vector<TImageListItem *> seedSingle, seedBulk;
+        for (auto &s : seed1) seedSingle.push_back(s.get());
+        for (auto &s : seed2) seedBulk.push_back(s.get());
+        for (auto &s : seed1) {
+            std::vector<std::unique_ptr<TImageListItem>> one;
+            one.push_back(std::move(s));
+            single.InsertItems(std::move(one));
+        }
+        bulk.InsertItems(std::move(seed2));
+
+        std::vector<std::unique_ptr<TImageListItem>> many;
+        std::vector<size_t> idsSingle, idsBulk;
+        for (size_t i = 0; i < batch; ++i) {
+            const std::string path = std::string("/") + "amz"[i % 3];
+            auto a = MakeItem(path, int(i) + 1);  // the width tells the entries apart
+            std::vector<std::unique_ptr<TImageListItem>> one;
+            one.push_back(std::move(a));
+            single.InsertItems(std::move(one));
+            many.push_back(MakeItem(path, int(i) + 1));
+        }
+        bulk.InsertItems(std::move(many));
+        ASSERT_EQ(single.GetCount(), bulk.GetCount());
+        for (int i = 0; i < single.GetCount(); ++i) {
+            EXPECT_EQ(single.GetItem(i)->FileName, bulk.GetItem(i)->FileName) << batch << " " << i;
+            EXPECT_EQ(single.GetItem(i)->GetDimension(), bulk.GetItem(i)->GetDimension());
+            // The old entries keep their places among their equals.
+            const auto s = std::find(seedSingle.begin(), seedSingle.end(), single.GetItem(i));
+            const auto b = std::find(seedBulk.begin(), seedBulk.end(), bulk.GetItem(i));
+            EXPECT_EQ(s - seedSingle.begin(), b - seedBulk.begin());
+        }
+    }
+}
+
+TEST(ImagesList, OrderedViewForEachSortOrder) {
+    TImagesList list;
+    std::vector<std::unique_ptr<TImageListItem>> items;
+    items.push_back(MakeItem("/z/c.png", 100, 10, 300));
+    items.push_back(MakeItem("/y/B.png", 99, 1000, 100));
+    items.push_back(MakeItem("/x/a.jpg", 100, 9, 200));
+    items.push_back(MakeItem("/w/d.png", 5, 5, 200));
+    items.push_back(MakeItem("/v/e.bmp", 100, 10, 100));
+    list.InsertItems(std::move(items));
+    ASSERT_EQ(Paths(list), (std::vector<std::string>{"/v/e.bmp", "/w/d.png", "/x/a.jpg",
+                                                     "/y/B.png", "/z/c.png"}));
+    struct Case {
+        int32_t order;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Equal keys stay in path order.
+        {soFileSize, {"/v/e.bmp", "/y/B.png", "/w/d.png", "/x/a.jpg", "/z/c.png"}},
+        // Width first: 99x1000 before 100x9 before 100x10.
+        {soDimension, {"/w/d.png", "/y/B.png", "/x/a.jpg", "/v/e.bmp", "/z/c.png"}},
+        {soType, {"/v/e.bmp", "/x/a.jpg", "/w/d.png", "/y/B.png", "/z/c.png"}},
+        // Upper-cased names, whatever the folders.
+        {soName, {"/x/a.jpg", "/y/B.png", "/z/c.png", "/w/d.png", "/v/e.bmp"}},
+        // Codes without a key leave the path order.
+        {7, {"/v/e.bmp", "/w/d.png", "/x/a.jpg", "/y/B.png", "/z/c.png"}},
+        {-1, {"/v/e.bmp", "/w/d.png", "/x/a.jpg", "/y/B.png", "/z/c.png"}},
+    };
+    for (const Case &c : cases) {
+        list.SetSortOrder(c.order);
+        EXPECT_EQ(list.GetSortOrder(), c.order);
+        EXPECT_EQ(OrderedPaths(list), c.expected) << c.order;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(list.GetOrderedItem(i)->FileName, c.expected[size_t(i)]);
+        EXPECT_THROW(list.GetOrderedItem(5), std::out_of_range);
+        EXPECT_THROW(list.GetOrderedItem(-1), std::out_of_range);
+    }
+    // SortItems sorts any list of entries by the current order.
+    list.SetSortOrder(soFileSize);
+    std::vector<TImageListItem *> some = {list.GetItem(4), list.GetItem(3), list.GetItem(0)};
+    list.SortItems(some);
+    EXPECT_EQ(some, (std::vector<TImageListItem *>{list.GetItem(3), list.GetItem(0), list.GetItem(4)}));
+}
+
+TEST(ImagesList, OrderedViewIsRebuiltOnlyAfterAChange) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir.File("real.png"), 2, 2));
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), dir.File("real.png") + "\tx\r\n"));
+    int keys = 0;
+    TImagesList list;
+    auto fill = [&] {
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        for (const char *p : {"/c", "/a", "/b"}) items.push_back(std::make_unique<TCountingItem>(p, &keys));
+        list.InsertItems(std::move(items));
+    };
+    fill();
+    list.SetSortOrder(soName);
+    list.GetOrderedList();
+    EXPECT_EQ(keys, 3);
+    // Picks, the same order again and reading the view use the cached view.
+    list.GetOrderedItem(1);
+    list.SetSortOrder(soName);
+    list.GetOrderedList();
+    EXPECT_EQ(keys, 3);
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    } steps[] = {
+        {"another order", [&] { list.SetSortOrder(soType); }},
+        {"add", [&] { list.Add(dir.File("real.png")); }},
+        {"failed add keeps it", [] {}},
+        {"remove", [&] { list.Remove(list.Find(dir.File("real.png"))); }},
+        {"clear", [&] { list.Clear(); fill(); }},
+        {"insert", [&] { fill(); }},
+        {"load", [&] { ASSERT_TRUE(list.Load(dir.File("images.lst"))); fill(); }},
+    };
+    for (const Step &s : steps) {
+        list.GetOrderedList();
+        keys = 0;
+        s.change();
+        const int before = keys;
+        list.GetOrderedList();
+        list.GetOrderedList();
+        if (std::string(s.what) == "failed add keeps it") {
+            EXPECT_EQ(list.Add(dir.File("missing.png")), nullptr);
+            list.GetOrderedList();
+            EXPECT_EQ(keys, before) << s.what;
+        } else {
+            // One key per counting entry for the one rebuild.
+            EXPECT_EQ(keys - before, list.GetCount() - (list.Contains(dir.File("real.png")) ? 1 : 0))
+                << s.what;
+        }
+    }
+    // The view always holds exactly the entries of the list.
+    list.Add(dir.File("real.png"));
+    EXPECT_EQ(list.GetOrderedList().size(), size_t(list.GetCount()));
+}
+
+TEST(ImagesList, RandomOrderShufflesTheViewAndDrawsAFreshEntryPerPick) {
+    TImagesList list;
+    std::vector<std::unique_ptr<TImageListItem>> items;
+    for (int i = 0; i < 10; ++i) items.push_back(MakeItem("/p/" + std::to_string(i) + ".png"));
+    list.InsertItems(std::move(items));
+    ASSERT_EQ(list.GetSortOrder(), soRandom);
+
+    // The draws the catalogue is expected to make, replayed from the same seed:
+    // k = random(2n) transpositions of two draws each, then one draw per pick.
+    SetRandomSeed(1234);
+    std::vector<int> view = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const int32_t k = Random(20);
+    for (int32_t t = 0; t < k; ++t) {
+        const int32_t i = Random(10), j = Random(10);
+        std::swap(view[size_t(i)], view[size_t(j)]);
+    }
+    std::vector<int> picks;
+    for (int p = 0; p < 20; ++p) picks.push_back(Random(10));
+
+    SetRandomSeed(1234);
+    const std::vector<TImageListItem *> shuffled = list.GetOrderedList();
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(shuffled[i], list.GetItem(view[i])) << i;
+    std::set<int> distinct;
+    for (int p = 0; p < 20; ++p) {
+        TImageListItem *picked = list.GetOrderedItem(p % 2 == 0 ? 0 : 9);
+        EXPECT_EQ(picked, list.GetItem(picks[size_t(p)])) << p;
+        distinct.insert(picks[size_t(p)]);
+    }
+    EXPECT_GT(distinct.size(), 1u);  // independent draws, not one fixed entry
+    EXPECT_THROW(list.GetOrderedItem(10), std::out_of_range);
+
+    TImagesList empty;
+    EXPECT_TRUE(empty.GetOrderedList().empty());
+    EXPECT_THROW(empty.GetOrderedItem(0), std::out_of_range);
+}
+
+TEST(ImagesList, SaveWritesOneCrLfLineperEntryInPathOrder) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir.File("sea.jpg"), 64, 48));
+    ASSERT_TRUE(WritePicture(dir.File("b.png"), 3000, 200));
+    TImagesList list;
+    // An empty catalogue gives an empty file.
+    ASSERT_TRUE(list.Save(dir.File("empty.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("empty.lst")), "");
+
+    list.Add(dir.File("sea.jpg"));
+    list.Add(dir.File("b.png"));
+    list.Add(dir.File("sea.jpg"));
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    const std::string sea = dir.File("sea.jpg") + "\t64x48\t" + std::to_string(FileSizeOf(dir.File("sea.jpg"))) + "\r\n";
+    const std::string b = dir.File("b.png") + "\t3000x200\t" + std::to_string(FileSizeOf(dir.File("b.png"))) + "\r\n";
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), b + sea + sea);
+
+    // Read back: the same entries with the same texts.
+    TImagesList again;
+    ASSERT_TRUE(again.Load(dir.File("images.lst")));
+    EXPECT_EQ(DescribeAll(again), DescribeAll(list));
+    ASSERT_TRUE(again.Save(dir.File("again.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("again.lst")), ReadBytes(dir.File("images.lst")));
+
+    // A failed write reports false and leaves the catalogue alone.
+    EXPECT_FALSE(list.Save(dir.File("no/such/dir/images.lst")));
+    EXPECT_EQ(list.GetCount(), 3);
+}
+
+TEST(ImagesList, LoadRecomputesEverythingAndDropsWhatIsNotAPicture) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir.File("a.png"), 640, 480));
+    ASSERT_TRUE(WritePicture(dir.File("b.bmp"), 10, 20));
+    ASSERT_TRUE(WritePicture(dir.File("C.gif"), 7, 7));
+    ASSERT_TRUE(WritePicture(dir.File("gone.png"), 7, 7));
+    ASSERT_TRUE(WriteBytes(dir.File("text.png"), "plain text"));
+    const std::string big(10 * 1024 * 1024, 'x');
+    const std::string lines =
+        dir.File("b.bmp") + "\t1x1\t5\r\n" +             // wrong fields: recomputed
+        "no tab on this line\r\n" +                       //
+        dir.File("a.png") + "\t\r\n" +                    // empty info
+        "\t640x480\t80000\r\n" +                          // empty path
+        dir.File("gone.png") + "\t7x7\t99\n" +            // deleted below; lone LF
+        dir.File("text.png") + "\t1x1\t1\r" +             // not a picture; lone CR
+        dir.File("a.png") + "\t640x480\t1\textra\tfields\r\n" +  // extra TABs count as info
+        big + "\r\n" +                                    // 10 MB without a TAB
+        big + "\t1x1\t1\r\n" +                            // 10 MB path
+        dir.File("\xff\xfe-missing.png") + "\t1x1\t1\r\n" +  // not UTF-8, no such file
+        dir.File("a.png") + std::string(1, '\0') + ".png\t1x1\t1\r\n" +  // NUL in the path
+        "\r\n\r\n" +                                      // empty lines
+        dir.File("C.gif") + "\t7x7";                      // no final line break
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), lines));
+    ASSERT_EQ(unlink(dir.File("gone.png").c_str()), 0);
+
+    TImagesList list;
+    list.Add(dir.File("b.bmp"));  // replaced by the load
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("C.gif"), dir.File("a.png"), dir.File("b.bmp")}));
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    auto line = [&](const char *name, const char *dim) {
+        return dir.File(name) + "\t" + dim + "\t" + std::to_string(FileSizeOf(dir.File(name))) + "\r\n";
+    };
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")),
+              line("C.gif", "7x7") + line("a.png", "640x480") + line("b.bmp", "10x20"));
+}
+
+TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
+    TempDir dir;
+    const std::string path = dir.File("caf\xe9-\xff.png");  // Latin-1 and a stray byte
+    const std::string line = path + "\t5x4\t";
+    {
+        TImagesList list;
+        list.InsertItems([&] {
+            std::vector<std::unique_ptr<TImageListItem>> v;
+            v.push_back(MakeItem(path, 5, 4, 77));
+            return v;
+        }());
+        EXPECT_EQ(list.GetItem(0)->GetName(), "caf\xe9-\xff.png");
+        ASSERT_TRUE(list.Save(dir.File("images.lst")));
+        EXPECT_EQ(ReadBytes(dir.File("images.lst")), line + "77\r\n");
+    }
+    // Loading needs the picture class to open the file by its bytes.
+    ASSERT_TRUE(WritePicture(dir.File("plain.png"), 5, 4));
+    ASSERT_EQ(std::rename(dir.File("plain.png").c_str(), path.c_str()), 0);
+    struct Cleanup {
+        std::string p;
+        ~Cleanup() { unlink(p.c_str()); }  // the temporary folder cannot remove it by name
+    } cleanup{path};
+    if (!LoadGraphicFromFile(path)) GTEST_SKIP() << "the image factory cannot open this file name";
+    TImagesList list;
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetItem(0)->FileName, path);
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), line + std::to_string(FileSizeOf(path)) + "\r\n");
+}
+
+TEST(ImagesList, LoadOfAMissingOrUnreadableFileLeavesTheEntries) {
+    TempDir dir;
+    TImagesList list;
+    list.InsertItems([] {
+        std::vector<std::unique_ptr<TImageListItem>> v;
+        v.push_back(MakeItem("/p/kept.png"));
+        return v;
+    }());
+    EXPECT_FALSE(list.Load(dir.File("missing.lst")));
+    EXPECT_FALSE(list.Load(dir.Path()));  // a folder cannot be read as a list
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/p/kept.png"}));
+    // An empty file is a list without entries.
+    ASSERT_TRUE(WriteBytes(dir.File("empty.lst"), ""));
+    EXPECT_TRUE(list.Load(dir.File("empty.lst")));
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(ImagesList, PathsTheListFileCannotHoldAreNotWritten) {
+    // A TAB would cut the path short on reading, a line break would split the
+    // line: either could name another picture that happens to exist.
+    TempDir dir;
+    for (const std::string name : {"a.png", "b.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
+        ASSERT_TRUE(WritePicture(dir.File("tmp.png"), 3, 3) &&
+                    std::rename(dir.File("tmp.png").c_str(), dir.File(name).c_str()) == 0);
+    TImagesList list;
+    for (const std::string name : {"a.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
+        ASSERT_NE(list.Add(dir.File(name)), nullptr) << name;
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    TImagesList again;
+    ASSERT_TRUE(again.Load(dir.File("images.lst")));
+    EXPECT_EQ(Paths(again), (std::vector<std::string>{dir.File("a.png")}));
+}
+
+// A load that decodes every listed picture in full.
+class TFullDecodeList : public TImagesList {
+protected:
+    bool ValidateListed(TImageListItem &item) override { return item.IsValid(); }
+};
+
+TEST(ImagesList, HeaderLoadGivesWhatAFullDecodeLoadGives) {
+    TempDir dir;
+    struct Pic {
+        const char *name;
+        int w, h;
+    } pics[] = {{"one.bmp", 31, 17},  {"two.dib", 2, 200},   {"three.jpg", 640, 480},
+                {"four.JPEG", 33, 1}, {"five.png", 1, 1},    {"six.gif", 300, 2},
+                {"seven.giff", 9, 9}, {"eight.tif", 120, 80}, {"nine.tiff", 1, 500},
+                {"dup.png", 12, 13}};
+    std::string lines;
+    for (const Pic &p : pics) {
+        ASSERT_TRUE(WritePicture(dir.File(p.name), p.w, p.h)) << p.name;
+        lines += dir.File(p.name) + "\t0x0\t0\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("text.jpg"), "no picture"));
+    ASSERT_TRUE(WriteBytes(dir.File("empty.gif"), ""));
+    lines += dir.File("text.jpg") + "\tx\r\n" + dir.File("empty.gif") + "\tx\r\n" +
+             dir.File("missing.png") + "\tx\r\n" + dir.File("dup.png") + "\tx\r\n" +
+             dir.File("notes.txt") + "\tx\r\n";
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), lines));
+
+    TImagesList byHeader;
+    TFullDecodeList byDecode;
+    ASSERT_TRUE(byHeader.Load(dir.File("images.lst")));
+    ASSERT_TRUE(byDecode.Load(dir.File("images.lst")));
+    EXPECT_EQ(byHeader.GetCount(), 11);
+    EXPECT_EQ(DescribeAll(byHeader), DescribeAll(byDecode));
+}
+
+TEST(ImagesList, AddFilesGivesWhatAddingOneByOneGives) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    const char *exts[] = {"png", "jpg", "bmp", "gif", "tif"};
+    for (int i = 0; i < 30; ++i) {
+        const std::string path = dir.File("p" + std::to_string(i % 23) + "." + exts[i % 5]);
+        if (i < 23) {
+            ASSERT_TRUE(WritePicture(path, 20 + i, 30 + 2 * i));
+        }
+        paths.push_back(path);  // the last seven are duplicates
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));
+    paths.insert(paths.begin() + 5, dir.File("bad.png"));
+    paths.insert(paths.begin() + 9, dir.File("missing.jpg"));
+
+    for (size_t count : {size_t(5), paths.size()}) {  // a few go in one by one, many in one pass
+        const std::vector<std::string> batch(paths.begin(), paths.begin() + long(count));
+        TImagesList serial, parallel;
+        for (TImagesList *list : {&serial, &parallel}) {
+            list->Add(paths[3]);
+            list->Add(paths[0]);
+        }
+        std::vector<TImageListItem *> serialResult;
+        for (const std::string &p : batch) serialResult.push_back(serial.Add(p));
+        const std::vector<TImageListItem *> parallelResult = parallel.AddFiles(batch);
+
+        EXPECT_EQ(DescribeAll(parallel), DescribeAll(serial));
+        ASSERT_EQ(parallelResult.size(), batch.size());
+        auto indexOf = [](TImagesList &list, TImageListItem *item) {
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (list.GetItem(i) == item) return i;
+            return -1;
+        };
+        for (size_t i = 0; i < batch.size(); ++i) {
+            EXPECT_EQ(parallelResult[i] == nullptr, serialResult[i] == nullptr) << i;
+            if (serialResult[i]) {
+                EXPECT_EQ(indexOf(parallel, parallelResult[i]), indexOf(serial, serialResult[i])) << i;
+            }
+        }
+    }
+    TImagesList list;
+    EXPECT_TRUE(list.AddFiles({}).empty());
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(dir.File("big" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(WritePicture(paths.back(), 1000, 1000));
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));  // gets the whole budget
+    paths.push_back(dir.File("bad.png"));
+    const int64_t picture = 1000 * 1000 * 4;
+
+    TImagesList list;
+    list.SetDecodeBudget(3 * picture);
+    list.AddFiles(paths);
+    EXPECT_EQ(list.GetCount(), 12);
+    EXPECT_LE(list.GetPeakDecodeBytes(), 3 * picture);
+    // Decodes did run side by side.
+    EXPECT_GE(list.GetPeakDecodeBytes(), 2 * picture);
+
+    // A budget below one picture decodes one at a time and still takes them all.
+    TImagesList tight;
+    tight.SetDecodeBudget(picture / 2);
+    tight.AddFiles(paths);
+    EXPECT_EQ(tight.GetCount(), 12);
+    EXPECT_LE(tight.GetPeakDecodeBytes(), picture / 2);
+    EXPECT_EQ(DescribeAll(tight), DescribeAll(list));
+}
