@@ -370,7 +370,7 @@ TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
         std::string p;
         ~Cleanup() { unlink(p.c_str()); }  // the temporary folder cannot remove it by name
     } cleanup{path};
-    if (!LoadGraphicFromFile(path)) GTEST_SKIP() << "the image factory cannot open this file name";
+    ASSERT_TRUE(LoadGraphicFromFile(path));
     TImagesList list;
     ASSERT_TRUE(list.Load(dir.File("images.lst")));
     ASSERT_EQ(list.GetCount(), 1);
