@@ -38,10 +38,10 @@ void TPreciseTimer::Start(qint64 nanoseconds) {
     if (FFd >= 0) {
         // A zero it_value would disarm the timer, so "now" is one nanosecond away.
         const qint64 ns = nanoseconds > 0 ? nanoseconds : 1;
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(ns / 1000000000);
-        spec.it_value.tv_nsec = long(ns % 1000000000);
-        if (timerfd_settime(FFd, 0, &spec, nullptr) == 0) {
+        itimerspec deadline{};
+        deadline.it_value.tv_sec = time_t(ns / 1000000000);
+        deadline.it_value.tv_nsec = long(ns % 1000000000);
+        if (timerfd_settime(FFd, 0, &deadline, nullptr) == 0) {
             FNotifier->setEnabled(true);
             return;
         }

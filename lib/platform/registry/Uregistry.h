@@ -55,6 +55,17 @@ constexpr uint32_t REG_DWORD = 4;
 // A value's data type as the accessor reports it.
 enum TRegDataType : int { rdUnknown = 0, rdString = 1, rdExpandString = 2, rdInteger = 3, rdBinary = 4 };
 
+// The data type a stored value of registry type `type` reads as.
+inline TRegDataType DataTypeOfRegType(uint32_t type) {
+    switch (type) {
+    case REG_SZ: return rdString;
+    case REG_EXPAND_SZ: return rdExpandString;
+    case REG_DWORD: return rdInteger;
+    case REG_BINARY: return rdBinary;
+    default: return rdUnknown;
+    }
+}
+
 class ERegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -106,13 +106,7 @@ public:
         DWORD type = 0;
         if (RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
             return rdUnknown;
-        switch (type) {
-        case REG_SZ: return rdString;
-        case REG_EXPAND_SZ: return rdExpandString;
-        case REG_DWORD: return rdInteger;
-        case REG_BINARY: return rdBinary;
-        default: return rdUnknown;
-        }
+        return DataTypeOfRegType(type);
     }
 
     std::string ReadString(const std::string &name) override {

@@ -320,13 +320,7 @@ public:
         uint32_t type;
         std::string data;
         if (!Lookup(name, type, data)) return rdUnknown;
-        switch (type) {
-        case REG_SZ: return rdString;
-        case REG_EXPAND_SZ: return rdExpandString;
-        case REG_DWORD: return rdInteger;
-        case REG_BINARY: return rdBinary;
-        default: return rdUnknown;
-        }
+        return DataTypeOfRegType(type);
     }
 
     std::string ReadString(const std::string &name) override {
