@@ -10,7 +10,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb icewm picom xdotool imagemagick x11-utils
+  xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
   gdk-pixbuf-tests libsdl2-image-tests
 )
 
