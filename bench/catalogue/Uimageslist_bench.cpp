@@ -113,11 +113,9 @@ protected:
     bool ValidateListed(TImageListItem &item) override { return item.IsValid(); }
 };
 
+// Times Load of a list file of n entries; emptying the list is not timed.
 template <class List>
-void LoadBig(benchmark::State &state) {
-    const size_t n = size_t(state.range(0));
-    const std::string file = TFixture::Get().ListFile(
-        "big" + std::to_string(n) + ".lst", TFixture::Get().BigPaths(n));
+void TimeLoads(benchmark::State &state, const std::string &file, size_t n) {
     for (auto _ : state) {
         List list;
         list.Load(file);
@@ -125,8 +123,19 @@ void LoadBig(benchmark::State &state) {
             state.SkipWithError("entries missing");
             break;
         }
+        state.PauseTiming();
+        list.Clear();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+
+template <class List>
+void LoadBig(benchmark::State &state) {
+    const size_t n = size_t(state.range(0));
+    TimeLoads<List>(state, TFixture::Get().ListFile("big" + std::to_string(n) + ".lst",
+                                                    TFixture::Get().BigPaths(n)),
+                    n);
 }
 
 void BM_LoadByHeader(benchmark::State &state) { LoadBig<TImagesList>(state); }
@@ -311,20 +320,9 @@ BENCHMARK(BM_InsertOneAtATime)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchm
 // Loading a list of many small pictures: parsing, header reads and insertion.
 void BM_LoadManyTiny(benchmark::State &state) {
     const size_t n = size_t(state.range(0));
-    const std::string file = TFixture::Get().ListFile(
-        "tiny" + std::to_string(n) + ".lst", TFixture::Get().TinyPaths(n));
-    for (auto _ : state) {
-        TImagesList list;
-        list.Load(file);
-        if (size_t(list.GetCount()) != n) {
-            state.SkipWithError("entries missing");
-            break;
-        }
-        state.PauseTiming();
-        list.Clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations() * n));
+    TimeLoads<TImagesList>(state, TFixture::Get().ListFile("tiny" + std::to_string(n) + ".lst",
+                                                           TFixture::Get().TinyPaths(n)),
+                           n);
 }
 BENCHMARK(BM_LoadManyTiny)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,7 @@ def main():
     args = harness.parse_args()
     t = harness.Checks()
     with harness.Desktop() as desk:
-        worker = desk.start(["xmessage", "-geometry", "300x200+50+50", "worker"], name="xmessage")
+        desk.start(["xmessage", "-geometry", "300x200+50+50", "worker"], name="xmessage")
         desk.wait_for(lambda: desk.find_windows("^xmessage$"), "the worker window")
         worker_id = desk.find_windows("^xmessage$")[0]
         desk.run(["xdotool", "windowactivate", "--sync", str(worker_id)], check=False)
@@ -94,7 +94,6 @@ def main():
         t.check(harness.near(after.pixel(100, 200), before.pixel(100, 200), 1),
                 "the screen was not restored after the splashes")
         t.check(desk.active_window() == worker_id, "the worker lost the focus")
-        del worker
     t.finish()
 
 

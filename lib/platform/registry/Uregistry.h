@@ -66,6 +66,12 @@ inline TRegDataType DataTypeOfRegType(uint32_t type) {
     }
 }
 
+// HKEY_CLASSES_ROOT .. HKEY_CURRENT_CONFIG, the handles Windows predefines.
+inline bool IsPredefinedRoot(HKEY root) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(root);
+    return v >= 0x80000000u && v <= 0x80000006u;
+}
+
 class ERegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

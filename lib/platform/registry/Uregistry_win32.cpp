@@ -11,11 +11,6 @@ namespace {
     throw ERegistryError(code ? what + " (error " + std::to_string(code) + ")" : what);
 }
 
-bool IsPredefinedRoot(HKEY root) {
-    const uintptr_t v = reinterpret_cast<uintptr_t>(root);
-    return v >= 0x80000000u && v <= 0x80000006u;
-}
-
 class TWin32RegistryStore : public TRegistryStore {
 public:
     ~TWin32RegistryStore() override { CloseKey(); }

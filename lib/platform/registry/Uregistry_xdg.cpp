@@ -174,11 +174,6 @@ void ModifyHive(F change) {
     WriteFileAtomically(path, FormatHive(parse.hive));
 }
 
-bool IsPredefinedRoot(HKEY root) {
-    const uintptr_t v = reinterpret_cast<uintptr_t>(root);
-    return v >= 0x80000000u && v <= 0x80000006u;
-}
-
 enum class TKind { Hive, Run, Colors, Nowhere };
 
 bool IsBelow(const std::string &path, const std::string &base) {
