@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 
 // A temporary folder removed with its contents at the end of the test.
@@ -22,3 +23,7 @@ private:
 bool WriteBytes(const std::string &path, const std::string &bytes);
 // Reads a whole file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::string &path);
+
+// Runs the event loop until cond() holds or timeoutMs have passed; true when it
+// held. Assert on the result with gtest: ASSERT_TRUE(WaitFor([&] { return x; })).
+bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 5000);
