@@ -115,9 +115,11 @@ TEST_F(Painting, TheGroupFrameIsARoundedOutlineInTheSchemeColour) {
     EXPECT_EQ(Rgb(image, 110, 37), "10 20 30");
     EXPECT_EQ(Rgb(image, 0, 19), "10 20 30");
     EXPECT_EQ(Rgb(image, 220, 19), "10 20 30");
-    // The corners are cut off by the 5-pixel ellipse.
+    // The corners are cut off by an ellipse 5 pixels wide and high.
     for (auto [x, y] : {std::pair{0, 0}, {220, 0}, {0, 37}, {220, 37}})
         EXPECT_EQ(Rgb(image, x, y), "255 255 255") << x << "," << y;
+    for (auto [x, y] : {std::pair{2, 0}, {0, 2}, {218, 0}, {220, 35}})
+        EXPECT_EQ(Rgb(image, x, y), "10 20 30") << x << "," << y;
     EXPECT_EQ(Rgb(image, 110, 19), "255 255 255");
 
     border.setRounded(false);

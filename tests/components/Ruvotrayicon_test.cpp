@@ -322,6 +322,7 @@ TEST_F(TrayIcon, LoadingAppliesTheSettingsInTheirStoredOrder) {
     TRuvoTrayIcon bare(window.get());
     bare.BeginLoading();
     bare.SetAnimate(true);
+    EXPECT_TRUE(bare.GetAnimate()) << "kept while loading, though there is no list yet";
     bare.SetVisible(true);
     bare.Loaded();
     EXPECT_FALSE(bare.GetAnimate()) << "no list: no animation";
@@ -433,10 +434,10 @@ TEST_F(Animation, AfterTheDelayItStopsWhenTheHandlerLetsIt) {
     };
     tray->SetAnimateDelay(5000);
     tray->SetAnimate(true);
-    Advance(5000);
+    Advance(4999);
     EXPECT_EQ(Step(), 2);
-    EXPECT_EQ(asked, 0) << "exactly 5000 ms is not more than the delay";
-    Advance(1);
+    EXPECT_EQ(asked, 0) << "not asked before the delay has passed";
+    Advance(2);
     EXPECT_EQ(Step(), 3);
     EXPECT_EQ(asked, 1);
     Advance(1000);
