@@ -24,9 +24,16 @@ bool AskSessionBus() {
 #endif
 }
 
+std::optional<bool> &Answer() {
+    static std::optional<bool> answer;
+    return answer;
+}
+
 }  // namespace
 
 bool TrayHostDrawsMenu() {
-    static const bool drawsMenu = AskSessionBus();
-    return drawsMenu;
+    if (!Answer()) Answer() = AskSessionBus();
+    return *Answer();
 }
+
+void SetTrayHostDrawsMenu(std::optional<bool> drawsMenu) { Answer() = drawsMenu; }

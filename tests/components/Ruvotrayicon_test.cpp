@@ -14,6 +14,7 @@
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
 #include "TestSupport.h"
+#include "Utrayhost.h"
 #include "Usysutils.h"
 
 namespace {
@@ -188,6 +189,32 @@ TEST_F(TrayIcon, TheMenuOpensOnceAtTheCursorOnTheRightRelease) {
     tray->SetPopupMenu(nullptr);
     tray->DoMessage(tmRButtonUp);
     EXPECT_EQ(TakeMenuOpenings(), 0);
+}
+
+// KDE Plasma or GNOME's AppIndicator extension (which cannot run here) draws the
+// menu on a right click itself.
+TEST_F(TrayIcon, AStatusNotifierHostGetsTheMenuAndOpensItAlone) {
+    SetTrayHostDrawsMenu(true);
+    TRuvoTrayIcon icon(window.get());
+    SetTrayHostDrawsMenu(std::nullopt);
+    ASSERT_TRUE(icon.HostDrawsMenu());
+    icon.SetPopupMenu(menu.get());
+    EXPECT_EQ(icon.NativeIcon()->contextMenu(), menu.get());
+    icon.PopupMenuOn = imRightClickUp;
+    icon.SetVisible(true);
+    int ups = 0;
+    icon.OnMouseUp = [&](QObject *, TMouseButton, TShiftState, int, int) { ++ups; };
+    emit icon.NativeIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(TakeMenuOpenings(), 0) << "the host has shown it already";
+    // Other gestures still open it from here, and so does a call.
+    icon.PopupMenuOn = imLeftClickUp;
+    emit icon.NativeIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(TakeMenuOpenings(), 1);
+    icon.ShowMenu();
+    EXPECT_EQ(TakeMenuOpenings(), 1);
+    icon.SetPopupMenu(nullptr);
+    EXPECT_EQ(icon.NativeIcon()->contextMenu(), nullptr);
 }
 
 TEST_F(TrayIcon, TheHookFollowsVisibleOnlyWhileHookWindowIsSet) {
