@@ -132,10 +132,22 @@ def main():
         desk.run(["xdotool", "key", "Escape"])
         time.sleep(0.3)
 
-        # A real double click raises OnDblClick once and opens no menu.
+        # Minimising the window through the window manager hides it to the tray
+        # instead (the hook stays from the loading, though HookWindow came off).
+        main_id = desk.find_windows("^Halvorix$")[0]
+        desk.run(["xdotool", "windowminimize", str(main_id)])
+        got = [reports.expect("MINIMIZE")] + reports.quiet(0.5)
+        t.check(got == [["MINIMIZE"]], f"minimising reported {got}")
+        t.check(not desk.window_info(main_id)["viewable"], "the window is still on screen")
+
+        # A real double click raises OnDblClick once and opens no menu; the window
+        # comes back as a normal window, not a minimised one.
         desk.run(["xdotool", "mousemove", str(cx), str(cy), "click", "--repeat", "2", "--delay", "80", "1"])
         got = [reports.expect("DBLCLICK")] + reports.quiet(1.0)
-        t.check(got == [["DBLCLICK", "1"]], f"a double click reported {got}")
+        t.check(got == [["DBLCLICK", "1"], ["RESTORE"]], f"a double click reported {got}")
+        desk.wait_for(lambda: (desk.window_info(main_id) or {}).get("viewable"), "the window to return")
+        state = desk.run(["xprop", "-id", str(main_id), "WM_STATE"], check=False)
+        t.check("Normal" in state, f"the window came back as {state.strip()}")
 
         # "&Exit" from the menu ends the driver.
         desk.run(["xdotool", "click", "3"])

@@ -4,7 +4,9 @@
 //   COLOURS r g b r g b  "ButtonFace" and "GradientActiveTitle" as the palette serves them
 //   TRAY wid x y w h     the icon's window and place, once it is in a tray
 //   MENU n x y w h cx cy the menu is open (n-th time) at x y, the cursor at cx cy
-//   DBLCLICK n           OnDblClick was raised (n-th time)
+//   DBLCLICK n           OnDblClick was raised (n-th time); the window is brought back
+//   MINIMIZE             the window's minimise reached OnMinimize; the window hides
+//   RESTORE              OnRestore was raised
 //   EXIT                 "&Exit" was chosen; the program ends
 #include <QAction>
 #include <QApplication>
@@ -92,7 +94,16 @@ int main(int argc, char **argv) {
                     .arg(r.height()).arg(c.x()).arg(c.y()));
         });
     });
-    trayIcon->OnDblClick = [&](QObject *) { Say(QString("DBLCLICK %1").arg(++doubleClicks)); };
+    // What the settings window does with these: hide to the tray, come back.
+    trayIcon->OnMinimize = [&](QObject *) {
+        Say("MINIMIZE");
+        window.hide();
+    };
+    trayIcon->OnRestore = [&](QObject *) { Say("RESTORE"); };
+    trayIcon->OnDblClick = [&](QObject *) {
+        Say(QString("DBLCLICK %1").arg(++doubleClicks));
+        trayIcon->Restore();
+    };
     QObject::connect(acExit, &QAction::triggered, [&] {
         Say("EXIT");
         app.quit();
