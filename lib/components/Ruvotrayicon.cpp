@@ -1,6 +1,7 @@
 #include "Ruvotrayicon.h"
 
 #include <QApplication>
+#include <iterator>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -206,7 +207,8 @@ void TRuvoTrayIcon::ShowMenu() {
     const QPoint cursor = QCursor::pos();
     // The host has drawn the menu for this click already.
     if (FHostMenuClick) return;
-    if (QWidget *active = QApplication::activeWindow()) active->activateWindow();
+    // A popup menu takes the input itself and closes on a click elsewhere, so no
+    // window needs to be brought forward for it first.
     if (FPopupMenu) FPopupMenu->popup(cursor);
 }
 
@@ -260,63 +262,45 @@ void TRuvoTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TRuvoTrayIcon::DoMessage(TTrayMouseMessage message) {
-    const auto cursor = [] { return QCursor::pos(); };
-    switch (message) {
-    case tmMouseMove: {
-        const TShiftState shift = ShiftState();
-        const QPoint p = cursor();
-        DoMouseMove(shift, p.x(), p.y());
-        break;
-    }
-    case tmLButtonDown: {
-        const TShiftState shift = ShiftState() | ssLeft;
-        const QPoint p = cursor();
-        DoMouseDown(mbLeft, shift, p.x(), p.y());
-        break;
-    }
-    case tmLButtonUp: {
-        const TShiftState shift = ShiftState() | ssLeft;
-        const QPoint p = cursor();
-        if (OnClick) DoClick();
-        DoMouseUp(mbLeft, shift, p.x(), p.y());
-        CheckGesture(imLeftClickUp);
-        break;
-    }
-    case tmLButtonDblClk:
+    // What each report is, of which button, and the button's own gesture, checked last.
+    enum TKind { Move, Down, Up, DblClk };
+    struct TReport {
+        TKind kind;
+        TMouseButton button;
+        TShiftState held;
+        TTrayIconMessage own;
+    };
+    static constexpr TReport Reports[] = {
+        {Move, mbLeft, 0, imNone},                         // tmMouseMove
+        {Down, mbLeft, ssLeft, imNone},                    // tmLButtonDown
+        {Up, mbLeft, ssLeft, imLeftClickUp},               // tmLButtonUp
+        {DblClk, mbLeft, ssLeft, imLeftDoubleClick},       // tmLButtonDblClk
+        {Down, mbRight, ssRight, imNone},                  // tmRButtonDown
+        {Up, mbRight, ssRight, imRightClickUp},            // tmRButtonUp
+        {DblClk, mbRight, ssRight, imRightDoubleClick},    // tmRButtonDblClk
+        {Down, mbMiddle, ssMiddle, imNone},                // tmMButtonDown
+        {Up, mbMiddle, ssMiddle, imNone},                  // tmMButtonUp
+        {DblClk, mbMiddle, ssMiddle, imNone},              // tmMButtonDblClk
+    };
+    const int index = message - tmMouseMove;
+    if (index < 0 || index >= int(std::size(Reports))) return;
+    const TReport &report = Reports[index];
+    if (report.kind == DblClk) {
         DoDblClick();
-        CheckGesture(imLeftDoubleClick);
-        break;
-    case tmRButtonDown: {
-        const TShiftState shift = ShiftState() | ssRight;
-        const QPoint p = cursor();
-        DoMouseDown(mbRight, shift, p.x(), p.y());
-        break;
+    } else {
+        const TShiftState shift = ShiftState() | report.held;
+        const QPoint p = QCursor::pos();
+        switch (report.kind) {
+        case Move: DoMouseMove(shift, p.x(), p.y()); break;
+        case Down: DoMouseDown(report.button, shift, p.x(), p.y()); break;
+        case Up:
+            if (report.button == mbLeft && OnClick) DoClick();
+            DoMouseUp(report.button, shift, p.x(), p.y());
+            break;
+        case DblClk: break;
+        }
     }
-    case tmRButtonUp: {
-        const TShiftState shift = ShiftState() | ssRight;
-        const QPoint p = cursor();
-        DoMouseUp(mbRight, shift, p.x(), p.y());
-        CheckGesture(imRightClickUp);
-        break;
-    }
-    case tmRButtonDblClk:
-        DoDblClick();
-        CheckGesture(imRightDoubleClick);
-        break;
-    case tmMButtonDown: {
-        const TShiftState shift = ShiftState() | ssMiddle;
-        const QPoint p = cursor();
-        DoMouseDown(mbMiddle, shift, p.x(), p.y());
-        break;
-    }
-    case tmMButtonUp: {
-        const TShiftState shift = ShiftState() | ssMiddle;
-        const QPoint p = cursor();
-        DoMouseUp(mbMiddle, shift, p.x(), p.y());
-        break;
-    }
-    case tmMButtonDblClk: DoDblClick(); break;
-    }
+    if (report.own != imNone) CheckGesture(report.own);
 }
 
 void TRuvoTrayIcon::CheckGesture(TTrayIconMessage gesture) {

@@ -54,13 +54,18 @@ TEST_F(Painting, GradientColumnsAndRowsStopOneStepShortOfTheEnd) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(Rgb(image, x, y), columns[y]) << x << "," << y;
 }
 
-TEST_F(Painting, TheTransparencyStripFadesFromTheButtonFaceTowardsBlack) {
-    FScheme["ButtonFace"] = "236 233 216";
+// The settings window's strip under the transparency track bar.
+QImage RenderStrip(int width, int height) {
     TRuvoGradientPanel strip;
-    strip.resize(185, 8);
+    strip.resize(width, height);
     strip.Gradient().setColorFrom(clBtnFace);
     strip.Gradient().setColorTo(clBlack);
-    const QImage image = Render(strip);
+    return Render(strip);
+}
+
+TEST_F(Painting, TheTransparencyStripFadesFromTheButtonFaceTowardsBlack) {
+    FScheme["ButtonFace"] = "236 233 216";
+    const QImage image = RenderStrip(185, 8);
     EXPECT_EQ(Rgb(image, 0, 0), "236 233 216");
     EXPECT_EQ(Rgb(image, 92, 4), "118 117 108");  // 236 - 236 * 92/185 = 118.6, 233 -> 117.1
     EXPECT_EQ(Rgb(image, 184, 7), "1 1 1");       // 1/185 short of black
@@ -68,11 +73,7 @@ TEST_F(Painting, TheTransparencyStripFadesFromTheButtonFaceTowardsBlack) {
 
 TEST_F(Painting, ASystemColourThatDoesNotResolvePaintsItsBytesAsRgb) {
     FScheme["ButtonFace"] = "236 233";
-    TRuvoGradientPanel strip;
-    strip.resize(2, 1);
-    strip.Gradient().setColorFrom(clBtnFace);
-    strip.Gradient().setColorTo(clBlack);
-    const QImage image = Render(strip);
+    const QImage image = RenderStrip(2, 1);
     EXPECT_EQ(Rgb(image, 0, 0), "15 0 0");
     EXPECT_EQ(Rgb(image, 1, 0), "7 0 0");
 }
