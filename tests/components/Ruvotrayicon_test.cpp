@@ -86,9 +86,11 @@ TEST_F(TrayIcon, EachReportCarriesOutItsGestures) {
         {tmLButtonDblClk, false, {imDoubleClick, imLeftDoubleClick}},
         {tmRButtonDown, false, {imMouseDown}},
         {tmRButtonUp, false, {imMouseUp, imRightClickUp}},
+        {tmRButtonUp, true, {imMouseUp, imRightClickUp}},
         {tmRButtonDblClk, false, {imDoubleClick, imRightDoubleClick}},
         {tmMButtonDown, false, {imMouseDown}},
         {tmMButtonUp, false, {imMouseUp}},
+        {tmMButtonUp, true, {imMouseUp}},
         {tmMButtonDblClk, false, {imDoubleClick}},
         {TTrayMouseMessage(600), false, {}},
     };
