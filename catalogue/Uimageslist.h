@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Ugraphics.h"
-#include "Usysutils.h"
+#include "Usortedstringlist.h"
 
 // Sort order codes, shared with the settings and the sorting-order list.
 // soRandom (0) comes from Uconsts.h.

@@ -21,7 +21,7 @@ void CheckPictureSize(int64_t width, int64_t height) {
 
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
 #ifdef _WIN32
-    TFileHandle h = OpenFileHandle(fileName, true, false);
+    TFileHandle h = OpenNativeFile(fileName, true, false);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
     LARGE_INTEGER size{};
     if (fileSize) *fileSize = GetFileSizeEx(reinterpret_cast<HANDLE>(h.Native()), &size) ? size.QuadPart : 0;

@@ -83,22 +83,8 @@ bool ReadAll(int fd, std::string &out) {
 
 }  // namespace
 
-TFileHandle &TFileHandle::operator=(TFileHandle &&other) noexcept {
-    if (this != &other) {
-        Close();
-        FNative = other.Release();
-    }
-    return *this;
-}
-
-void TFileHandle::Close() {
-    if (FNative == kNone) return;
-#ifdef _WIN32
-    CloseHandle(reinterpret_cast<HANDLE>(FNative));
-#else
-    ::close(int(FNative));
-#endif
-    FNative = kNone;
+TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool overwrite) {
+    return OpenNativeFile(fileName, readOnly, overwrite);
 }
 
 std::string ExtractFileName(const std::string &path) {
@@ -115,14 +101,6 @@ std::string ExtractFilePath(const std::string &path) {
 
 #ifdef _WIN32
 
-TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool overwrite) {
-    const DWORD access = readOnly ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
-    const DWORD creation = readOnly ? OPEN_EXISTING : (overwrite ? CREATE_ALWAYS : OPEN_ALWAYS);
-    HANDLE h = CreateFileA(fileName.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return TFileHandle();
-    return TFileHandle(reinterpret_cast<intptr_t>(h));
-}
 
 bool WriteTextFile(const std::string &fileName, const std::string &text) {
     const std::string data = JoinCrLf(SplitLines(text), true);
@@ -173,19 +151,6 @@ int32_t FileSizeOf(const std::string &fileName) {
 
 #else
 
-TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool overwrite) {
-    int flags = O_CLOEXEC;
-    if (readOnly)
-        flags |= O_RDONLY;
-    else
-        flags |= O_RDWR | O_CREAT | (overwrite ? O_TRUNC : 0);
-    int fd;
-    do {
-        fd = ::open(fileName.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return TFileHandle();
-    return TFileHandle(fd);
-}
 
 bool WriteTextFile(const std::string &fileName, const std::string &text) {
     const std::string data = JoinCrLf(SplitLines(text), true);

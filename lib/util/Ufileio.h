@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Ufilesystem.h"
+
 // Splits text into lines (CR LF, lone CR and lone LF each end one; a break at the
 // very end adds no empty line) and writes each line followed by CR LF. The new
 // content goes to a temporary file beside the target that is then renamed over it,
@@ -28,32 +30,6 @@ std::string ExtractFilePath(const std::string &path);
 // Size in bytes, the low 32 bits taken as signed; 0 when missing, not a regular
 // file, or not openable.
 int32_t FileSizeOf(const std::string &fileName);
-
-// An open operating-system file, closed when the handle goes.
-class TFileHandle {
-public:
-    TFileHandle() = default;
-    explicit TFileHandle(intptr_t native) : FNative(native) {}
-    TFileHandle(TFileHandle &&other) noexcept : FNative(other.Release()) {}
-    TFileHandle &operator=(TFileHandle &&other) noexcept;
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    ~TFileHandle() { Close(); }
-
-    explicit operator bool() const { return FNative != kNone; }
-    intptr_t Native() const { return FNative; }
-    intptr_t Release() {
-        intptr_t n = FNative;
-        FNative = kNone;
-        return n;
-    }
-    void Close();
-
-    static constexpr intptr_t kNone = -1;
-
-private:
-    intptr_t FNative = kNone;
-};
 
 // readOnly: open an existing file for reading only. Otherwise read and write,
 // creating the file when missing; overwrite also truncates it to 0 bytes.

@@ -1,7 +1,7 @@
 // The combo box helpers need Qt Widgets, so they are built into the GUI library.
 #include <QComboBox>
 
-#include "Usysutils.h"
+#include "Usysutils_combo.h"
 
 void AddComboItem(QComboBox *combo, const QString &text, int32_t value) {
     combo->addItem(text, QVariant::fromValue<qint32>(value));

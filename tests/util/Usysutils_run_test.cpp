@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "RegistryTestSupport.h"
-#include "Usysutils.h"
+#include "Usysutils_run.h"
 
 namespace {
 

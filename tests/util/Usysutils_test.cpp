@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "Usortedstringlist.h"
 #include "Usysutils.h"
+#include "Usysutils_combo.h"
 
 TEST(ElapsedTime, SecondsBetweenIsSignedDifferenceInSeconds) {
     const TDateTime a = 45000.5, b = 45000.25;  // six hours apart
