@@ -111,6 +111,32 @@ public:
     virtual void DeleteKey(const std::string &path) = 0;
 };
 
+// What every backend shares: the root key and the access mask, checked the same
+// way. knownAccess is the set of access bits the backend understands.
+class TRegistryStoreBase : public TRegistryStore {
+public:
+    explicit TRegistryStoreBase(uint32_t knownAccess) : FKnownAccess(knownAccess) {}
+
+    HKEY GetRootKey() const override { return FRoot; }
+    void SetRootKey(HKEY root) override {
+        if (!IsPredefinedRoot(root)) throw ERegistryError("not a root key");
+        CloseKey();
+        FRoot = root;
+    }
+    uint32_t GetAccess() const override { return FAccess; }
+    void SetAccess(uint32_t mask) override {
+        if (mask & ~FKnownAccess) throw ERegistryError("not an access mask");
+        FAccess = mask;
+    }
+
+protected:
+    HKEY FRoot = HKEY_CURRENT_USER;
+    uint32_t FAccess = KEY_ALL_ACCESS;
+
+private:
+    uint32_t FKnownAccess;
+};
+
 // A fresh store on this platform's registry: root HKEY_CURRENT_USER, access
 // KEY_ALL_ACCESS, no current key.
 std::unique_ptr<TRegistryStore> CreateRegistryStore();

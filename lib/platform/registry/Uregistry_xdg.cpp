@@ -229,20 +229,9 @@ bool ReadAutostart(const std::string &name, std::string &command) {
     return ParseAutostartEntry(bytes, command);
 }
 
-class TXdgRegistryStore : public TRegistryStore {
+class TXdgRegistryStore : public TRegistryStoreBase {
 public:
-    HKEY GetRootKey() const override { return FRoot; }
-    void SetRootKey(HKEY root) override {
-        if (!IsPredefinedRoot(root)) Fail("not a root key");
-        CloseKey();
-        FRoot = root;
-    }
-    uint32_t GetAccess() const override { return FAccess; }
-    void SetAccess(uint32_t mask) override {
-        const uint32_t known = KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY;
-        if (mask & ~known) Fail("not an access mask");
-        FAccess = mask;
-    }
+    TXdgRegistryStore() : TRegistryStoreBase(KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY) {}
 
     void OpenKey(const std::string &path, bool canCreate) override { Open(path, canCreate, FAccess); }
     void OpenKeyReadOnly(const std::string &path) override { Open(path, false, KEY_READ); }
@@ -498,8 +487,6 @@ private:
         }
     }
 
-    HKEY FRoot = HKEY_CURRENT_USER;
-    uint32_t FAccess = KEY_ALL_ACCESS;
     bool FHasCurrent = false;
     std::string FCurrent;
     uint32_t FCurrentAccess = 0;
