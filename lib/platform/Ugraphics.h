@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Ufileio.h"
+#include "Ufilesystem.h"
 
 // Thrown by a picture class that cannot read a file.
 class EInvalidGraphic : public std::runtime_error {
