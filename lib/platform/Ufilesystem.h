@@ -17,7 +17,13 @@ public:
     TFileHandle() = default;
     explicit TFileHandle(intptr_t native) : FNative(native) {}
     TFileHandle(TFileHandle &&other) noexcept : FNative(other.Release()) {}
-    TFileHandle &operator=(TFileHandle &&other) noexcept;
+    TFileHandle &operator=(TFileHandle &&other) noexcept {
+        if (this != &other) {
+            Close();
+            FNative = other.Release();
+        }
+        return *this;
+    }
     TFileHandle(const TFileHandle &) = delete;
     TFileHandle &operator=(const TFileHandle &) = delete;
     ~TFileHandle() { Close(); }
@@ -61,7 +67,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 // is kept, a new file gets the default one. A file that is not a regular file, or
 // that the user made read-only, is left alone: false. Temporary files that killed
 // writers left behind are removed first, never one a live writer still holds.
-bool ReplaceFile(const std::string &path, const std::string &bytes);
+bool ReplaceFileContents(const std::string &path, const std::string &bytes);
 
 enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
 // What the path names, following symbolic links. Missing: no such entry;

@@ -157,14 +157,6 @@ std::string BaseDirectory(const char *variable, const char *belowHome) {
 
 }  // namespace
 
-TFileHandle &TFileHandle::operator=(TFileHandle &&other) noexcept {
-    if (this != &other) {
-        Close();
-        FNative = other.Release();
-    }
-    return *this;
-}
-
 void TFileHandle::Close() {
     if (FNative == kNone) return;
     ::close(int(FNative));
@@ -214,7 +206,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFile(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
     std::string target;
     if (!ResolveLinks(path, target)) return false;
     struct stat old {};

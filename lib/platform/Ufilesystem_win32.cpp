@@ -49,14 +49,6 @@ std::string BaseDirectory(const char *variable, const char *fallback) {
 
 }  // namespace
 
-TFileHandle &TFileHandle::operator=(TFileHandle &&other) noexcept {
-    if (this != &other) {
-        Close();
-        FNative = other.Release();
-    }
-    return *this;
-}
-
 void TFileHandle::Close() {
     if (FNative == kNone) return;
     CloseHandle(reinterpret_cast<HANDLE>(FNative));
@@ -102,7 +94,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFile(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
     const TFileKind kind = FileKindOf(path);
     if (kind != TFileKind::Missing && kind != TFileKind::Regular) return false;
     if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;

@@ -65,7 +65,7 @@ TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool over
 }
 
 bool WriteTextFile(const std::string &fileName, const std::string &text) {
-    return ReplaceFile(fileName, JoinCrLf(SplitLines(text), true));
+    return ReplaceFileContents(fileName, JoinCrLf(SplitLines(text), true));
 }
 
 bool ReadTextFile(const std::string &fileName, std::string &text) {

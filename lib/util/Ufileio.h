@@ -10,9 +10,9 @@
 
 // Splits text into lines (CR LF, lone CR and lone LF each end one; a break at the
 // very end adds no empty line) and writes each line followed by CR LF. The new
-// content replaces the file atomically (see ReplaceFile), so a crash or a full disk
-// never leaves a half-written file where a good one was; a symbolic link is
-// written through, and a file the user made read-only is left alone (false).
+// content replaces the file atomically (see ReplaceFileContents), so a crash or a
+// full disk never leaves a half-written file where a good one was; a symbolic
+// link is written through, and a file the user made read-only is left alone.
 bool WriteTextFile(const std::string &fileName, const std::string &text);
 
 // Reads the file with its line breaks normalised to CR LF and the break after the

@@ -40,7 +40,7 @@ TEST(OpenFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
                           if (OpenFile(path, mode) || AcquireLockFile(path)) return 1;
                   std::string bytes;
                   if (ReadWholeFile(fifo, bytes, 100) != TReadResult::NotRegular) return 2;
-                  if (ReplaceFile(fifo, "x")) return 3;
+                  if (ReplaceFileContents(fifo, "x")) return 3;
                   return 0;
               }),
               0);
@@ -86,7 +86,7 @@ TEST(ReadWholeFile, ResultsAndTheSizeLimit) {
               0);
 }
 
-TEST(ReplaceFile, WritesThroughSymbolicLinksInTheTargetsFolder) {
+TEST(ReplaceFileContents, WritesThroughSymbolicLinksInTheTargetsFolder) {
     TempDir dir;
     ::mkdir(dir.File("home").c_str(), 0700);
     ::mkdir(dir.File("real").c_str(), 0700);
@@ -95,7 +95,7 @@ TEST(ReplaceFile, WritesThroughSymbolicLinksInTheTargetsFolder) {
     ASSERT_EQ(::symlink("../real/list.lst", dir.File("home/link").c_str()), 0);
     ASSERT_EQ(::symlink("link", dir.File("home/images.lst").c_str()), 0);
 
-    EXPECT_TRUE(ReplaceFile(dir.File("home/images.lst"), "new"));
+    EXPECT_TRUE(ReplaceFileContents(dir.File("home/images.lst"), "new"));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.File("home/images.lst"))));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.File("home/link"))));
     EXPECT_EQ(ReadBytes(dir.File("real/list.lst")), "new");
@@ -104,25 +104,25 @@ TEST(ReplaceFile, WritesThroughSymbolicLinksInTheTargetsFolder) {
 
     // A link to a file not made yet makes it.
     ASSERT_EQ(::symlink(dir.File("real/new.lst").c_str(), dir.File("home/dangling").c_str()), 0);
-    EXPECT_TRUE(ReplaceFile(dir.File("home/dangling"), "made"));
+    EXPECT_TRUE(ReplaceFileContents(dir.File("home/dangling"), "made"));
     EXPECT_EQ(ReadBytes(dir.File("real/new.lst")), "made");
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.File("home/dangling"))));
 
     // A loop of links has no file to write.
     ASSERT_EQ(::symlink("loop", dir.File("home/loop").c_str()), 0);
-    EXPECT_FALSE(ReplaceFile(dir.File("home/loop"), "x"));
+    EXPECT_FALSE(ReplaceFileContents(dir.File("home/loop"), "x"));
 }
 
-TEST(ReplaceFile, KeepsTheModeAndLeavesReadOnlyFilesAlone) {
+TEST(ReplaceFileContents, KeepsTheModeAndLeavesReadOnlyFilesAlone) {
     TempDir dir;
     const std::string kept = dir.File("kept.lst");
     ASSERT_TRUE(WriteBytes(kept, "old"));
     ::chmod(kept.c_str(), 0640);
-    EXPECT_TRUE(ReplaceFile(kept, "new"));
+    EXPECT_TRUE(ReplaceFileContents(kept, "new"));
     EXPECT_EQ(ModeOf(kept) & 07777, 0640u);
 
     const mode_t mask = ::umask(027);
-    EXPECT_TRUE(ReplaceFile(dir.File("fresh.lst"), "x"));
+    EXPECT_TRUE(ReplaceFileContents(dir.File("fresh.lst"), "x"));
     ::umask(mask);
     EXPECT_EQ(ModeOf(dir.File("fresh.lst")) & 07777, 0640u);  // 0666 less the umask
 
@@ -131,35 +131,35 @@ TEST(ReplaceFile, KeepsTheModeAndLeavesReadOnlyFilesAlone) {
     ASSERT_TRUE(WriteBytes(readOnly, "mine"));
     ::chmod(readOnly.c_str(), 0444);
     ::chmod(dir.Path().c_str(), 0777);
-    EXPECT_EQ(RunInChild([&] { return BecomeOrdinaryUser() && !ReplaceFile(readOnly, "theirs") ? 0 : 1; }), 0);
+    EXPECT_EQ(RunInChild([&] { return BecomeOrdinaryUser() && !ReplaceFileContents(readOnly, "theirs") ? 0 : 1; }), 0);
     ::chmod(dir.Path().c_str(), 0700);
     EXPECT_EQ(ReadBytes(readOnly), "mine");
     EXPECT_EQ(ModeOf(readOnly) & 07777, 0444u);
-    EXPECT_FALSE(ReplaceFile(dir.Path(), "x"));  // a folder
+    EXPECT_FALSE(ReplaceFileContents(dir.Path(), "x"));  // a folder
 }
 
-TEST(ReplaceFile, RemovesWhatKilledWritersLeftButNotALiveWritersFile) {
+TEST(ReplaceFileContents, RemovesWhatKilledWritersLeftButNotALiveWritersFile) {
     TempDir dir;
     const std::string path = dir.File("images.lst");
     const std::string content(1000, 'x');
     // A writer stopped in the middle of its write holds its temporary file.
-    const pid_t live = StartStoppedWriter([&] { ReplaceFile(path, content); });
+    const pid_t live = StartStoppedWriter([&] { ReplaceFileContents(path, content); });
     ASSERT_GT(live, 0);
     ASSERT_EQ(Names(dir.Path()).size(), 1u);
-    EXPECT_TRUE(ReplaceFile(path, "first"));
+    EXPECT_TRUE(ReplaceFileContents(path, "first"));
     EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the live writer's file stays
 
     // Killed where it stood, and a few more like it: each leaves its file behind
     // until the next write of the same file removes it.
     KillChild(live);
     for (int i = 0; i < 3; ++i) {
-        const pid_t writer = StartStoppedWriter([&] { ReplaceFile(path, content); });
+        const pid_t writer = StartStoppedWriter([&] { ReplaceFileContents(path, content); });
         ASSERT_GT(writer, 0);
         KillChild(writer);
     }
     EXPECT_GE(Names(dir.Path()).size(), 2u);
     ASSERT_TRUE(WriteBytes(dir.File(".other.lst.tmp-1-1"), "another file's"));
-    EXPECT_TRUE(ReplaceFile(path, "second"));
+    EXPECT_TRUE(ReplaceFileContents(path, "second"));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{".other.lst.tmp-1-1", "images.lst"}));
     EXPECT_EQ(ReadBytes(path), "second");
 }

@@ -56,7 +56,7 @@ bool ReadFileBytes(const std::string &path, std::string &bytes) {
 }
 
 void WriteFileAtomically(const std::string &path, const std::string &bytes) {
-    if (!ReplaceFile(path, bytes)) FailErrno("cannot write", path);
+    if (!ReplaceFileContents(path, bytes)) FailErrno("cannot write", path);
 }
 
 THive LoadHive() {
