@@ -2,15 +2,11 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -20,27 +16,10 @@ void CheckPictureSize(int64_t width, int64_t height) {
 }
 
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
-#ifdef _WIN32
-    TFileHandle h = OpenNativeFile(fileName, true, false);
+    TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
-    LARGE_INTEGER size{};
-    if (fileSize) *fileSize = GetFileSizeEx(reinterpret_cast<HANDLE>(h.Native()), &size) ? size.QuadPart : 0;
+    if (fileSize) *fileSize = std::max<int64_t>(HandleFileSize(h), 0);
     return h;
-#else
-    int fd;
-    do {
-        fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw EInvalidGraphic("Cannot open picture file");
-    TFileHandle h(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw EInvalidGraphic("Picture file is not a regular file");
-    // Opened read-only with no other status flag, so this clears O_NONBLOCK alone.
-    ::fcntl(fd, F_SETFL, 0);
-    if (fileSize) *fileSize = int64_t(st.st_size);
-    return h;
-#endif
 }
 
 namespace {

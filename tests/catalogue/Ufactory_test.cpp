@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "CatalogueTestSupport.h"
 #include "Ufactory.h"
 #include "Ufileio.h"
@@ -151,4 +152,48 @@ TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
     FreeFactory();
     EXPECT_EQ(ReadBytes(list),
               FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n");
+}
+
+TEST_F(FactoryTest, AFifoNamedLikeTheListNeitherStopsTheStartNorIsReplaced) {
+    const std::string list = AppDir() + "images.lst";
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    // No one writes to it: a blocking open would wait for ever.
+    EXPECT_EQ(RunInChild([] {
+                  const bool empty = GetFactory()->GetImagesList()->GetCount() == 0;
+                  FreeFactory();
+                  return empty ? 0 : 1;
+              }),
+              0);
+    struct stat st {};
+    ASSERT_EQ(lstat(list.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FactoryTest, AListBesideAProgramInAReadOnlyFolderIsTheStartOfTheUsersOwn) {
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    ASSERT_TRUE(WritePicture(FDir.File("q.png"), 5, 4));
+    const std::string installed = AppDir() + "images.lst";
+    const std::string content = FDir.File("p.png") + "\t1x1\t1\r\n";
+    ASSERT_TRUE(WriteBytes(installed, content));
+    // Root writes into read-only folders, so the runs happen as an ordinary user.
+    chmod(FDir.Path().c_str(), 0777);
+    chmod(AppDir().c_str(), 0555);
+    const auto run = [&](const char *add) {
+        return RunInChild([&] {
+            if (!BecomeOrdinaryUser()) return 10;
+            if (GetFactory()->GetListFileName() != DataList()) return 11;
+            const int count = GetFactory()->GetImagesList()->GetCount();
+            if (add) GetFactory()->GetImagesList()->Add(FDir.File(add));
+            FreeFactory();
+            return count;
+        });
+    };
+    EXPECT_EQ(run("q.png"), 1);  // read from beside the program
+    const std::string saved = ReadBytes(DataList());
+    EXPECT_EQ(saved, FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n" +
+                         FDir.File("q.png") + "\t5x4\t" + std::to_string(FileSizeOf(FDir.File("q.png"))) + "\r\n");
+    EXPECT_EQ(ReadBytes(installed), content);
+    // From now on the user's own list is the one read.
+    EXPECT_EQ(run(nullptr), 2);
+    chmod(AppDir().c_str(), 0755);
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "Ufileio.h"
 
@@ -92,6 +93,27 @@ TEST(WriteTextFile, ReplacesTheFileWholeAndLeavesNothingBehind) {
     EXPECT_EQ(qdir.entryList(QDir::Files | QDir::Hidden), QStringList{"list.lst"});
 }
 
+TEST(WriteTextFile, KeepsALinkAndAReadOnlyFileAsTheUserMadeThem) {
+    TempDir dir;
+    ::mkdir(dir.File("lists").c_str(), 0700);
+    ASSERT_TRUE(WriteBytes(dir.File("lists/mine.lst"), "old\r\n"));
+    ASSERT_EQ(::symlink("lists/mine.lst", dir.File("images.lst").c_str()), 0);
+    EXPECT_TRUE(WriteTextFile(dir.File("images.lst"), "new"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("images.lst").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir.File("lists/mine.lst")), "new\r\n");
+
+    // Made read-only in a folder that takes files: refused, as the old in-place
+    // write was. Root writes anything, so an ordinary user tries.
+    const std::string readOnly = dir.File("lists/mine.lst");
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(dir.Path().c_str(), 0777);
+    ::chmod(dir.File("lists").c_str(), 0777);
+    EXPECT_EQ(RunInChild([&] { return BecomeOrdinaryUser() && !WriteTextFile(readOnly, "theirs") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadBytes(readOnly), "new\r\n");
+}
+
 TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
     TempDir dir;
     EXPECT_FALSE(WriteTextFile(dir.File("no/such/dir/f.txt"), "x"));
@@ -131,6 +153,21 @@ TEST(FileSizeOf, SizesAndFailures) {
     EXPECT_EQ(FileSizeOf(dir.Path()), 0);
     WriteBytes(path, "");
     EXPECT_EQ(FileSizeOf(path), 0);
+}
+
+TEST(FileUtilities, AFifoInAFilesPlaceIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.File("images.lst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No one writes to it: a blocking open would wait for ever.
+    EXPECT_EQ(RunInChild([&] {
+                  std::string text = "stale";
+                  if (ReadTextFile(fifo, text) || !text.empty()) return 1;
+                  if (FileSizeOf(fifo) != 0 || FileSizeOf("/dev/zero") != 0) return 2;
+                  if (OpenFileHandle(fifo, true, false) || OpenFileHandle(fifo, false, false)) return 3;
+                  return 0;
+              }),
+              0);
 }
 
 TEST(FileSizeOf, KeepsTheLowBitsAsSigned) {

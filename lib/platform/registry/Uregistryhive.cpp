@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Ublanks.h"
 #include "Uregistry.h"
 
 const char *const HiveRootName = "HKEY_CURRENT_USER";
@@ -12,15 +13,6 @@ namespace {
 unsigned char Fold(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string &s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 int HexDigit(char c) {
