@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "TestSupport.h"
 #include "uApplication.h"
 
 namespace {
@@ -41,6 +42,6 @@ TEST(ExceptionDisplay, AnEscapingExceptionIsShownAndTheProgramGoesOn) {
     // The loop still runs after both.
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
-    QTRY_VERIFY(ran);
+    EXPECT_TRUE(WaitFor([&] { return ran; }));
     THalvorixApplication::SetExceptionDisplay({});
 }
