@@ -3,6 +3,9 @@
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
+#include <string>
+
+#include "Udisplayprobe.h"
 
 namespace {
 std::function<void(const QString &)> &ExceptionDisplay() {
@@ -13,6 +16,11 @@ std::function<void(const QString &)> &ExceptionDisplay() {
 bool EnvSet(const char *name) {
     const char *value = std::getenv(name);
     return value && *value;
+}
+
+std::string EnvValue(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
 }
 }  // namespace
 
@@ -50,7 +58,16 @@ void ChoosePlatform() {
 
 bool HasDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+    const auto x11 = [] { return X11DisplayAnswers(EnvValue("DISPLAY")); };
+    const auto wayland = [] { return WaylandDisplayAnswers(EnvValue("WAYLAND_DISPLAY")); };
+    const QString platforms = QString::fromLocal8Bit(EnvValue("QT_QPA_PLATFORM"));
+    if (platforms.isEmpty()) return x11() || wayland();
+    // A list of platforms Qt tries in turn, each maybe with options after a colon.
+    for (const QString &entry : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0);
+        if (name == u"xcb" ? x11() : name.startsWith(u"wayland") ? wayland() : true) return true;
+    }
+    return false;
 #else
     return true;
 #endif
