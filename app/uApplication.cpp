@@ -60,13 +60,16 @@ bool HasDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const auto x11 = [] { return X11DisplayAnswers(EnvValue("DISPLAY")); };
     const auto wayland = [] { return WaylandDisplayAnswers(EnvValue("WAYLAND_DISPLAY")); };
+    const auto usable = [&](const QString &platform) {
+        if (platform == u"xcb") return x11();
+        if (platform.startsWith(u"wayland")) return wayland();
+        return true;  // offscreen, vnc, ... need no display server
+    };
     const QString platforms = QString::fromLocal8Bit(EnvValue("QT_QPA_PLATFORM"));
     if (platforms.isEmpty()) return x11() || wayland();
     // A list of platforms Qt tries in turn, each maybe with options after a colon.
-    for (const QString &entry : platforms.split(u';', Qt::SkipEmptyParts)) {
-        const QString name = entry.section(u':', 0, 0);
-        if (name == u"xcb" ? x11() : name.startsWith(u"wayland") ? wayland() : true) return true;
-    }
+    for (const QString &entry : platforms.split(u';', Qt::SkipEmptyParts))
+        if (usable(entry.section(u':', 0, 0))) return true;
     return false;
 #else
     return true;
