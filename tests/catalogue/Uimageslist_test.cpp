@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
@@ -499,8 +500,6 @@ TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
         paths.push_back(dir.File("big" + std::to_string(i) + ".png"));
         ASSERT_TRUE(WritePicture(paths.back(), 1000, 1000));
     }
-    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));  // gets the whole budget
-    paths.push_back(dir.File("bad.png"));
     const int64_t picture = 1000 * 1000 * 4;
 
     TImagesList list;
@@ -508,8 +507,19 @@ TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
     list.AddFiles(paths);
     EXPECT_EQ(list.GetCount(), 12);
     EXPECT_LE(list.GetPeakDecodeBytes(), 3 * picture);
-    // Decodes did run side by side.
-    EXPECT_GE(list.GetPeakDecodeBytes(), 2 * picture);
+    // Each decode reserves one picture's bytes, so a peak of two means two at once.
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GE(list.GetPeakDecodeBytes(), 2 * picture) << "the decodes did not run side by side";
+    }
+
+    // An unreadable header gets the whole budget, so it runs alone.
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));
+    paths.push_back(dir.File("bad.png"));
+    TImagesList mixed;
+    mixed.SetDecodeBudget(3 * picture);
+    mixed.AddFiles(paths);
+    EXPECT_LE(mixed.GetPeakDecodeBytes(), 3 * picture);
+    EXPECT_EQ(DescribeAll(mixed), DescribeAll(list));
 
     // A budget below one picture decodes one at a time and still takes them all.
     TImagesList tight;

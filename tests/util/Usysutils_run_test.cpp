@@ -63,6 +63,10 @@ TEST_F(RunEntry, AnEmptyEntryCountsAsAbsentAndIsLeftInPlace) {
     EXPECT_TRUE(Exists(AutostartFile(Name)));
 
     EXPECT_FALSE(IsInRun("NoSuchProgram", true));
+    // A name that is no plain file name is refused, even where a file answers to it.
+    MakeFolder(Config() + "/halvorix");
+    ASSERT_TRUE(WriteBytes(Config() + "/halvorix/HKEY_CURRENT_USER.desktop",
+                           "[Desktop Entry]\nExec=/bin/true\n"));
     EXPECT_FALSE(IsInRun("../halvorix/HKEY_CURRENT_USER", true));
 }
 
