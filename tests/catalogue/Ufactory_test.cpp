@@ -94,11 +94,13 @@ TEST_F(FactoryTest, ListMovesToTheUserDataFolderWhenTheProgramFolderTakesNoFiles
     EXPECT_EQ(ListFileNameFor(blocked), DataList());
     EXPECT_EQ(ListFileNameFor(FDir.File("missing/")), DataList());
     EXPECT_EQ(ListFileNameFor(""), DataList());
-    if (geteuid() != 0) {  // root writes into read-only folders
-        chmod(AppDir().c_str(), 0555);
-        EXPECT_EQ(ListFileNameFor(AppDir()), DataList());
-        chmod(AppDir().c_str(), 0755);
-    }
+    // Root writes into read-only folders: the program runs as an ordinary user.
+    chmod(FDir.Path().c_str(), 0755);
+    chmod(AppDir().c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return ListFileNameFor(AppDir()) == AppDir() + "images.lst"; }));
+    chmod(AppDir().c_str(), 0555);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return ListFileNameFor(AppDir()) == DataList(); }));
+    chmod(AppDir().c_str(), 0755);
 
     // The data folder is made when the list is written, and read at the next start.
     ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
@@ -131,20 +133,14 @@ TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
     chmod(FDir.Path().c_str(), 0777);
     chmod(AppDir().c_str(), 0777);
     chmod(list.c_str(), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
         TImagesList *catalogue = GetFactory()->GetImagesList();
         const bool empty = catalogue->GetCount() == 0;
         catalogue->Add(FDir.File("p.png"));
         FreeFactory();
-        _exit(empty ? 0 : 3);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
+        return empty;
+    }));
     chmod(list.c_str(), 0644);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadBytes(list), content);
 
     // Readable again, it loads and is written back as usual.

@@ -260,13 +260,23 @@ TEST_F(RegistryStore, UnwritablePlacesLeaveEverythingAsItWas) {
     // A read-only hive stays as it is (root may write anything, so only as a user).
     const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n";
     PutHive(text);
-    if (geteuid() != 0) {
-        ::chmod(HiveFile().c_str(), 0444);
-        store->OpenKey("K", false);
-        EXPECT_THROW(store->WriteInteger("a", 2), ERegistryError);
-        EXPECT_EQ(Hive(), text);
-        ::chmod(HiveFile().c_str(), 0644);
-    }
+    // Root writes anything: the writer is an ordinary user who may make files
+    // beside the hive, so only the hive's own mode stops the write.
+    ::chmod(HiveFile().c_str(), 0444);
+    for (const std::string &folder : {FDir.Path(), Config(), Config() + "/halvorix"})
+        ::chmod(folder.c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
+        auto writer = CreateRegistryStore();
+        writer->OpenKey("K", false);
+        try {
+            writer->WriteInteger("a", 2);
+        } catch (const ERegistryError &) {
+            return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Hive(), text);
+    ::chmod(HiveFile().c_str(), 0644);
 }
 
 TEST_F(RegistryStore, AFullDiskLeavesTheHiveIntact) {

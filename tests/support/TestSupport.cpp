@@ -5,8 +5,8 @@
 #include <QThread>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "ChildProcess.h"
 
 TempDir::TempDir() : FPath(FDir.path().toStdString() + "/") {}
 
@@ -33,13 +33,5 @@ bool WaitFor(const std::function<bool()> &cond, int timeoutMs) {
 }
 
 bool InChildWithoutRoot(const std::function<bool()> &check) {
-    const pid_t child = fork();
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-        _exit(check() ? 0 : 1);
-    }
-    int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunInChild([&] { return BecomeOrdinaryUser() ? (check() ? 0 : 1) : 2; }) == 0;
 }

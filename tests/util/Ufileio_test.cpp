@@ -46,13 +46,15 @@ TEST(ReadTextFile, MissingFileIsEmptyAndUnreadableFileFails) {
     EXPECT_FALSE(ReadTextFile(dir.Path(), text));  // a directory cannot be read as a file
     EXPECT_EQ(text, "");
 
-    if (geteuid() != 0) {  // root reads anything
-        const std::string locked = dir.File("locked.txt");
-        WriteBytes(locked, "secret");
-        chmod(locked.c_str(), 0);
-        EXPECT_FALSE(ReadTextFile(locked, text));
-        EXPECT_EQ(text, "");
-    }
+    // Root reads anything, so the reader is an ordinary user.
+    const std::string locked = dir.File("locked.txt");
+    WriteBytes(locked, "secret");
+    chmod(locked.c_str(), 0);
+    chmod(dir.Path().c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
+        std::string got = "stale";
+        return !ReadTextFile(locked, got) && got.empty();
+    }));
 }
 
 TEST(WriteTextFile, WritesEveryLineWithCrLf) {
@@ -134,14 +136,14 @@ TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBytes(full), "good\r\n");
-    if (geteuid() != 0) {
-        const std::string path = dir.File("kept.txt");
-        WriteBytes(path, "good\r\n");
-        chmod(dir.Path().c_str(), 0500);
-        EXPECT_FALSE(WriteTextFile(path, "bad"));
-        chmod(dir.Path().c_str(), 0700);
-        EXPECT_EQ(ReadBytes(path), "good\r\n");
-    }
+    // A folder that takes no new files (root writes anywhere: an ordinary user).
+    const std::string path = dir.File("kept.txt");
+    WriteBytes(path, "good\r\n");
+    chmod(path.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return !WriteTextFile(path, "bad"); }));
+    chmod(dir.Path().c_str(), 0700);
+    EXPECT_EQ(ReadBytes(path), "good\r\n");
 }
 
 TEST(FileSizeOf, SizesAndFailures) {
