@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 #ifndef _WIN32
@@ -123,4 +124,37 @@ void TBitmap::LoadSizeFromFile(const std::string &fileName) {
     ReadWithQt(fileName, ReaderFormat(), true, size);
     FImage = QImage();
     FSize = size;
+}
+
+QSize TGIFGraphic::ReadScreenSize(const std::string &fileName) {
+    TFileHandle h = OpenPictureFile(fileName);
+    unsigned char head[10] = {};
+#ifdef _WIN32
+    DWORD got = 0;
+    const bool complete = ReadFile(reinterpret_cast<HANDLE>(h.Native()), head, sizeof head, &got,
+                                   nullptr) && got == sizeof head;
+#else
+    ssize_t got;
+    do {
+        got = ::pread(int(h.Native()), head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    const bool complete = got == ssize_t(sizeof head);
+#endif
+    if (!complete || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0))
+        throw EInvalidGraphic("Not a GIF87a or GIF89a file");
+    return QSize(head[6] | head[7] << 8, head[8] | head[9] << 8);
+}
+
+void TGIFGraphic::LoadSizeFromFile(const std::string &fileName) {
+    const QSize screen = ReadScreenSize(fileName);
+    TBitmap::LoadSizeFromFile(fileName);  // the file must hold a frame
+    // A screen side of 0 is taken from the first frame, as Qt's reader does.
+    if (screen.width() > 0) FSize.setWidth(screen.width());
+    if (screen.height() > 0) FSize.setHeight(screen.height());
+    CheckPictureSize(FSize.width(), FSize.height());
+}
+
+void TGIFGraphic::LoadFromFile(const std::string &fileName) {
+    LoadSizeFromFile(fileName);  // refuses a picture over the bound before decoding it
+    TBitmap::LoadFromFile(fileName);
 }

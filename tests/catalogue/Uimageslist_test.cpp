@@ -41,6 +41,19 @@ private:
     int *FCounter;
 };
 
+// An entry that counts the entries of its kind alive, to see the catalogue
+// destroy exactly those that leave it.
+class TLiveItem : public TImageListItem {
+public:
+    TLiveItem(const std::string &path, int *alive) : TImageListItem(path, 1, 1, 1), FAlive(alive) {
+        ++*FAlive;
+    }
+    ~TLiveItem() override { --*FAlive; }
+
+private:
+    int *FAlive;
+};
+
 }  // namespace
 
 TEST(ImagesList, AddKeepsPathOrderAndPutsANewDuplicateFirst) {
@@ -105,6 +118,33 @@ TEST(ImagesList, RemoveTakesExactlyThatEntryAndClearEmpties) {
     EXPECT_EQ(list.Find("/p/c.png"), nullptr);
     list.Clear();  // twice is harmless
     EXPECT_EQ(list.GetPathList().Count(), 0);
+}
+
+TEST(ImagesList, OwnsItsEntriesAndDestroysEachOneThatLeaves) {
+    int alive = 0;
+    auto live = [&](std::initializer_list<const char *> paths) {
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        for (const char *p : paths) items.push_back(std::make_unique<TLiveItem>(p, &alive));
+        return items;
+    };
+    {
+        TImagesList list;
+        list.InsertItems(live({"/b", "/a", "/b"}));  // one by one
+        list.InsertItems(live({"/c", "/a", "/d", "/b", "/e", "/f", "/g", "/h", "/i"}));  // in one pass
+        ASSERT_EQ(alive, 12);
+        ASSERT_EQ(list.GetCount(), 12);
+        for (int i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetPathList().Objects(i), list.GetItem(i));
+
+        // Removing entries from both batches, duplicates among them.
+        for (const char *p : {"/b", "/a", "/b", "/i"}) list.Remove(list.Find(p));
+        EXPECT_EQ(alive, 8);
+        EXPECT_EQ(Paths(list), (std::vector<std::string>{"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}));
+        list.Clear();
+        EXPECT_EQ(alive, 0);
+        list.InsertItems(live({"/x", "/y"}));
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);  // the catalogue's end takes the rest
 }
 
 TEST(ImagesList, InsertingManyGivesTheSameListAsInsertingOneByOne) {
@@ -347,6 +387,49 @@ TEST(ImagesList, LoadRecomputesEverythingAndDropsWhatIsNotAPicture) {
     };
     EXPECT_EQ(ReadBytes(dir.File("images.lst")),
               line("C.gif", "7x7") + line("a.png", "640x480") + line("b.bmp", "10x20"));
+}
+
+TEST(ImagesList, AnEntryWhoseDecodeFailedStaysForTheRunButIsNotSaved) {
+    TempDir dir;
+    for (const char *name : {"cut.png", "good.png", "worker.png"})
+        ASSERT_TRUE(WritePicture(dir.File(name), 64, 48));
+    // Cut short after its header: the load, which reads headers only, keeps it.
+    const std::string png = ReadBytes(dir.File("cut.png"));
+    ASSERT_TRUE(WriteBytes(dir.File("cut.png"), png.substr(0, png.size() / 2)));
+    const std::string listFile = dir.File("images.lst");
+    std::string lines;
+    for (const char *name : {"cut.png", "good.png", "worker.png"})
+        lines += dir.File(name) + "\t64x48\t" + std::to_string(FileSizeOf(dir.File(name))) + "\r\n";
+    ASSERT_TRUE(WriteBytes(listFile, lines));
+
+    TImagesList list;
+    ASSERT_TRUE(list.Load(listFile));
+    ASSERT_EQ(list.GetCount(), 3);
+    TImageListItem *cut = list.Find(dir.File("cut.png"));
+    TImageListItem *good = list.Find(dir.File("good.png"));
+    TImageListItem *worker = list.Find(dir.File("worker.png"));
+    ASSERT_TRUE(cut && good && worker);
+    EXPECT_FALSE(cut->DecodeFailed());
+
+    EXPECT_EQ(cut->CreateGraphic(), nullptr);
+    EXPECT_TRUE(cut->DecodeFailed());
+    EXPECT_NE(good->CreateGraphic(), nullptr);
+    EXPECT_FALSE(good->DecodeFailed());
+    worker->NoteDecodeFailed();  // as code decoding the file on a worker reports it
+
+    // Still in the catalogue for the rest of the run.
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("cut.png"), dir.File("good.png"),
+                                                     dir.File("worker.png")}));
+    EXPECT_EQ(list.GetOrderedList().size(), 3u);
+    EXPECT_TRUE(cut->IsValid());
+
+    ASSERT_TRUE(list.Save(listFile));
+    EXPECT_EQ(ReadBytes(listFile), dir.File("good.png") + "\t64x48\t" +
+                                       std::to_string(FileSizeOf(dir.File("good.png"))) + "\r\n");
+    EXPECT_EQ(list.GetCount(), 3);
+    TImagesList next;  // the next start
+    ASSERT_TRUE(next.Load(listFile));
+    EXPECT_EQ(Paths(next), (std::vector<std::string>{dir.File("good.png")}));
 }
 
 TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {

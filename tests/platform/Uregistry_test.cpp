@@ -133,6 +133,7 @@ TEST_F(RegistryStore, DamagedFilesGiveWhatCanBeReadAndLoseNothingUnseen) {
         {"truncated string", good + "\"b\"=\"unfinished", 1, true},
         {"dword out of range", good + "\"b\"=dword:1ffffffff\n", 1, true},
         {"not hex", good + "\"b\"=dword:xyz\n", 1, true},
+        {"hex byte of many digits", good + "\"b\"=hex:fffffffff\n", 1, true},
         {"duplicate value, later wins", good + "\"A\"=dword:00000002\n", 2, true},
         {"duplicate key", good + "[hkey_current_user\\k]\n\"b\"=dword:00000003\n", 1, false},
         {"value of another type", "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n", -99, false},

@@ -60,11 +60,11 @@ bool ParseHexBytes(const std::string &s, std::string &out) {
         while (i < t.size() && IsBlank(t[i])) ++i;
         int value = 0, digits = 0;
         while (i < t.size() && HexDigit(t[i]) >= 0) {
+            if (++digits > 2) return false;  // before a long run could overflow value
             value = value * 16 + HexDigit(t[i]);
-            ++digits;
             ++i;
         }
-        if (digits < 1 || digits > 2) return false;
+        if (digits < 1) return false;
         out += static_cast<char>(value);
         while (i < t.size() && IsBlank(t[i])) ++i;
         if (i == t.size()) return true;
