@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "Uconsts.h"
 #include "Ufileio.h"
+#include "Ufilesystem.h"
 #include "Uimagefactory.h"
 #include "Urandom.h"
 
@@ -446,9 +446,8 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
 bool TImagesList::ValidateListed(TImageListItem &item) { return item.ValidateFromHeader(); }
 
 bool TImagesList::Load(const std::string &fileName) {
-    std::error_code error;
     std::string text;
-    if (!std::filesystem::exists(fileName, error) || !ReadTextFile(fileName, text)) {
+    if (!FileExists(fileName) || !ReadTextFile(fileName, text)) {
         DropOrderedView();
         return false;
     }
