@@ -4,30 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QImage>
 #include <map>
 #include <string>
 
-#include "TestSupport.h"
+#include "RegistryTestSupport.h"
 #include "Ucolorconverter.h"
-#include "Uregistry.h"
 
-class ColorSchemeTest : public ::testing::Test {
+class ColorSchemeTest : public XdgConfigTest {
 protected:
     void SetUp() override {
-        FOldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FDir.File("config")));
+        XdgConfigTest::SetUp();
         TColorConverter::resetSysColorCache();
+        ServeScheme();
+    }
+    void TearDown() override {
+        TColorConverter::resetSysColorCache();
+        XdgConfigTest::TearDown();
+    }
+
+    // The registry serves FScheme, counting the reads.
+    void ServeScheme() {
         SetColorSchemeProvider([this] {
             ++FReads;
             return std::vector<std::pair<std::string, std::string>>(FScheme.begin(), FScheme.end());
         });
-    }
-    void TearDown() override {
-        SetColorSchemeProvider({});
-        TColorConverter::resetSysColorCache();
-        qputenv("XDG_CONFIG_HOME", FOldConfig);
     }
 
     // "R G B" of a pixel.
@@ -38,8 +39,4 @@ protected:
 
     std::map<std::string, std::string> FScheme;
     int FReads = 0;
-
-private:
-    TempDir FDir;
-    QByteArray FOldConfig;
 };

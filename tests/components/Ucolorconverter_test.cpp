@@ -66,10 +66,7 @@ TEST_F(Colors, AColourSchemeThatCannotBeOpenedIsNeverTriedAgain) {
     SetColorSchemeProvider({});  // the key does not exist
     EXPECT_EQ(TColorConverter::convertSysColor(clBtnFace), clBtnFace);
     FScheme["ButtonFace"] = "236 233 216";
-    SetColorSchemeProvider([this] {
-        ++FReads;
-        return std::vector<std::pair<std::string, std::string>>(FScheme.begin(), FScheme.end());
-    });
+    ServeScheme();
     EXPECT_EQ(TColorConverter::convertSysColor(clBtnFace), clBtnFace);
     EXPECT_EQ(FReads, 0);
 }
