@@ -141,7 +141,7 @@ void TRuvoTrayIcon::SetAnimateInterval(int ms) { FAnimateTimer->setInterval(ms);
 void TRuvoTrayIcon::SetAnimate(bool value) {
     if (FIcons || FLoading) FAnimate = value;
     if (!FIcons) return;
-    FAnimateStart = Now();
+    FAnimateStart = MonotonicNanoseconds();
     if (value && OnStartAnimation) OnStartAnimation(this);
     DoOnAnimate();
     if (!FIcons) return;  // a handler removed the list
@@ -154,7 +154,8 @@ void TRuvoTrayIcon::SetAnimate(bool value) {
 void TRuvoTrayIcon::DoOnAnimate() {
     if (!FIcons) return;
     if (FAnimateDelay > 0) {
-        const double elapsed = (Now() - FAnimateStart) * 86400.0 * 1000.0;
+        // A monotonic clock: neither midnight nor a change of the wall clock moves it.
+        const double elapsed = double(MonotonicNanoseconds() - FAnimateStart) / 1e6;
         if (elapsed > FAnimateDelay) FAnimate = !queryStopAnimation();
         if (!FIcons) return;
         if (FAnimate)

@@ -173,7 +173,7 @@ private:
     QPointer<TRuvoIconList> FIcons;
     QPointer<QWidget> FMainWindow;
     QPointer<QWidget> FHookedWindow;
-    TDateTime FAnimateStart = 0;
+    int64_t FAnimateStart = 0;  // monotonic nanoseconds
     int FIconIndex = 0;
     int FAnimateDelay = 2;
     bool FVisible = false;

@@ -36,7 +36,7 @@ protected:
         QObject::connect(menu.get(), &QMenu::aboutToShow, [this] { ++menuOpened; });
     }
     void TearDown() override {
-        SetNowSource({});
+        SetMonotonicSource({});
         if (menu) menu->hide();
     }
     qint64 Shown() const { return tray->NativeIcon()->icon().cacheKey(); }
@@ -400,18 +400,18 @@ class Animation : public TrayIcon {
 protected:
     void SetUp() override {
         TrayIcon::SetUp();
-        SetNowSource([this] { return now; });
+        SetMonotonicSource([this] { return now; });
         tray->SetIcons(icons.get());
         tray->SetVisible(true);
     }
-    void Advance(double ms) { now += ms / 86400000.0; }
+    void Advance(int64_t ms) { now += ms * 1000000; }
     int Step() {
         tray->DoOnAnimate();
         EXPECT_EQ(Shown(), Image(tray->IconIndex()));
         return tray->IconIndex();
     }
 
-    TDateTime now = 46000.5;
+    int64_t now = 7000000000;
 };
 
 TEST_F(Animation, CyclesThroughTheImagesAfterTheFirstUntilSwitchedOff) {
@@ -463,10 +463,10 @@ TEST_F(Animation, AfterTheDelayItStopsWhenTheHandlerLetsIt) {
     };
     tray->SetAnimateDelay(5000);
     tray->SetAnimate(true);
-    Advance(4999);
+    Advance(5000);
     EXPECT_EQ(Step(), 2);
-    EXPECT_EQ(asked, 0) << "not asked before the delay has passed";
-    Advance(2);
+    EXPECT_EQ(asked, 0) << "exactly 5000 ms is not more than the delay";
+    Advance(1);
     EXPECT_EQ(Step(), 3);
     EXPECT_EQ(asked, 1);
     Advance(1000);
