@@ -1,7 +1,6 @@
 #include "Ruvotrayicon.h"
 
 #include <QApplication>
-#include <iterator>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -9,7 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+#include <iterator>
 
+#include "Usysutils.h"
 #include "Utrayhost.h"
 
 namespace {

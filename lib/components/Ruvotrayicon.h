@@ -4,18 +4,18 @@
 #pragma once
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "Ruvoiconlist.h"
-#include "Usysutils.h"
 
-#include <QMenu>
 class QTimer;
 #include <QWidget>
 
