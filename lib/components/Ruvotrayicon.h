@@ -17,7 +17,6 @@
 #include "Ruvoiconlist.h"
 
 class QTimer;
-#include <QWidget>
 
 // The mouse gesture on which RestoreOn and PopupMenuOn act.
 enum TTrayIconMessage : uint8_t {
