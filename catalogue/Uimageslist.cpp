@@ -141,6 +141,10 @@ std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() {
     return LoadGraphicFromFile(FileName);
 }
 
+void TImageListItem::NoteDecodeFailed() { FDecodeFailed = true; }
+
+bool TImageListItem::DecodeFailed() const { return FDecodeFailed; }
+
 bool TImageListItem::IsValid() {
     if (FState == -1) {
         std::unique_ptr<TGraphic> picture = CreateGraphic();

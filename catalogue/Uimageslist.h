@@ -58,6 +58,10 @@ public:
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
 
+    // The entry's full decode failed (a splash decoded on a worker, the preview).
+    void NoteDecodeFailed();
+    bool DecodeFailed() const;
+
     const std::string FileName;
 
 protected:
@@ -72,6 +76,7 @@ private:
     std::string FDimensionKey;
     int FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     int32_t FFileSize = 0;
+    bool FDecodeFailed = false;
 };
 
 // The catalogue. It owns its entries; everybody else borrows them.
