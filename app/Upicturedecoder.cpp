@@ -1,5 +1,6 @@
 #include "Upicturedecoder.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Uimageslist.h"
@@ -26,8 +27,12 @@ bool TPictureDecoder::Start(const std::string &path) {
 void TPictureDecoder::Finished() {
     if (!FBusy) return;
     // Taken out of the future, so the picture goes at the end of this call.
-    const std::shared_ptr<TGraphic> picture = FWatcher.future().takeResult();
+    std::shared_ptr<TGraphic> picture = FWatcher.future().takeResult();
     FBusy = false;
     const std::string path = std::move(FPath);  // the handler may start the next decode
     FOnDecoded(path, picture.get());
+    // Returning a big picture's memory to the system takes tens of milliseconds
+    // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
+    // and keeps them until it closes.
+    if (picture) QThreadPool::globalInstance()->start([last = std::move(picture)] {});
 }
