@@ -64,6 +64,28 @@ def shot_path(name):
     return folder and os.path.join(folder, name)
 
 
+def show_and_look(desk, t, engine, command, want, colour_at, shot_name):
+    """Shows a splash and checks its window is exactly want = (x, y, w, h) on
+    screen, with colour_at(x, y) at each of its pixels and nothing changed around it."""
+    before = desk.screenshot()
+    splash = int(engine.ask(command, "SHOWN")[0])
+    desk.wait_for(lambda: (desk.window_info(splash) or {}).get("viewable"), f"the splash of {command}")
+    info = desk.window_info(splash)
+    t.check((info["x"], info["y"], info["width"], info["height"]) == want,
+            f"{command}: splash at {info}, want {want}")
+    time.sleep(0.3)
+    shot = desk.screenshot(png=shot_path(shot_name))
+    x0, y0, w, h = want
+    wrong = [(x, y) for y in range(h) for x in range(w)
+             if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
+    t.check(not wrong, f"{command}: {len(wrong)} of {w * h} pixels differ from the picture, "
+                       f"first {wrong[:3]}")
+    for x, y in [(x0 - 1, y0 + h // 2), (x0 + w, y0 + h // 2), (x0 + w // 2, y0 - 1),
+                 (x0 + w // 2, y0 + h)]:
+        t.check(harness.near(shot.pixel(x, y), before.pixel(x, y), 1),
+                f"{command}: pixel {x},{y} beyond the splash changed to {shot.pixel(x, y)}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine-driver", required=True)
@@ -76,7 +98,6 @@ def main():
         activate(desk, worker)
         focus = focus_window(desk)
         outer = desk.outer_rect(worker)
-        print("worker", worker, "outer", outer, "focus", focus, flush=True)
 
         # The foreground window, with its frame as the window manager draws it.
         answer = [int(v) for v in engine.ask("foreground", "FOREGROUND")]
@@ -85,21 +106,9 @@ def main():
 
         # "Centered inside active window": over the centre of the frame, and the
         # worker keeps the focus.
-        before = desk.screenshot()
-        splash = int(engine.ask("splash 2 200 100 255 4000 #ff0000", "SHOWN")[0])
-        desk.wait_for(lambda: (desk.window_info(splash) or {}).get("viewable"), "the splash")
         want = (outer[0] + (outer[2] - 200) // 2, outer[1] + (outer[3] - 100) // 2, 200, 100)
-        info = desk.window_info(splash)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == want,
-                f"splash at {info}, want {want}")
-        time.sleep(0.3)
-        shot = desk.screenshot(png=shot_path("engine_active_window.png"))
-        x, y = want[0], want[1]
-        for px, py in [(x, y), (x + 199, y + 99), (x + 100, y + 50)]:
-            t.check(harness.near(shot.pixel(px, py), RED), f"pixel {px},{py} is {shot.pixel(px, py)}")
-        for px, py in [(x - 1, y), (x + 200, y + 99), (x, y - 1), (x + 199, y + 100)]:
-            t.check(harness.near(shot.pixel(px, py), before.pixel(px, py), 1),
-                    f"pixel {px},{py} outside the splash changed to {shot.pixel(px, py)}")
+        show_and_look(desk, t, engine, "splash 2 200 100 255 4000 #ff0000", want,
+                      lambda x, y: RED, "engine_active_window.png")
         t.check(desk.active_window() == worker, "the splash took the foreground")
         t.check(focus_window(desk) == focus, f"the keyboard focus moved to {focus_window(desk)}")
 
@@ -117,23 +126,9 @@ def main():
         # On a 2x screen: 300x200 screen pixels, centred on the whole screen, each
         # picture pixel one screen pixel (a checker board shows any scaling).
         engine = Engine(desk, args.engine_driver, {"QT_SCALE_FACTOR": "2"})
-        before = desk.screenshot()
-        splash = int(engine.ask("splash 0 300 200 255 4000 checker", "SHOWN")[0])
-        desk.wait_for(lambda: (desk.window_info(splash) or {}).get("viewable"), "the 2x splash")
         want = ((desk.width - 300) // 2, (desk.height - 200) // 2, 300, 200)
-        info = desk.window_info(splash)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == want,
-                f"2x splash at {info}, want {want}")
-        time.sleep(0.3)
-        shot = desk.screenshot(png=shot_path("engine_scale2.png"))
-        x0, y0 = want[0], want[1]
-        wrong = [(x, y) for y in range(200) for x in range(300)
-                 if not harness.near(shot.pixel(x0 + x, y0 + y), BLUE if (x + y) % 2 else RED)]
-        t.check(not wrong, f"{len(wrong)} of 60000 pixels differ from the picture, first {wrong[:3]}")
-        edge = [(x0 - 1, y0 + 10), (x0 + 300, y0 + 10), (x0 + 10, y0 - 1), (x0 + 10, y0 + 200)]
-        for px, py in edge:
-            t.check(harness.near(shot.pixel(px, py), before.pixel(px, py), 1),
-                    f"pixel {px},{py} beyond the 2x splash changed to {shot.pixel(px, py)}")
+        show_and_look(desk, t, engine, "splash 0 300 200 255 4000 checker", want,
+                      lambda x, y: BLUE if (x + y) % 2 else RED, "engine_scale2.png")
         t.check(engine.quit() == 0, "the 2x engine driver failed")
     t.finish()
 
