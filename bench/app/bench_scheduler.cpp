@@ -9,7 +9,6 @@
 //   Resident: wake-ups and CPU time over a while hidden, paused and at 10 s.
 // HALVORIX_BENCH_RESIDENT_S shortens the resident runs (default 60 s).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
 #include "Uimagefactory.h"
@@ -40,21 +40,6 @@ QElapsedTimer &Clock() {
 }
 double Ms() { return Clock().nsecsElapsed() / 1e6; }
 
-// Pictures with some structure and some noise, as photos have.
-QImage PhotoLike(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    uint32_t seed = 12345;
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28);
-            row[x] = qRgb((x * 255 / w + noise) & 255, (y * 255 / h + noise) & 255, ((x + y) / 8 + noise) & 255);
-        }
-    }
-    return image;
-}
-
 struct TPictures {
     QTemporaryDir dir;
     std::string jpeg12, png100, smallPng;
@@ -65,11 +50,11 @@ struct TPictures {
         smallPng = base + "c-small.png";
         QImageWriter jpeg(QString::fromStdString(jpeg12), "jpeg");
         jpeg.setQuality(90);
-        jpeg.write(PhotoLike(4000, 3000));
+        jpeg.write(PhotoLikePicture(4000, 3000));
         QImageWriter png(QString::fromStdString(png100), "png");
         png.setCompression(1);
-        png.write(PhotoLike(10000, 10000));
-        PhotoLike(64, 48).save(QString::fromStdString(smallPng), "PNG");
+        png.write(PhotoLikePicture(10000, 10000));
+        PhotoLikePicture(64, 48).save(QString::fromStdString(smallPng), "PNG");
     }
 };
 TPictures &Pictures() {
@@ -118,16 +103,6 @@ private:
     QTimer FTimer;
     TDateTime FLast = 0.0;
     int32_t FCount = 0;
-};
-
-// Counts the timer and timer-fd events delivered anywhere in the program.
-class TWakeCounter : public QObject {
-public:
-    long count = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Timer || e->type() == QEvent::SockAct) ++count;
-        return false;
-    }
 };
 
 struct TRun {
@@ -216,14 +191,6 @@ void Timing(benchmark::State &state, bool sync, const std::string &picture, int 
     state.counters["decode_median_ms"] = DecodeMs(picture);
 }
 
-long VoluntarySwitches(double &cpuMs) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return usage.ru_nvcsw;
-}
-
 void Resident(benchmark::State &state, bool sync, int period) {
     const char *env = std::getenv("HALVORIX_BENCH_RESIDENT_S");
     const int seconds = env ? std::atoi(env) : 60;
@@ -231,8 +198,7 @@ void Resident(benchmark::State &state, bool sync, int period) {
     SetAppDirectoryOverride(appDir.path().toStdString() + "/");
     GetFactory()->GetImagesList()->Add(Pictures().smallPng);
     TWakeCounter wakes;
-    double cpuBefore = 0, cpuAfter = 0;
-    long switches = 0;
+    TProcessUsage before, after;
     size_t splashes = 0;
     for (auto _ : state) {
         TBenchMain fm;
@@ -248,9 +214,9 @@ void Resident(benchmark::State &state, bool sync, int period) {
         fm.starts.clear();
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         qApp->installEventFilter(&wakes);
-        const long before = VoluntarySwitches(cpuBefore);
+        before = ProcessUsage();
         loop.exec();
-        switches = VoluntarySwitches(cpuAfter) - before;
+        after = ProcessUsage();
         qApp->removeEventFilter(&wakes);
         splashes = fm.starts.size();
     }
@@ -258,8 +224,8 @@ void Resident(benchmark::State &state, bool sync, int period) {
     SetAppDirectoryOverride("");
     // The end-of-run timer is the benchmark's own wake-up.
     state.counters["wakeup_events"] = double(wakes.count - 1);
-    state.counters["voluntary_switches"] = double(switches);
-    state.counters["cpu_ms"] = cpuAfter - cpuBefore;
+    state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
+    state.counters["cpu_ms"] = after.cpuMs - before.cpuMs;
     state.counters["splashes"] = double(splashes);
     state.counters["seconds"] = seconds;
 }
