@@ -2,7 +2,7 @@
 // 100 ms timer that decodes the due picture on the GUI thread. Both splash
 // through the same settings window, catalogue and splash windows.
 //   Responsiveness: the longest lateness of a 5 ms heartbeat timer on the GUI
-//     thread while a 12-megapixel JPEG and a 100-megapixel PNG are splashed, with
+//     thread while a 12-megapixel JPEG or a 100-megapixel PNG is splashed, with
 //     the splash windows and without them (decoding alone).
 //   Onset: from the moment a splash falls due to its window being shown.
 //   Spacing: start-to-start spacing of splashes at a 1 s period, minus the period.
@@ -108,6 +108,7 @@ private:
 struct TRun {
     std::vector<double> starts, shown;
     double maxLateMs = 0;
+    std::vector<double> lateMs;  // of every heartbeat
 };
 
 // Splashes pictures (sorted by name) at period seconds until count have started.
@@ -134,6 +135,7 @@ TRun Schedule(bool sync, const std::vector<std::string> &pictures, int count, bo
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const double now = Ms();
             run.maxLateMs = std::max(run.maxLateMs, now - last - 5.0);
+            run.lateMs.push_back(now - last - 5.0);
             last = now;
             if (int(fm.starts.size()) >= count) loop.quit();
         });
@@ -168,11 +170,11 @@ double DecodeMs(const std::string &path) {
     return Quantile(t, 0.5);
 }
 
-void Responsiveness(benchmark::State &state, bool sync, bool windows) {
-    double worst = 0;
-    for (auto _ : state)
-        worst = Schedule(sync, {Pictures().jpeg12, Pictures().png100}, 4, windows).maxLateMs;
-    state.counters["max_stall_ms"] = worst;
+void Responsiveness(benchmark::State &state, bool sync, const std::string &picture, bool windows) {
+    TRun run;
+    for (auto _ : state) run = Schedule(sync, {picture}, 4, windows);
+    state.counters["max_stall_ms"] = run.maxLateMs;
+    state.counters["p99_late_ms"] = Quantile(run.lateMs, 0.99);
 }
 
 // Onset and spacing of splashes n >= 1 (the first comes at once on hiding).
@@ -236,10 +238,15 @@ void Register() {
     };
     for (bool sync : {false, true}) {
         const std::string engine = sync ? "sync_baseline" : "worker";
-        for (bool windows : {true, false})
-            once(benchmark::RegisterBenchmark(
-                ("BM_Responsiveness/" + engine + (windows ? "/with_splashes" : "/decode_only")).c_str(),
-                [=](benchmark::State &s) { Responsiveness(s, sync, windows); }));
+        for (bool big : {false, true})
+            for (bool windows : {true, false})
+                once(benchmark::RegisterBenchmark(
+                    ("BM_Responsiveness/" + engine + (big ? "/png100mp" : "/jpeg12mp") +
+                     (windows ? "/with_splashes" : "/decode_only"))
+                        .c_str(),
+                    [=](benchmark::State &s) {
+                        Responsiveness(s, sync, big ? Pictures().png100 : Pictures().jpeg12, windows);
+                    }));
         once(benchmark::RegisterBenchmark(("BM_Onset/" + engine + "/jpeg12mp").c_str(),
                                      [=](benchmark::State &s) { Timing(s, sync, Pictures().jpeg12, 11); }));
         once(benchmark::RegisterBenchmark(("BM_OnsetSpacing/" + engine + "/small_png").c_str(),
