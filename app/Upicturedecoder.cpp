@@ -18,9 +18,8 @@ bool TPictureDecoder::Start(const std::string &path) {
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run([path]() -> std::shared_ptr<TGraphic> {
-        return TImageListItem(path).CreateGraphic();
-    }));
+    FWatcher.setFuture(QtConcurrent::run(
+        [path]() -> std::shared_ptr<TGraphic> { return TImageListItem(path).CreateGraphic(); }));
     return true;
 }
 

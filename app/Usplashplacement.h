@@ -11,8 +11,12 @@
 
 // Position codes: 0 centred on the screen, 1 random on the screen, 2 centred
 // inside the active window, 3 random inside the active window.
-inline bool IsScreenPosition(int8_t code) { return code == 0 || code == 1; }
-inline bool IsCentredPosition(int8_t code) { return code == 0 || code == 2; }
+inline bool IsScreenPosition(int8_t code) {
+    return code == 0 || code == 1;
+}
+inline bool IsCentredPosition(int8_t code) {
+    return code == 0 || code == 2;
+}
 
 // The area for code: the screen for codes 0 and 1, otherwise the foreground
 // window's outer rectangle. Without a foreground window the area is the empty

@@ -36,8 +36,9 @@ QRect PrimaryScreenPixels() {
 }  // namespace
 
 TfmMain::TfmMain(QWidget *parent)
-    : QWidget(parent),
-      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); }) {
+    : QWidget(parent), FDecoder([this](const std::string &path, const TGraphic *picture) {
+          PictureDecoded(path, picture);
+      }) {
     setObjectName("fmMain");
     setWindowTitle("Halvorix");
     setFixedSize(534, 541);
@@ -85,8 +86,10 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
         TDesktop &desktop = GetDesktop();
         QRect rect;
         const TNativeWindow window = desktop.GetForegroundWindow();
-        if (window && desktop.GetWindowRect(window, rect)) foreground = rect;
-        else foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
+        if (window && desktop.GetWindowRect(window, rect))
+            foreground = rect;
+        else
+            foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }
     const QRect area = SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
     return PlaceInArea(area, QSize(picture.Width(), picture.Height()), code);
@@ -105,7 +108,9 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 
 // --- Scheduling -----------------------------------------------------------
 
-bool TfmMain::IsSplashingActive() { return !isVisible() && GetWorkingSettings().GetPeriod() > 0; }
+bool TfmMain::IsSplashingActive() {
+    return !isVisible() && GetWorkingSettings().GetPeriod() > 0;
+}
 
 void TfmMain::tmPreviewTimer() {
     // The preview step before it and the enabling of "Test Splash" after it come

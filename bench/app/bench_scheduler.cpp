@@ -38,7 +38,9 @@ QElapsedTimer &Clock() {
     if (!clock.isValid()) clock.start();
     return clock;
 }
-double Ms() { return Clock().nsecsElapsed() / 1e6; }
+double Ms() {
+    return Clock().nsecsElapsed() / 1e6;
+}
 
 struct TPictures {
     QTemporaryDir dir;
@@ -226,7 +228,8 @@ void Resident(benchmark::State &state, bool sync, int period) {
     SetAppDirectoryOverride("");
     // The end-of-run timer is the benchmark's own wake-up.
     state.counters["wakeup_events"] = double(wakes.count - 1);
-    state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
+    state.counters["voluntary_switches"] =
+        double(after.voluntarySwitches - before.voluntarySwitches);
     state.counters["cpu_ms"] = after.cpuMs - before.cpuMs;
     state.counters["splashes"] = double(splashes);
     state.counters["seconds"] = seconds;
@@ -245,16 +248,19 @@ void Register() {
                      (windows ? "/with_splashes" : "/decode_only"))
                         .c_str(),
                     [=](benchmark::State &s) {
-                        Responsiveness(s, sync, big ? Pictures().png100 : Pictures().jpeg12, windows);
+                        Responsiveness(s, sync, big ? Pictures().png100 : Pictures().jpeg12,
+                                       windows);
                     }));
-        once(benchmark::RegisterBenchmark(("BM_Onset/" + engine + "/jpeg12mp").c_str(),
-                                     [=](benchmark::State &s) { Timing(s, sync, Pictures().jpeg12, 11); }));
-        once(benchmark::RegisterBenchmark(("BM_OnsetSpacing/" + engine + "/small_png").c_str(),
-                                     [=](benchmark::State &s) { Timing(s, sync, Pictures().smallPng, 21); }));
+        once(benchmark::RegisterBenchmark(
+            ("BM_Onset/" + engine + "/jpeg12mp").c_str(),
+            [=](benchmark::State &s) { Timing(s, sync, Pictures().jpeg12, 11); }));
+        once(benchmark::RegisterBenchmark(
+            ("BM_OnsetSpacing/" + engine + "/small_png").c_str(),
+            [=](benchmark::State &s) { Timing(s, sync, Pictures().smallPng, 21); }));
         once(benchmark::RegisterBenchmark(("BM_Resident/" + engine + "/paused").c_str(),
-                                     [=](benchmark::State &s) { Resident(s, sync, 0); }));
+                                          [=](benchmark::State &s) { Resident(s, sync, 0); }));
         once(benchmark::RegisterBenchmark(("BM_Resident/" + engine + "/period10s").c_str(),
-                                     [=](benchmark::State &s) { Resident(s, sync, 10); }));
+                                          [=](benchmark::State &s) { Resident(s, sync, 10); }));
     }
 }
 const bool registered = (Register(), true);

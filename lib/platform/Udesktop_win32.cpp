@@ -26,4 +26,6 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<TDesktop> CreateWin32Desktop() { return std::make_unique<TWin32Desktop>(); }
+std::unique_ptr<TDesktop> CreateWin32Desktop() {
+    return std::make_unique<TWin32Desktop>();
+}

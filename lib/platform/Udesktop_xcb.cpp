@@ -49,11 +49,12 @@ public:
     bool GetWindowRect(TNativeWindow native, QRect &rect) override {
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE) return false;
-        auto geometry = Reply(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window),
-                                                     nullptr));
+        auto geometry = Reply(
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr));
         if (!geometry) return false;
         auto origin = Reply(xcb_translate_coordinates_reply(
-            FConnection, xcb_translate_coordinates(FConnection, window, geometry->root, 0, 0), nullptr));
+            FConnection, xcb_translate_coordinates(FConnection, window, geometry->root, 0, 0),
+            nullptr));
         if (!origin) return false;
         const int border = geometry->border_width;
         QRect outer(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
@@ -64,11 +65,12 @@ public:
         xcb_ewmh_get_extents_reply_t extents{};
         if (xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window),
                                              &extents, nullptr)) {
-            outer.adjust(-int(extents.left), -int(extents.top), int(extents.right), int(extents.bottom));
+            outer.adjust(-int(extents.left), -int(extents.top), int(extents.right),
+                         int(extents.bottom));
         } else if (const xcb_window_t frame = TopLevelAncestor(window, geometry->root);
                    frame != window) {
-            auto framed = Reply(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, frame),
-                                                       nullptr));
+            auto framed = Reply(
+                xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, frame), nullptr));
             if (framed)
                 outer = QRect(framed->x, framed->y, framed->width + 2 * framed->border_width,
                               framed->height + 2 * framed->border_width);
@@ -84,8 +86,9 @@ public:
         if (current == native) return;
         // Source 2 (a pager or similar tool) is obeyed by window managers that
         // ignore applications asking for the focus.
-        xcb_ewmh_request_change_active_window(&FEwmh, FScreen, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                              XCB_CURRENT_TIME, xcb_window_t(current));
+        xcb_ewmh_request_change_active_window(&FEwmh, FScreen, window,
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                              xcb_window_t(current));
         xcb_flush(FConnection);
     }
 
@@ -98,8 +101,8 @@ private:
         // A window manager nests frames a few levels deep at most; the bound
         // stops a loop on a tree that changes while it is walked.
         for (int depth = 0; depth < 32; ++depth) {
-            auto tree = Reply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window),
-                                                   nullptr));
+            auto tree = Reply(
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
             if (!tree || tree->parent == root || tree->parent == XCB_NONE) return window;
             window = tree->parent;
         }

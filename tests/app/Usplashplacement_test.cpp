@@ -1,9 +1,10 @@
+#include "Usplashplacement.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "Urandom.h"
-#include "Usplashplacement.h"
 
 namespace {
 const QRect kScreen(0, 0, 1024, 768);
@@ -25,19 +26,17 @@ TEST(SplashPlacement, AreaAndPosition) {
         bool foregroundMayBeHidden;
         QPoint want;
     } cases[] = {
-        {"800x600 centred on the screen", 0, {800, 600}, kScreen, {}, false, {112, 84}},
-        {"1200x900 centred overhangs all edges alike", 0, {1200, 900}, kScreen, {}, false, {-88, -66}},
-        {"odd overhang truncates toward zero", 0, {1025, 769}, kScreen, {}, false, {0, 0}},
-        {"screen-sized picture, random", 1, {1024, 768}, kScreen, {}, false, {0, 0}},
-        {"a screen with its own origin", 0, {800, 600}, QRect(1920, 40, 1024, 768), {}, false, {2032, 124}},
-        {"the screen codes ignore the active window", 0, {200, 100}, kScreen, kWindow, false, {412, 334}},
-        {"centred inside the active window", 2, {200, 100}, kScreen, kWindow, false, {200, 200}},
-        {"random inside a window of the picture's size", 3, {400, 300}, kScreen, kWindow, false, {100, 100}},
-        {"no foreground window: the empty area", 2, {200, 100}, kScreen, {}, false, {-100, -50}},
-        {"no foreground window seen in a Wayland session: the screen", 2, {200, 100}, kScreen, {}, true,
-         {412, 334}},
-        {"a window that is seen wins in a Wayland session too", 2, {200, 100}, kScreen, kWindow, true,
-         {200, 200}},
+        {"800x600 centred", 0, {800, 600}, kScreen, {}, false, {112, 84}},
+        {"1200x900 overhangs evenly", 0, {1200, 900}, kScreen, {}, false, {-88, -66}},
+        {"odd overhang, to zero", 0, {1025, 769}, kScreen, {}, false, {0, 0}},
+        {"screen-sized, random", 1, {1024, 768}, kScreen, {}, false, {0, 0}},
+        {"own origin", 0, {800, 600}, {1920, 40, 1024, 768}, {}, false, {2032, 124}},
+        {"screen, not window", 0, {200, 100}, kScreen, kWindow, false, {412, 334}},
+        {"centred in window", 2, {200, 100}, kScreen, kWindow, false, {200, 200}},
+        {"random, window-sized", 3, {400, 300}, kScreen, kWindow, false, {100, 100}},
+        {"no window: empty area", 2, {200, 100}, kScreen, {}, false, {-100, -50}},
+        {"none seen, Wayland: screen", 2, {200, 100}, kScreen, {}, true, {412, 334}},
+        {"seen, Wayland: window", 2, {200, 100}, kScreen, kWindow, true, {200, 200}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Place(c.code, c.picture, c.screen, c.foreground, c.foregroundMayBeHidden), c.want)
@@ -57,8 +56,16 @@ TEST(SplashPlacement, RandomStaysWithinTheDifferences) {
     } cases[] = {
         {"smaller than the screen", 1, {200, 100}, {}, QRect(QPoint(0, 0), QPoint(823, 667))},
         {"larger than the screen", 1, {1200, 900}, {}, QRect(QPoint(0, 0), QPoint(175, 131))},
-        {"smaller than the window", 3, {200, 100}, kWindow, QRect(QPoint(100, 100), QPoint(299, 299))},
-        {"larger than the window", 3, {500, 350}, kWindow, QRect(QPoint(100, 100), QPoint(199, 149))},
+        {"smaller than the window",
+         3,
+         {200, 100},
+         kWindow,
+         QRect(QPoint(100, 100), QPoint(299, 299))},
+        {"larger than the window",
+         3,
+         {500, 350},
+         kWindow,
+         QRect(QPoint(100, 100), QPoint(199, 149))},
     };
     SetRandomSeed(2024);
     for (const Case &c : cases) {

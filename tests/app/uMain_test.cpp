@@ -1,6 +1,8 @@
 // The splash engine of the settings window, driven through its working copy and
 // the catalogue, on the fake clock: real pictures in a temporary folder, decoded
 // on the worker, and real splash windows.
+#include "uMain.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include "Ugraphics.h"
 #include "Uimageslist.h"
 #include "Usysutils.h"
-#include "uMain.h"
 #include "uSplash.h"
 
 namespace {
@@ -82,7 +83,9 @@ protected:
     }
     size_t Splashes() const { return FRecorder.shown.size(); }
     const SplashRecorder::Shown &Last() const { return FRecorder.shown.back(); }
-    bool WaitSplashes(size_t n) { return WaitFor([&] { return Splashes() >= n; }); }
+    bool WaitSplashes(size_t n) {
+        return WaitFor([&] { return Splashes() >= n; });
+    }
     // Gives the engine time to act: true when a splash came that should not.
     bool SplashComes(int ms = 60) {
         const size_t before = Splashes();
@@ -277,7 +280,8 @@ TEST_F(SplashEngine, CentresOnThePrimaryScreen) {
     fm.SplashPicture(TBitmap(image));
     ASSERT_EQ(Splashes(), 1u);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(Last().pos, screen.topLeft() + QPoint((screen.width() - 200) / 2, (screen.height() - 100) / 2));
+    EXPECT_EQ(Last().pos,
+              screen.topLeft() + QPoint((screen.width() - 200) / 2, (screen.height() - 100) / 2));
     EXPECT_EQ(fm.GetSplashCount(), 0);  // a splash by hand is no scheduled one
     EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
 }

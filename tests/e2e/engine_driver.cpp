@@ -34,7 +34,8 @@ QImage Pattern(int w, int h, const std::string &pattern) {
     QImage image(w, h, QImage::Format_RGB32);
     if (pattern == "checker") {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) image.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
     } else {
         image.fill(QColor(QString::fromStdString(pattern)));
     }
@@ -71,7 +72,8 @@ void Run(const std::string &line, TfmMain &fm, TDesktop &desktop, SplashCatcher 
         QRect r;
         if (window) desktop.GetWindowRect(window, r);
         Say("FOREGROUND " + std::to_string(window) + " " + std::to_string(r.x()) + " " +
-            std::to_string(r.y()) + " " + std::to_string(r.width()) + " " + std::to_string(r.height()));
+            std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+            std::to_string(r.height()));
     } else if (command == "handback") {
         TNativeWindow window = 0;
         in >> window;
@@ -97,9 +99,10 @@ int main(int argc, char **argv) {
     std::thread([&fm, &desktop, &catcher] {
         std::string line;
         while (std::getline(std::cin, line) && line != "quit")
-            QMetaObject::invokeMethod(qApp, [&, line] { Run(line, fm, *desktop, catcher); },
-                                      Qt::QueuedConnection);
-        QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&, line] { Run(line, fm, *desktop, catcher); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     }).detach();
     QTimer::singleShot(300, [] { Say("READY"); });
     return app.exec();
