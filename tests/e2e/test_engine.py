@@ -103,6 +103,10 @@ def main():
         answer = [int(v) for v in engine.ask("foreground", "FOREGROUND")]
         t.check(answer[0] == worker, f"foreground {answer[0]}, want the worker {worker}")
         t.check(tuple(answer[1:]) == outer, f"foreground rectangle {answer[1:]}, want {outer}")
+        # Without the announced extents, the window manager's frame window gives them.
+        desk.run(["xprop", "-id", str(worker), "-remove", "_NET_FRAME_EXTENTS"])
+        answer = [int(v) for v in engine.ask("foreground", "FOREGROUND")]
+        t.check(tuple(answer[1:]) == outer, f"rectangle from the frame {answer[1:]}, want {outer}")
 
         # "Centered inside active window": over the centre of the frame, and the
         # worker keeps the focus.
