@@ -22,6 +22,7 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 // After a picture that gave none, the next one is tried this much later.
 constexpr double kRetrySeconds = 0.1;
+constexpr double kDueMarginSeconds = 10e-6;
 
 // The primary screen in screen pixels: Qt reports logical pixels, which are
 // larger on a screen whose device pixel ratio is above 1.
@@ -154,13 +155,14 @@ void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
     RescheduleSplash();
 }
 
-// When the scheduling step will next act: the first moment, at the clock's
-// millisecond resolution, more than the period after the last splash, or the
-// retry time when that is later. The timer waits on the monotonic clock; the
-// step decides on Now().
+// When the scheduling step will next act: just more than the period after the
+// last splash, or the retry time when that is later. The timer waits on the
+// monotonic clock, the step decides on Now(); the margin covers the rounding
+// of time stamps (under a microsecond).
 TDateTime TfmMain::NextSplashDue() {
     const double period = GetWorkingSettings().GetPeriod();
-    return std::max(FLastSplashTime + (period + 0.001) / kSecondsPerDay, FRetryTime);
+    return std::max(FLastSplashTime + period / kSecondsPerDay, FRetryTime) +
+           kDueMarginSeconds / kSecondsPerDay;
 }
 
 void TfmMain::RescheduleSplash() {

@@ -256,7 +256,7 @@ void Register() {
             [=](benchmark::State &s) { Timing(s, sync, Pictures().jpeg12, 11); }));
         once(benchmark::RegisterBenchmark(
             ("BM_OnsetSpacing/" + engine + "/small_png").c_str(),
-            [=](benchmark::State &s) { Timing(s, sync, Pictures().smallPng, 21); }));
+            [=](benchmark::State &s) { Timing(s, sync, Pictures().smallPng, 101); }));
         once(benchmark::RegisterBenchmark(("BM_Resident/" + engine + "/paused").c_str(),
                                           [=](benchmark::State &s) { Resident(s, sync, 0); }));
         once(benchmark::RegisterBenchmark(("BM_Resident/" + engine + "/period10s").c_str(),
