@@ -43,8 +43,8 @@ public:
     // The window is hidden and the working copy's period is above 0.
     virtual bool IsSplashingActive();
 
-    // Waits anew for the next splash from the current clock and working copy;
-    // the window calls it whenever either may have changed.
+    // Waits anew for the next splash, from the current clock and working copy:
+    // for a change of either while the window is hidden (hiding does it itself).
     void RescheduleSplash();
 
     TDateTime GetLastSplashTime() const { return FLastSplashTime; }
