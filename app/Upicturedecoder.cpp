@@ -3,10 +3,11 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Ugraphics.h"
 #include "Uimageslist.h"
 
-TPictureDecoder::TPictureDecoder(TDecoded onDecoded, QObject *parent)
-    : QObject(parent), FOnDecoded(std::move(onDecoded)) {
+TPictureDecoder::TPictureDecoder(TDecoded onDecoded, QSize fitInto, QObject *parent)
+    : QObject(parent), FOnDecoded(std::move(onDecoded)), FFitInto(fitInto) {
     connect(&FWatcher, &QFutureWatcherBase::finished, this, &TPictureDecoder::Finished);
 }
 
@@ -18,18 +19,28 @@ bool TPictureDecoder::Start(const std::string &path) {
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run(
-        [path]() -> std::shared_ptr<TGraphic> { return TImageListItem(path).CreateGraphic(); }));
+    FWatcher.setFuture(QtConcurrent::run([path, fitInto = FFitInto]() -> TResult {
+        TResult result{TImageListItem(path).CreateGraphic(), QImage()};
+        if (result.picture && !fitInto.isEmpty()) {
+            result.fitted = result.picture->ToImage();
+            if (result.fitted.width() > fitInto.width() || result.fitted.height() > fitInto.height())
+                result.fitted = result.fitted.scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        return result;
+    }));
     return true;
 }
 
 void TPictureDecoder::Finished() {
     if (!FBusy) return;
     // Taken out of the future, so the picture goes at the end of this call.
-    std::shared_ptr<TGraphic> picture = FWatcher.future().takeResult();
+    TResult result = FWatcher.future().takeResult();
+    std::shared_ptr<TGraphic> picture = std::move(result.picture);
     FBusy = false;
     const std::string path = std::move(FPath);  // the handler may start the next decode
+    FFitted = std::move(result.fitted);
     FOnDecoded(path, picture.get());
+    FFitted = QImage();
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
     // and keeps them until it closes.

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +20,9 @@ public:
     // path, and the picture (lent for the call) or none when the file does not decode.
     using TDecoded = std::function<void(const std::string &path, const TGraphic *picture)>;
 
-    explicit TPictureDecoder(TDecoded onDecoded, QObject *parent = nullptr);
+    // With a non-empty fitInto, the worker also makes a copy scaled down to fit
+    // that size (never up), for a preview that must not scale on the GUI thread.
+    explicit TPictureDecoder(TDecoded onDecoded, QSize fitInto = QSize(), QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
     ~TPictureDecoder() override;
 
@@ -27,12 +31,21 @@ public:
     bool Start(const std::string &path);
     // True from Start until the result has been handed over.
     bool IsBusy() const { return FBusy; }
+    // During the handler's call: the picture fitted into fitInto (null without one).
+    const QImage &Fitted() const { return FFitted; }
 
 private:
     void Finished();
 
+    struct TResult {
+        std::shared_ptr<TGraphic> picture;
+        QImage fitted;
+    };
+
     TDecoded FOnDecoded;
-    QFutureWatcher<std::shared_ptr<TGraphic>> FWatcher;
+    QSize FFitInto;
+    QImage FFitted;
+    QFutureWatcher<TResult> FWatcher;
     std::string FPath;
     bool FBusy = false;
 };

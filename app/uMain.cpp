@@ -1,9 +1,22 @@
 #include "uMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShowEvent>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -12,9 +25,16 @@
 #include "Udesktop.h"
 #include "Ufactory.h"
 #include "Ugraphics.h"
+#include "Uicons.h"
+#include "Uimageslist.h"
+#include "Ruvogradientpanel.h"
+#include "Ruvoiconlist.h"
+#include "Ruvotrayicon.h"
 #include "Usplashplacement.h"
+#include "Usysutils_combo.h"
+#include "Usysutils_run.h"
 #include "uSplash.h"
-
+#include "ui_uMain.h"
 const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
 const std::string AutoStartValueName = "Vizirodu";
 
@@ -34,42 +54,469 @@ QRect PrimaryScreenPixels() {
     return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
                  qRound(g.height() * ratio));
 }
+struct TPeriodEntry {
+    const char *text;
+    int32_t seconds;
+};
+const TPeriodEntry kPeriods[] = {
+    {"Do not splash", 0},        {"Every second", 1},         {"Every 2 seconds", 2},
+    {"Every 3 seconds", 3},      {"Every 4 seconds", 4},      {"Every 5 seconds", 5},
+    {"Every 6 seconds", 6},      {"Every 7 seconds", 7},      {"Every 8 seconds", 8},
+    {"Every 9 seconds", 9},      {"Every 10 seconds", 10},    {"Every 20 seconds", 20},
+    {"Every 30 seconds", 30},    {"Every 45 seconds", 45},    {"Every minute", 60},
+    {"Every 2 minutes", 120},    {"Every 3 minutes", 180},    {"Every 4 minutes", 240},
+    {"Every 5 minutes", 300},    {"Every 6 minutes", 360},    {"Every 7 minutes", 420},
+    {"Every 8 minutes", 480},    {"Every 9 minutes", 540},    {"Every 10 minutes", 600},
+    {"Every 20 minutes", 1200},  {"Every 30 minutes", 1800},  {"Every 40 minutes", 2400},
+    {"Every 50 minutes", 3000},  {"Every hour", 3600},
+};
+const TPeriodEntry kSortOrders[] = {
+    {"Random Order", soRandom}, {"Sort By Name", 4},      {"Sort By Type", 1},
+    {"Sort By Dimension", 2},   {"Sort By File Size", 3},
+};
+constexpr int kSaveDelayMs = 500;
+constexpr int kTrayWatchMs = 2000;
+// The selection must stay this long before its picture is decoded.
+constexpr double kPreviewDelaySeconds = 0.3;
+// The preview image fills the panel's client area.
+const QSize kPreviewSize(189, 127);
 }  // namespace
 
 TfmMain::TfmMain(QWidget *parent)
-    : QWidget(parent), FDecoder([this](const std::string &path, const TGraphic *picture) {
-          PictureDecoded(path, picture);
-      }) {
-    setObjectName("fmMain");
-    setWindowTitle("Halvorix");
-    setFixedSize(534, 541);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    : QWidget(parent),
+      ui(std::make_unique<Ui::fmMain>()),
+      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); }),
+      FPreviewDecoder([this](const std::string &path, const TGraphic *picture) { PreviewDecoded(path, picture); },
+                      kPreviewSize) {
+    SetUpForm();
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
     connect(&tmSplashDue, &TPreciseTimer::timeout, this, [this] {
         ScheduleStep();
         RescheduleSplash();
     });
-    show();
+    FSaveDelay.setSingleShot(true);
+    FSaveDelay.setInterval(kSaveDelayMs);
+    connect(&FSaveDelay, &QTimer::timeout, this, &TfmMain::SaveSettings);
+    FTrayWatch.setInterval(kTrayWatchMs);
+    connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
+    FHasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    FTrayWatch.start();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });
+
+    // Started with the autostart entry, the program waits hidden and splashes.
+    if (IsAutoStartOn()) {
+        setWindowState(Qt::WindowMinimized);
+    } else {
+        CentreInWorkArea();
+        show();
+    }
+    FormCreate();
 }
 
-TfmMain::~TfmMain() = default;
+TfmMain::~TfmMain() {
+    FSaveDelay.stop();
+    SaveSettings();
+    // The viewer service, closing its windows, goes with the list frame.
+    FWorkingSettings.reset();
+    FreeFactory();
+}
+
+// The stored form, and what a form file cannot say: the custom widgets'
+// settings, the icons, the menu and the tray icon.
+void TfmMain::SetUpForm() {
+    ui->setupUi(this);
+    cbSplashPeriod = ui->cbSplashPeriod;
+    cbSplashPosition = ui->cbSplashPosition;
+    cbSortingOrder = ui->cbSortingOrder;
+    cbAutoStart = ui->cbAutoStart;
+    edSplashTime = ui->edSplashTime;
+    tbAlpha = ui->tbAlpha;
+    btnSplash = ui->btnSplash;
+    btnExit = ui->btnExit;
+    btnActivate = ui->btnActivate;
+    pnPreview = ui->pnPreview;
+    Panel1 = ui->Panel1;
+    Panel2 = ui->Panel2;
+    imgPreview = ui->imgPreview;
+
+    setFixedSize(534, 541);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowIcon(ProgramIcon());
+    // The Windows font of the layout is not there: the desktop's own, at the
+    // size at which every caption fits the fixed geometry.
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    btnSplash->setFont(bold);
+
+    for (TRuvoBorder *frame : findChildren<TRuvoBorder *>()) {
+        frame->setVerInset(0);
+        frame->setHorInset(0);
+    }
+    for (QLabel *caption : {ui->lbPeriod, ui->lbTime, ui->lbPosition, ui->lbAlpha, ui->lbSorting,
+                            ui->lbAutoStart, ui->lbPreview}) {
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        caption->setPalette(palette);
+        caption->setContentsMargins(2, 0, 2, 0);
+        caption->adjustSize();
+        caption->raise();
+    }
+    // The unit's text must end inside its group's frame.
+    QFont small = font;
+    small.setPixelSize(9);
+    ui->lbTimeUnit->setFont(small);
+    ui->lbTimeUnit->adjustSize();
+    ui->gpAlpha->Gradient().setColorFrom(clBtnFace);
+    ui->gpAlpha->Gradient().setColorTo(clBlack);
+    imgPreview->setScaledContents(false);
+    pnPreview->setAttribute(Qt::WA_OpaquePaintEvent, false);
+
+    ilImages = new TRuvoIconList(this);
+    ilImages->Add(ExitIcon());
+    ilImages->Add(TestSplashGlyph());
+    ilImages->Add(ActivateGlyph());
+    ilImages->Add(ProgramIcon());
+    ilImages->Add(ProgramIcon());
+    btnSplash->setIcon(TestSplashGlyph());
+    btnExit->setIcon(ExitIcon());
+    btnActivate->setIcon(ActivateGlyph());
+
+    acOpen = new QAction(ilImages->GetIcon(3), QStringLiteral("&Settings"), this);
+    acExit = new QAction(ilImages->GetIcon(0), QStringLiteral("&Exit"), this);
+    acAutoStart = new QAction(QStringLiteral("Start with Windows"), this);
+    acAutoStart->setCheckable(true);
+    connect(acOpen, &QAction::triggered, this, &TfmMain::acOpenExecute);
+    connect(acExit, &QAction::triggered, this, &TfmMain::acExitExecute);
+    connect(acAutoStart, &QAction::triggered, this, &TfmMain::acAutoStartExecute);
+    pmMain = new QMenu(this);
+    pmMain->addAction(acOpen);
+    pmMain->addSeparator();
+    pmMain->addAction(acAutoStart);
+    pmMain->addSeparator();
+    pmMain->addAction(acExit);
+    connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
+
+    // In the order the stored form gives them: Visible before HookWindow, so
+    // the hook on this window is installed.
+    trayIcon = new TRuvoTrayIcon(this);
+    trayIcon->BeginLoading();
+    trayIcon->SetVisible(true);
+    trayIcon->SetHint(QStringLiteral("Halvorix"));
+    trayIcon->SetPopupMenu(pmMain);
+    trayIcon->SetHide(true);
+    trayIcon->RestoreOn = imNone;
+    trayIcon->PopupMenuOn = imRightClickUp;
+    trayIcon->SetIcons(ilImages);
+    trayIcon->SetIconIndex(3);
+    trayIcon->HookWindow = false;
+    trayIcon->Loaded();
+    trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
+    trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
+    trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
+
+    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
+    edSplashTime->installEventFilter(this);
+    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
+    // Only the user's choice: showing the mode must not write the Run entry.
+    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
+    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
+    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
+    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
+    btnSplash->setEnabled(false);
+}
+
+void TfmMain::FormCreate() {
+    FillPeriodList(cbSplashPeriod);
+    FillSortOrderList(cbSortingOrder);
+    Assign(*CreateStoredSettings());
+    ShowAutoStartMode();
+    // A change event may have made the working copy while the values were loaded.
+    if (FWorkingSettings) FWorkingSettings->Assign(*this);
+    FCreated = true;
+}
+
+// The first show only. The list frame is filled and its events bound here,
+// once the frame is embedded.
+void TfmMain::FormShow() {
+    if (FShownOnce) return;
+    FShownOnce = true;
+}
+
+// --- The window as a settings object -----------------------------------------
+
+void TfmMain::Assign(const TAbstractSettings &source) { TAbstractSettings::Assign(source); }
+
+bool TfmMain::IsEqual(const TAbstractSettings &other) const { return TAbstractSettings::IsEqual(other); }
+
+int32_t TfmMain::GetPeriod() const { return GetComboValue(cbSplashPeriod, DefaultSplashPeriod); }
+
+void TfmMain::SetPeriod(int32_t value) { SelectComboValue(cbSplashPeriod, value, true); }
+
+int32_t TfmMain::GetTime() const {
+    bool ok = false;
+    const int value = edSplashTime->text().toInt(&ok, 10);
+    return ok ? int32_t(value) : DefaultSplashTime;
+}
+
+void TfmMain::SetTime(int32_t value) {
+    if (value <= 0) value = DefaultSplashTime;
+    edSplashTime->setText(QString::number(value));
+}
+
+int8_t TfmMain::GetPosition() const { return int8_t(cbSplashPosition->currentIndex()); }
+
+void TfmMain::SetPosition(int8_t value) {
+    if (value == GetPosition()) return;
+    cbSplashPosition->setCurrentIndex(std::clamp<int>(value, 0, cbSplashPosition->count() - 1));
+}
+
+int32_t TfmMain::GetAlpha() const { return tbAlpha->value(); }
+
+void TfmMain::SetAlpha(int32_t value) {
+    if (value == GetAlpha()) return;
+    tbAlpha->setValue(value);  // the track bar keeps it within 1..255
+}
+
+int32_t TfmMain::GetSortOrder() const { return GetComboValue(cbSortingOrder, -1); }
+
+void TfmMain::SetSortOrder(int32_t value) {
+    if (value == GetSortOrder()) return;
+    GetFactory()->GetImagesList()->SetSortOrder(value);
+    SelectComboValue(cbSortingOrder, value, true);
+}
+
+void TfmMain::FillPeriodList(QComboBox *combo) {
+    for (const TPeriodEntry &entry : kPeriods) AddComboItem(combo, QString::fromLatin1(entry.text), entry.seconds);
+}
+
+void TfmMain::FillSortOrderList(QComboBox *combo) {
+    for (const TPeriodEntry &entry : kSortOrders)
+        AddComboItem(combo, QString::fromLatin1(entry.text), entry.seconds);
+}
+
+std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
+    return std::make_unique<TPersistentSettings>(SettingsKeyPath);
+}
+
+void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
 
 TMemoSettings &TfmMain::GetWorkingSettings() {
     if (!FWorkingSettings) {
         FWorkingSettings = std::make_unique<TMemoSettings>();
-        // Until the window has its controls to copy from, the working copy holds
-        // what a first start shows.
-        FWorkingSettings->SetPeriod(DefaultSplashPeriod);
-        FWorkingSettings->SetTime(DefaultSplashTime);
-        FWorkingSettings->SetPosition(1);
-        FWorkingSettings->SetAlpha(255);
-        FWorkingSettings->SetSortOrder(soRandom);
+        FWorkingSettings->Assign(*this);
     }
     return *FWorkingSettings;
+}
+
+// --- Change handling ------------------------------------------------------------
+
+void TfmMain::onChangeParams() {
+    GetWorkingSettings().Assign(*this);
+    // The order chosen applies to the next pick in this run already.
+    if (FCreated && sender() == cbSortingOrder && GetSortOrder() >= 0)
+        GetFactory()->GetImagesList()->SetSortOrder(GetSortOrder());
+    SettingsChanged();
+}
+
+void TfmMain::tbAlphaChange() {
+    GetWorkingSettings().Assign(*this);
+    // The open viewers take the track bar's opacity with the viewer service.
+    SettingsChanged();
+}
+
+void TfmMain::SettingsChanged() {
+    if (!FCreated) return;
+    if (!isVisible() || isMinimized()) RescheduleSplash();
+    if (!FSaveDelay.isActive()) FSaveDelay.start();
+}
+
+void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime())); }
+
+bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edSplashTime && event->type() == QEvent::FocusOut) edSplashTimeExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Preview ----------------------------------------------------------------
+
+void TfmMain::ImageSelected(TImageListItem *entry) {
+    FPendingImage = entry;
+    FSelectTime = Now();
+}
+
+void TfmMain::ImageRemoved(TImageListItem *entry) {
+    if (!entry) return;
+    if (entry == FPendingImage) FPendingImage = nullptr;
+    if (entry == FPreviewImage) {
+        FPreviewImage = nullptr;
+        FPreviewPicture = QImage();
+        imgPreview->hide();
+    }
+}
+
+void TfmMain::ViewImage(TImageListItem *) {
+    // The viewer window opens with the viewer service; the settings window
+    // comes to the front in every case.
+    raise();
+    activateWindow();
+}
+
+void TfmMain::PreviewStep() {
+    if (!FPendingImage || SecondsSince(FSelectTime) < kPreviewDelaySeconds || FPreviewDecoder.IsBusy()) return;
+    FPreviewImage = FPendingImage;
+    FPendingImage = nullptr;
+    imgPreview->setVisible(FPreviewImage->IsValid());
+    // Decoded on a worker: a big photo would stall the window.
+    ++FPreviewDecodes;
+    FPreviewDecoder.Start(FPreviewImage->FileName);
+}
+
+void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
+    // The entry may have been removed, or another one previewed, meanwhile.
+    if (!FPreviewImage || FPreviewImage->FileName != path) return;
+    if (!picture) {
+        FPreviewImage->NoteDecodeFailed();
+        FPreviewPicture = QImage();
+        imgPreview->hide();
+        return;
+    }
+    FPreviewPicture = picture->ToImage();
+    imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
+    imgPreview->show();
+}
+
+void TfmMain::btnSplashClick() {
+    if (!FPreviewImage || imgPreview->isHidden() || FPreviewPicture.isNull()) return;
+    SplashPicture(TBitmap(FPreviewPicture));
+}
+
+// --- Showing, hiding and ending -------------------------------------------------
+
+void TfmMain::btnActivateClick() { HideToTray(); }
+
+void TfmMain::closeEvent(QCloseEvent *event) {
+    if (FMayClose) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    HideToTray();
+}
+
+void TfmMain::acExitExecute() {
+    FMayClose = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void TfmMain::SessionEnds() {
+    // The close-to-tray rule must not refuse the session's close.
+    FMayClose = true;
+    SaveSettings();
+    close();
+    QCoreApplication::quit();
+}
+
+void TfmMain::HideToTray() {
+    if (!FHasTray) {
+        // Nowhere to hide in: the taskbar button is the way back.
+        if (!isMinimized()) showMinimized();
+    } else {
+        move(HiddenWindowPos, HiddenWindowPos);
+        hide();
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    // The viewer windows close with the viewer service.
+    RescheduleSplash();
+}
+
+void TfmMain::RestoreFromTray() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+}
+
+// Centred in the work area with the window manager's frame.
+void TfmMain::CentreInWorkArea() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QSize outer = frameGeometry().size();
+    // Before its first show the frame is not known yet: the window manager's
+    // usual one is assumed as none, and the client is centred.
+    if (outer.width() < width()) outer = size();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void TfmMain::acOpenExecute() {
+    CentreInWorkArea();
+    RestoreFromTray();
+}
+
+void TfmMain::trayIconDblClick() { acOpen->trigger(); }
+
+void TfmMain::trayIconMinimize() {
+    if (FHasTray) HideToTray();
+}
+
+void TfmMain::trayIconRestore() { acOpenExecute(); }
+
+void TfmMain::pmMainPopup() { acAutoStart->setChecked(IsAutoStartOn()); }
+
+void TfmMain::acAutoStartExecute() { SetAutoStart(!IsAutoStartOn()); }
+
+void TfmMain::cbAutoStartChange() { SetAutoStart(cbAutoStart->currentIndex() == 0); }
+
+bool TfmMain::IsAutoStartOn() { return IsInRun(AutoStartValueName, true); }
+
+void TfmMain::SetAutoStart(bool on) {
+    SetRunEntry(AutoStartValueName, on, "", true);
+    ShowAutoStartMode();
+}
+
+int TfmMain::GetAutoStartIndex() { return IsAutoStartOn() ? 0 : 1; }
+
+void TfmMain::ShowAutoStartMode() { cbAutoStart->setCurrentIndex(GetAutoStartIndex()); }
+
+void TfmMain::SetTrayAvailable(std::optional<bool> available) {
+    FTrayOverride = available;
+    FollowTray();
+}
+
+// A tray may appear or go while the program runs (a panel restarted, an
+// extension switched on). Without one the window minimises to the taskbar and
+// has a button there; with one it hides in the tray and has none.
+void TfmMain::FollowTray() {
+    const bool has = FTrayOverride ? *FTrayOverride : QSystemTrayIcon::isSystemTrayAvailable();
+    if (has == FHasTray) return;
+    FHasTray = has;
+    ShowTaskbarButton();
+    // The tray's hook undoes a minimise, which without a tray is the way to hide.
+    trayIcon->HookWindow = true;
+    trayIcon->SetVisible(has);
+    trayIcon->HookWindow = false;
+    if (has && isMinimized()) HideToTray();
+}
+
+void TfmMain::ShowTaskbarButton() {
+    if (!windowHandle()) return;
+    GetDesktop().SetTaskbarButton(TNativeWindow(winId()), !FHasTray);
+}
+
+void TfmMain::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Minimised without a tray counts as hidden for splashing.
+    if (event->type() == QEvent::WindowStateChange && !FHasTray) FollowVisibility();
 }
 
 TDesktop &TfmMain::GetDesktop() {
@@ -110,13 +557,13 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 // --- Scheduling -----------------------------------------------------------
 
 bool TfmMain::IsSplashingActive() {
-    return !isVisible() && GetWorkingSettings().GetPeriod() > 0;
+    return (!isVisible() || isMinimized()) && GetWorkingSettings().GetPeriod() > 0;
 }
 
 void TfmMain::tmPreviewTimer() {
-    // The preview step before it and the enabling of "Test Splash" after it come
-    // with the window's controls.
+    PreviewStep();
     ScheduleStep();
+    btnSplash->setEnabled(!imgPreview->isHidden());
 }
 
 void TfmMain::ScheduleStep() {
@@ -174,6 +621,8 @@ void TfmMain::RescheduleSplash() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    ShowTaskbarButton();
+    FormShow();
     FollowVisibility();
 }
 
@@ -185,7 +634,7 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window runs its 100 ms timer, and a picture still being decoded
 // for a splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (isVisible()) {
+    if (isVisible() && !isMinimized()) {
         tmSplashDue.Stop();
         FDecodeDropped = true;
         if (!tmPreview.isActive()) tmPreview.start();

@@ -27,6 +27,10 @@ public:
     // so that "no foreground window" does not mean there is none: an X11 client
     // in a Wayland session never sees the native Wayland windows.
     virtual bool ForegroundMayBeHidden() = 0;
+    // Whether one of the program's own top-level windows has a taskbar button.
+    // Qt's tool windows still get one from some window managers (icewm), so
+    // the window manager is told directly; nothing where there is no such hint.
+    virtual void SetTaskbarButton(TNativeWindow window, bool shown) = 0;
 };
 
 // The queries of the window system the application runs on: Win32 on Windows,

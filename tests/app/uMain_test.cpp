@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RegistryTestSupport.h"
 #include "TestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
@@ -44,9 +45,10 @@ public:
     }
 };
 
-class SplashEngine : public ::testing::Test {
+class SplashEngine : public XdgConfigTest {
 protected:
     void SetUp() override {
+        XdgConfigTest::SetUp();
         SetAppDirectoryOverride(FDir.Path());
         SetNowSource([this] { return FNow; });
         qApp->installEventFilter(&FRecorder);
@@ -58,6 +60,7 @@ protected:
         SetNowSource({});
         FreeFactory();
         SetAppDirectoryOverride("");
+        XdgConfigTest::TearDown();
     }
 
     TImagesList &List() { return *GetFactory()->GetImagesList(); }
@@ -114,8 +117,8 @@ TEST_F(SplashEngine, WalksTheSortedPicturesOnePeriodApartStartToStart) {
     AddPicture("a.png", kRed);
     AddPicture("b.png", kGreen);
     AddPicture("c.png", kBlue);
-    List().SetSortOrder(soName);
     TfmMain fm;
+    List().SetSortOrder(soName);
     const TDateTime hidden = Clock();
     Activate(fm, 1);
     ASSERT_TRUE(WaitSplashes(1));
@@ -167,9 +170,9 @@ TEST_F(SplashEngine, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
     AddPicture("c.png", kBlue);
-    List().SetSortOrder(soName);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
     TfmMain fm;
+    List().SetSortOrder(soName);
     const TDateTime attempt = Clock();
     Activate(fm, 10);
     ASSERT_TRUE(WaitFor([&] { return fm.GetSplashCount() == 1 && !fm.IsDecodePending(); }));
@@ -237,8 +240,8 @@ TEST_F(SplashEngine, ShowingPausesAndHidingResumes) {
 TEST_F(SplashEngine, DropsThePictureOfARemovedEntryOrAShownWindow) {
     const std::string a = AddPicture("a.png", kRed);
     const std::string b = AddPicture("b.png", kGreen);
-    List().SetSortOrder(soName);
     TfmMain fm;
+    List().SetSortOrder(soName);
     Activate(fm, 0);  // attempts made here only
 
     fm.SplashNextPicture();  // position 1: b
