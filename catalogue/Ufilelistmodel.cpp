@@ -8,14 +8,14 @@ const char *const kCaptions[] = {"Name", "Type", "Dimension", "Size, kb"};
 }
 
 int TFileListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(FRows.size());
+    return parent.isValid() ? 0 : Count();
 }
 
 int TFileListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant TFileListModel::data(const QModelIndex &index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= FRows.size()) return {};
-    const TFileListRow &row = FRows[size_t(index.row())];
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+    const TFileListRow &row = Row(index.row());
     switch (index.column()) {
         case 0: return QFile::decodeName(QByteArray::fromStdString(row.caption));
         case 1: return QFile::decodeName(QByteArray::fromStdString(row.type));
@@ -30,9 +30,10 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, in
     return QString::fromLatin1(kCaptions[section]);
 }
 
-void TFileListModel::SetRows(std::vector<TFileListRow> rows) {
+void TFileListModel::SetRows(std::vector<TFileListRow> rows, std::vector<uint32_t> order) {
     beginResetModel();
     FRows = std::move(rows);
+    FOrder = std::move(order);
     endResetModel();
 }
 
@@ -41,8 +42,8 @@ void TFileListModel::UpdatePersistent(const QModelIndexList &before,
     if (before.isEmpty()) return;
     // Rows are told apart by their entry: each entry has one row.
     std::unordered_map<TImageListItem *, int> rowOf;
-    rowOf.reserve(FRows.size());
-    for (size_t i = 0; i < FRows.size(); ++i) rowOf.emplace(FRows[i].item, int(i));
+    rowOf.reserve(FOrder.size());
+    for (int i = 0; i < Count(); ++i) rowOf.emplace(Row(i).item, i);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) after.push_back(index(rowOf.at(items[size_t(i)]), before[i].column()));

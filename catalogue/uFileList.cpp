@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
@@ -42,7 +44,7 @@ QIcon ActionIcon(const char *themeName, const char *shipped) {
 }
 
 // Letters a to z folded to upper case, every other byte compared by value.
-int CompareCaptions(const std::string &a, const std::string &b) {
+int CompareCaptions(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
@@ -182,8 +184,8 @@ void TfrmFileList::FillList() {
         rows.push_back({item, item->GetName(), item->GetType(), item->GetDimension(), item->GetSizeKb(), {}});
     }
     setUpdatesEnabled(false);
-    FModel->SetRows(std::move(rows));
-    SortList();
+    std::vector<uint32_t> order = SortOrder(rows);
+    FModel->SetRows(std::move(rows), std::move(order));
     setUpdatesEnabled(true);
     // The rows' selection went with them.
     if (hadSelection) lvViewSelectItem();
@@ -191,21 +193,54 @@ void TfrmFileList::FillList() {
 }
 
 void TfrmFileList::SortList() {
-    FModel->Reorder([this](std::vector<TFileListRow> &rows) {
-        if (FSortColumn != 0)
-            for (TFileListRow &row : rows) row.key = row.item->GetSortKey(FSortColumn);
-        MergeSort(rows, [this](const TFileListRow &a, const TFileListRow &b) { return lvViewCompare(a, b); });
-    });
+    FModel->Reorder([this](std::vector<TFileListRow> &rows) { return SortOrder(rows); });
+    ShowSortIndicator();
+}
+
+void TfrmFileList::ShowSortIndicator() {
     lvView->header()->setSortIndicator(FSortColumn, FAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
+    if (FSortColumn != 0)
+        for (TFileListRow &row : rows) row.key = row.item->GetSortKey(FSortColumn);
+    // Row numbers are sorted, not the rows (a row is large to move), each with
+    // its key beside it; the rows stay where they are. A column's keys are all of one kind; for them the
+    // comparison below is lvViewCompare's, spelt out for that kind.
+    std::vector<uint32_t> order;
+    auto byKey = [&](auto keyOf, auto compare) {
+        using TKey = decltype(keyOf(rows[0]));
+        std::vector<std::pair<TKey, uint32_t>> keyed;
+        keyed.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(keyOf(rows[i]), uint32_t(i));
+        MergeSort(keyed, [&](const auto &a, const auto &b) { return Directed(compare(a.first, b.first)); });
+        order.reserve(keyed.size());
+        for (const auto &k : keyed) order.push_back(k.second);
+    };
+    auto all = [&](auto kind) {
+        return std::all_of(rows.begin(), rows.end(), [&](const TFileListRow &r) {
+            return std::holds_alternative<decltype(kind)>(r.key);
+        });
+    };
+    if (FSortColumn == 0) {
+        byKey([](const TFileListRow &r) { return std::string_view(r.caption); }, CompareCaptions);
+    } else if (all(int32_t())) {
+        byKey([](const TFileListRow &r) { return std::get<int32_t>(r.key); },
+              [](int32_t a, int32_t b) { return a > b ? 1 : -1; });
+    } else if (all(std::string())) {
+        byKey([](const TFileListRow &r) { return std::string_view(std::get<std::string>(r.key)); },
+              [](std::string_view a, std::string_view b) { return a.compare(b) > 0 ? 1 : -1; });
+    } else {
+        order.resize(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+        MergeSort(order, [&](uint32_t a, uint32_t b) { return lvViewCompare(rows[a], rows[b]); });
+    }
+    return order;
+}
+
 int TfrmFileList::lvViewCompare(const TFileListRow &item1, const TFileListRow &item2) const {
-    int result;
-    if (FSortColumn == 0)
-        result = CompareCaptions(item1.caption, item2.caption);
-    else
-        result = SortKeyGreater(item1.key, item2.key) ? 1 : -1;
-    return FAscending ? result : -result;
+    if (FSortColumn == 0) return Directed(CompareCaptions(item1.caption, item2.caption));
+    return Directed(SortKeyGreater(item1.key, item2.key) ? 1 : -1);
 }
 
 void TfrmFileList::lvViewColumnClick(int column) {

@@ -106,6 +106,11 @@ protected:
 
 private:
     void SetUpActions();
+    // The positions of the rows in the order of the sort column and direction.
+    std::vector<uint32_t> SortOrder(std::vector<TFileListRow> &rows);
+    void ShowSortIndicator();
+    // A comparison's result for the sort direction.
+    int Directed(int result) const { return FAscending ? result : -result; }
     void Changed();
     void StartAdd();
     void ShowProgress();

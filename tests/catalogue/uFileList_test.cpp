@@ -286,7 +286,9 @@ TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     EXPECT_EQ(frame->lvViewCompare(rows[0], rows[1]), 1);
     EXPECT_EQ(frame->lvViewCompare(rows[1], rows[0]), 1);
     // Sorting rows that all compare so ends, with every row kept.
-    frame->Model().SetRows(rows);
+    std::vector<uint32_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    frame->Model().SetRows(rows, order);
     frame->SortList();
     ASSERT_EQ(frame->Model().Count(), 40);
     std::vector<TImageListItem *> after;
@@ -296,7 +298,7 @@ TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     for (auto &item : items) before.push_back(item.get());
     std::sort(before.begin(), before.end());
     EXPECT_EQ(after, before);
-    frame->Model().SetRows({});
+    frame->Model().SetRows({}, {});
 }
 
 TEST_F(FileListTest, DialogCancelAndNonPicturesLeaveNoTrace) {
@@ -312,6 +314,7 @@ TEST_F(FileListTest, DialogCancelAndNonPicturesLeaveNoTrace) {
     files.insert(files.begin() + 1, FDir.File("notes.png"));
     AddThroughDialog(files);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"one.png", "two.jpg"}));
+    EXPECT_EQ(Catalogue()->GetCount(), 2);
     EXPECT_TRUE(asked.empty());
     // Only non-pictures: the rows stay as they were.
     AddThroughDialog({FDir.File("notes.png")});
