@@ -21,6 +21,7 @@
 #include "Ufolderfiles.h"
 #include "Ulistfilesaver.h"
 #include "Umergesort.h"
+#include "Uthreadpriority.h"
 #include "ui_uFileList.h"
 
 static void InitIconResources() { Q_INIT_RESOURCE(halvorix_icons); }
@@ -371,9 +372,17 @@ void TfrmFileList::StartAdd() {
     FCancelAdd = false;
     FAddDone = 0;
     FAddResult.reset();
+    if (FAddWorker.joinable()) FAddWorker.join();  // the last one has finished already
+    FAdding = true;
     TImagesList::TDecodeHooks hooks;
     hooks.cancelled = [this] { return FCancelAdd.load(); };
-    hooks.starting = FDecodeHook;
+    hooks.starting = [hook = FDecodeHook](size_t index) {
+        // Decoding yields to the GUI thread.
+        thread_local bool lowered = false;
+        if (!lowered) LowerCurrentThreadPriority();
+        lowered = true;
+        if (hook) hook(index);
+    };
     hooks.finished = [this](size_t) { ++FAddDone; };
     const int64_t budget = Catalogue()->GetDecodeBudget();
     // The worker only decodes fresh entries; the catalogue takes them in on
@@ -401,8 +410,10 @@ void TfrmFileList::ShowProgress() {
 }
 
 void TfrmFileList::FinishAdd() {
-    if (!FAddWorker.joinable()) return;
-    FAddWorker.join();
+    if (!FAdding) return;
+    // The worker has handed over its result and is ending; it is joined later,
+    // so the GUI thread never waits for it to be scheduled once more.
+    FAdding = false;
     FProgressDelay.stop();
     FProgressPoll.stop();
     FProgress.reset();

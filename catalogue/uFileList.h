@@ -76,7 +76,7 @@ public:
     // them off the GUI thread; the rows are refilled once at the end. Paths
     // given while an add runs are added after it.
     void AddFiles(std::vector<std::string> paths);
-    bool IsAdding() const { return FAddWorker.joinable(); }
+    bool IsAdding() const { return FAdding; }
     // Stops a running add: the pictures decoded so far go in, no further ones.
     void CancelAdd();
 
@@ -133,5 +133,6 @@ private:
     std::unique_ptr<QProgressDialog> FProgress;
     QTimer FProgressDelay;
     QTimer FProgressPoll;
+    bool FAdding = false;
     std::thread FAddWorker;
 };

@@ -68,6 +68,14 @@ std::unique_ptr<TfrmFileList> MakeFrame() {
     return frame;
 }
 
+// Runs the event loop, sleeping between events, until done() holds.
+template <class Done>
+void WaitUntil(Done done) {
+    QTimer tick;  // wakes the loop to look again
+    tick.start(2);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void SortBy(TfrmFileList &frame, int column) {
     while (frame.SortColumn() != column || !frame.Ascending()) frame.lvViewColumnClick(column);
 }
@@ -184,6 +192,36 @@ void BM_RemoveHalfGrowth(benchmark::State &state) {
 BENCHMARK(BM_RemoveHalfGrowth)->RangeMultiplier(2)->Range(2500, 40000)->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMillisecond);
 
+// n tiny pictures added through the frame to a list that already holds n.
+void BM_AddGrowth(benchmark::State &state) {
+    const size_t n = size_t(state.range(0));
+    const std::string dir = BenchDir() + "tiny/";
+    ::mkdir(dir.c_str(), 0755);
+    if (struct stat st {}; ::stat((dir + "base.png").c_str(), &st) != 0) WritePicture(dir + "base.png", 16, 16);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < n; ++i) {
+        paths.push_back(dir + "t" + std::to_string(i) + ".png");
+        if (struct stat st {}; ::stat(paths.back().c_str(), &st) != 0) ::link((dir + "base.png").c_str(), paths.back().c_str());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshCatalogue(n);
+        auto frame = MakeFrame();
+        frame->FillList();
+        state.ResumeTiming();
+        frame->AddFiles(paths);
+        WaitUntil([&] { return !frame->IsAdding(); });
+        state.PauseTiming();
+        if (frame->Model().Count() != int(2 * n)) state.SkipWithError("pictures missing");
+        frame.reset();
+        FreeFactory();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AddGrowth)->RangeMultiplier(2)->Range(2500, 20000)->Complexity(benchmark::oNLogN)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // ---- adding 200 twelve-megapixel pictures
 
 std::vector<std::string> BigPictures(size_t count) {
@@ -202,53 +240,63 @@ std::vector<std::string> BigPictures(size_t count) {
     return paths;
 }
 
-void BM_AddBigThroughFrame(benchmark::State &state) {
+// One add of the paths through a shown frame; the longest a 5 ms heartbeat on
+// the GUI thread came late meanwhile goes to worstStallUs.
+double AddThroughFrame(const std::vector<std::string> &paths, int64_t &worstStallUs) {
+    FreshCatalogue(0);
+    auto frame = MakeFrame();
+    frame->show();
+    // Painted once before: the first paint of a run sets up the fonts.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    heart.setInterval(5);
+    int64_t last = 0;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        const int64_t now = clock.nsecsElapsed() / 1000;
+        worstStallUs = std::max(worstStallUs, now - last - 5000);
+        last = now;
+    });
+    clock.start();
+    heart.start();
+    frame->AddFiles(paths);
+    WaitUntil([&] { return !frame->IsAdding(); });
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    heart.stop();
+    const bool complete = frame->Model().Count() == int(paths.size());
+    frame.reset();
+    FreeFactory();
+    return complete ? ms : -1;
+}
+
+double AddFilesAlone(const std::vector<std::string> &paths) {
+    TImagesList list;
+    QElapsedTimer clock;
+    clock.start();
+    list.AddFiles(paths);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    return list.GetCount() == int(paths.size()) ? ms : -1;
+}
+
+// The two taken in turn, so that a machine shared with other work weighs on
+// both alike; the ratio is of their summed times.
+void BM_AddBigFrameVsAddFiles(benchmark::State &state) {
     const std::vector<std::string> paths = BigPictures(size_t(state.range(0)));
+    double frameMs = 0, aloneMs = 0;
     int64_t worstStallUs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        FreshCatalogue(0);
-        auto frame = MakeFrame();
-        frame->show();
-        // A heartbeat on the GUI thread: how late does it come at worst?
-        QElapsedTimer beat;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        heart.setInterval(5);
-        int64_t last = 0;
-        QObject::connect(&heart, &QTimer::timeout, [&] {
-            const int64_t now = beat.nsecsElapsed() / 1000;
-            worstStallUs = std::max(worstStallUs, now - last - 5000);
-            last = now;
-        });
-        state.ResumeTiming();
-        beat.start();
-        heart.start();
-        frame->AddFiles(paths);
-        while (frame->IsAdding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        heart.stop();
-        state.PauseTiming();
-        if (frame->Model().Count() != int(paths.size())) state.SkipWithError("pictures missing");
-        frame.reset();
-        FreeFactory();
-        state.ResumeTiming();
+        const double alone = AddFilesAlone(paths), through = AddThroughFrame(paths, worstStallUs);
+        if (alone < 0 || through < 0) state.SkipWithError("pictures missing");
+        aloneMs += alone;
+        frameMs += through;
     }
+    state.counters["frame_ms"] = frameMs / double(state.iterations());
+    state.counters["addfiles_ms"] = aloneMs / double(state.iterations());
+    state.counters["ratio"] = frameMs / aloneMs;
     state.counters["worst_stall_ms"] = double(worstStallUs) / 1000.0;
 }
-BENCHMARK(BM_AddBigThroughFrame)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_AddBigAddFilesAlone(benchmark::State &state) {
-    const std::vector<std::string> paths = BigPictures(size_t(state.range(0)));
-    for (auto _ : state) {
-        TImagesList list;
-        list.AddFiles(paths);
-        if (list.GetCount() != int(paths.size())) state.SkipWithError("pictures missing");
-        state.PauseTiming();
-        list.Clear();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_AddBigAddFilesAlone)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddBigFrameVsAddFiles)->Arg(200)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- the list file after changes
 
@@ -278,7 +326,7 @@ void BM_BurstOfRemovals(benchmark::State &state) {
             frame->acRemoveExecute();
             QCoreApplication::processEvents();
         }
-        while (frame->ListFileSaver().Pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        WaitUntil([&] { return !frame->ListFileSaver().Pending(); });
         writes = frame->ListFileSaver().Writes() - before;
         state.PauseTiming();
         frame.reset();
