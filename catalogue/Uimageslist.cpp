@@ -5,16 +5,16 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
 #include "Uconsts.h"
 #include "Ufileio.h"
+#include "Ufilesystem.h"
 #include "Uimagefactory.h"
 #include "Urandom.h"
 
@@ -138,8 +138,9 @@ void TImageListItem::UpdateSize(int width, int height) {
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
 
 std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() {
-    if (HasNul(FileName)) return nullptr;
-    return LoadGraphicFromFile(FileName);
+    std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicFromFile(FileName);
+    if (!picture) NoteDecodeFailed();
+    return picture;
 }
 
 bool TImageListItem::IsValid() {
@@ -191,7 +192,11 @@ std::string TImageListItem::GetDimensionKey() {
     return FDimensionKey;
 }
 
-std::string TImageListItem::GetInfo() { return GetDimension() + "\t" + std::to_string(FFileSize); }
+std::string TImageListItem::GetInfo() {
+    // The dimension settles the file size as well, so it must come first.
+    const std::string dimension = GetDimension();
+    return dimension + "\t" + std::to_string(FFileSize);
+}
 
 TSortKey TImageListItem::GetSortKey(int32_t code) {
     switch (code) {
@@ -207,10 +212,12 @@ TSortKey TImageListItem::GetSortKey(int32_t code) {
 
 TImagesList::~TImagesList() { Clear(); }
 
-TImagesList::TPathList &TImagesList::GetPathList() {
+TImagesList::TPathList &TImagesList::PathList() {
     if (!FPathList) FPathList = CreateSortedStringList<TImageListItem>(true);
     return *FPathList;
 }
+
+const TImagesList::TPathList &TImagesList::GetPathList() { return PathList(); }
 
 int TImagesList::GetCount() { return FPathList ? FPathList->Count() : 0; }
 
@@ -227,11 +234,19 @@ TImageListItem *TImagesList::Find(const std::string &path) {
 
 bool TImagesList::Contains(const std::string &path) { return Find(path) != nullptr; }
 
+void TImagesList::Insert(std::unique_ptr<TImageListItem> item) {
+    // Room first: once the path list lends the entry out, taking ownership of
+    // it must not fail.
+    if (FEntries.size() == FEntries.capacity()) FEntries.reserve(2 * FEntries.size() + 16);
+    PathList().Add(item->FileName, item.get());
+    FEntries.push_back(std::move(item));
+}
+
 TImageListItem *TImagesList::Add(const std::string &path) {
     auto item = std::make_unique<TImageListItem>(path);
     if (!item->IsValid()) return nullptr;
     TImageListItem *entry = item.get();
-    GetPathList().Add(path, item.release());
+    Insert(std::move(item));
     DropOrderedView();
     return entry;
 }
@@ -239,16 +254,13 @@ TImageListItem *TImagesList::Add(const std::string &path) {
 void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items) {
     if (items.empty()) return;
     DropOrderedView();
-    TPathList &list = GetPathList();
     // A few go in one by one; many would shift the whole list for each, so
     // then the list is built anew in one pass.
     if (items.size() <= 8) {
-        for (auto &item : items) {
-            const std::string &path = item->FileName;
-            list.Add(path, item.release());
-        }
+        for (auto &item : items) Insert(std::move(item));
         return;
     }
+    TPathList &list = PathList();
     // Each insertion puts a new string before the equal ones already there. A
     // fresh list filled in ascending order gets each run of equal paths in the
     // reverse of the order they were added in; so the old run is added last
@@ -272,7 +284,8 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     });
     auto fresh = CreateSortedStringList<TImageListItem>(true);
     for (const TPending &p : all) fresh->Add(*p.path, p.item);
-    for (auto &item : items) item.release();  // now held by the fresh list
+    FEntries.reserve(FEntries.size() + items.size());
+    for (auto &item : items) FEntries.push_back(std::move(item));
     FPathList = std::move(fresh);
 }
 
@@ -294,34 +307,22 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
     // stay within the budget. An unreadable header gets the whole budget.
     TDecodeBudget budget(budgetBytes);
     std::atomic<size_t> next{0};
-    std::mutex failureMutex;
-    size_t failedAt = n;
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
-    auto work = [&] {
+    // Nothing in here throws: the factory lets no failure escape, and running
+    // out of memory ends the program.
+    auto work = [&]() noexcept {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
             if (hooks.starting) hooks.starting(i);
             if (cancelled()) return;
             TImageListItem &item = *items[i];
             int width = 0, height = 0;
             int64_t want = budget.Limit();
-            try {
-                if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                    want = int64_t(width) * int64_t(height) * kBytesPerPixel;
-                const int64_t reserved = budget.Acquire(want);
-                struct TRelease {
-                    TDecodeBudget &budget;
-                    int64_t bytes;
-                    ~TRelease() { budget.Release(bytes); }
-                } release{budget, reserved};
-                item.IsValid();  // the picture is gone again once its size is taken
-                reached[i] = !cancelled();  // what is done after a cancel is not wanted
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (i < failedAt) {
-                    failedAt = i;
-                    decoded.failure = std::current_exception();
-                }
-            }
+            if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+                want = int64_t(width) * int64_t(height) * kBytesPerPixel;
+            const int64_t reserved = budget.Acquire(want);
+            item.IsValid();  // the picture is gone again once its size is taken
+            budget.Release(reserved);
+            reached[i] = !cancelled();  // what is done after a cancel is not wanted
             if (hooks.finished) hooks.finished(i);
         }
     };
@@ -333,9 +334,8 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
         work();
     }
     decoded.peakBytes = budget.Peak();
-    // Entries before the failing one go in, as they would have one by one.
     for (size_t i = 0; i < n; ++i)
-        if (i >= failedAt || !reached[i] || !items[i]->IsValid()) items[i].reset();
+        if (!reached[i] || !items[i]->IsValid()) items[i].reset();
     return decoded;
 }
 
@@ -349,7 +349,6 @@ std::vector<TImageListItem *> TImagesList::AddDecoded(TDecodedFiles decoded) {
         valid.push_back(std::move(decoded.entries[i]));
     }
     InsertItems(std::move(valid));
-    if (decoded.failure) std::rethrow_exception(decoded.failure);
     return result;
 }
 
@@ -362,23 +361,23 @@ void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {
     TPathList &list = *FPathList;
     const int count = list.Count();
     auto fresh = CreateSortedStringList<TImageListItem>(true);
-    std::vector<TImageListItem *> gone;
+    size_t gone = 0;
     for (int runStart = 0; runStart < count;) {
         int runEnd = runStart + 1;
         while (runEnd < count && list.Strings(runEnd) == list.Strings(runStart)) ++runEnd;
         for (int i = runEnd - 1; i >= runStart; --i) {
             TImageListItem *item = list.Objects(i);
             if (doomed.count(item))
-                gone.push_back(item);
+                ++gone;
             else
                 fresh->Add(list.Strings(i), item);
         }
         runStart = runEnd;
     }
-    if (gone.empty()) return;
+    if (gone == 0) return;
     FPathList = std::move(fresh);
     DropOrderedView();
-    for (TImageListItem *item : gone) delete item;
+    std::erase_if(FEntries, [&](const std::unique_ptr<TImageListItem> &e) { return doomed.count(e.get()) > 0; });
 }
 
 void TImagesList::Remove(TImageListItem *entry) {
@@ -390,17 +389,18 @@ void TImagesList::Remove(TImageListItem *entry) {
     for (int i = first; i < FPathList->Count() && FPathList->Strings(i) == path; ++i) {
         if (FPathList->Objects(i) != entry) continue;
         FPathList->Delete(i);
-        delete entry;
         DropOrderedView();
+        const auto owned = std::find_if(FEntries.begin(), FEntries.end(),
+                                        [&](const auto &e) { return e.get() == entry; });
+        std::swap(*owned, FEntries.back());
+        FEntries.pop_back();
         return;
     }
 }
 
 void TImagesList::Clear() {
-    if (FPathList) {
-        for (int i = 0; i < FPathList->Count(); ++i) delete FPathList->Objects(i);
-        FPathList.reset();
-    }
+    FPathList.reset();
+    FEntries.clear();
     DropOrderedView();
     FOrderedView = {};
 }
@@ -493,9 +493,8 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
 bool TImagesList::ValidateListed(TImageListItem &item) { return item.ValidateFromHeader(); }
 
 bool TImagesList::Load(const std::string &fileName) {
-    struct stat st {};
     std::string text;
-    if (::stat(fileName.c_str(), &st) != 0 || !ReadTextFile(fileName, text)) {
+    if (!FileExists(fileName) || !ReadTextFile(fileName, text)) {
         DropOrderedView();
         return false;
     }
@@ -523,7 +522,7 @@ bool TImagesList::Save(const std::string &fileName) {
     std::string text;
     for (int i = 0; i < GetCount(); ++i) {
         TImageListItem *item = GetItem(i);
-        if (!item->IsValid() || !FitsListFile(item->FileName)) continue;
+        if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName)) continue;
         text += item->FileName;
         text += '\t';
         text += item->GetInfo();

@@ -13,12 +13,11 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
-#include <exception>
 #include <string_view>
 
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
-#include "Ufolderfiles.h"
+#include "Ufilesystem.h"
 #include "Ulistfilesaver.h"
 #include "Umergesort.h"
 #include "Uthreadpriority.h"
@@ -62,6 +61,23 @@ std::string LocalPath(const QUrl &url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+// The files directly inside a folder, in name order: no subfolders, and no
+// hidden files (names starting with a dot), as a file manager shows the folder.
+std::vector<std::string> FilesInFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) return {};
+    std::sort(names.begin(), names.end());
+    // A URL's path separates with "/" on every system.
+    const std::string base = folder.back() == '/' ? folder : folder + '/';
+    std::vector<std::string> files;
+    for (const std::string &name : names) {
+        if (name.empty() || name[0] == '.') continue;
+        std::string path = base + name;
+        if (FileKindOf(path) == TFileKind::Regular) files.push_back(std::move(path));
+    }
+    return files;
+}
+
 // The files a drop names: files as they are, folders by the files directly
 // inside them in name order.
 std::vector<std::string> DroppedFiles(const QMimeData *data) {
@@ -69,7 +85,7 @@ std::vector<std::string> DroppedFiles(const QMimeData *data) {
     for (const QUrl &url : data->urls()) {
         if (!url.isLocalFile()) continue;
         std::string path = LocalPath(url);
-        if (IsFolder(path)) {
+        if (FileKindOf(path) == TFileKind::Directory) {
             for (std::string &file : FilesInFolder(path)) paths.push_back(std::move(file));
         } else {
             paths.push_back(std::move(path));
@@ -418,14 +434,8 @@ void TfrmFileList::FinishAdd() {
     FProgressPoll.stop();
     FProgress.reset();
     bool changed = false;
-    std::exception_ptr failure;
-    try {
-        for (TImageListItem *entry : Catalogue()->AddDecoded(std::move(*FAddResult)))
-            changed = changed || entry != nullptr;
-    } catch (...) {
-        failure = std::current_exception();
-        changed = true;  // what came before the failure went in
-    }
+    for (TImageListItem *entry : Catalogue()->AddDecoded(std::move(*FAddResult)))
+        changed = changed || entry != nullptr;
     FAddResult.reset();
     FAddPaths.clear();
     if (changed) {
@@ -433,7 +443,6 @@ void TfrmFileList::FinishAdd() {
         Changed();
     }
     StartAdd();
-    if (failure) std::rethrow_exception(failure);
 }
 
 // ---- drag and drop

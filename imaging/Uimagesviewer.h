@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Usysutils.h"
+#include "Usortedstringlist.h"
 
 class TfmImageView;
 class TPictureSource;

@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-bash scripts/build.sh -DHALVORIX_BUILD_TESTS=ON -DHALVORIX_BUILD_BENCH=ON
+# CI builds with warnings as errors.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+bash scripts/build.sh -DHALVORIX_BUILD_TESTS=ON -DHALVORIX_BUILD_BENCH=ON -DHALVORIX_WERROR="$werror"
 jobs=$(nproc 2>/dev/null || echo 2)
 cd build
 ctest --output-on-failure -j "$jobs" --timeout 600

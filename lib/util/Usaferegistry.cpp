@@ -2,8 +2,23 @@
 
 #include <cstring>
 
-// Every operation catches everything (std::bad_alloc included): the callers rely
-// on nothing ever coming out of here.
+// Every operation goes through Guarded, which catches everything (std::bad_alloc
+// included): the callers rely on nothing ever coming out of here.
+
+namespace {
+
+// Runs action on the store and gives its result, or fallback when anything was
+// thrown (making the store included).
+template <class R, class F>
+R Guarded(R fallback, F &&action) {
+    try {
+        return action();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace
 
 TSafeRegistry::TSafeRegistry(HKEY rootKey) : FRootKey(rootKey) {}
 
@@ -18,196 +33,138 @@ TRegistryStore &TSafeRegistry::Registry() {
     return *FRegistry;
 }
 
+// A change of access mask or root key sets the valid flag from its outcome; one
+// that changes nothing leaves the flag alone.
 void TSafeRegistry::SetAccess(uint32_t mask) {
-    try {
-        if (GetAccess() == mask) return;
+    if (GetAccess() == mask) return;
+    FValid = Guarded(false, [&] {
         Registry().SetAccess(mask);
-        FValid = true;
-    } catch (...) {
-        FValid = false;
-    }
+        return true;
+    });
 }
 
 uint32_t TSafeRegistry::GetAccess() {
-    try {
-        return Registry().GetAccess();
-    } catch (...) {
-        return 0;
-    }
+    return Guarded(uint32_t(0), [&] { return Registry().GetAccess(); });
 }
 
 void TSafeRegistry::SetRootKey(HKEY root) {
-    try {
-        if (GetRootKey() == root) return;
+    if (GetRootKey() == root) return;
+    FValid = Guarded(false, [&] {
         Registry().SetRootKey(root);
-        FValid = true;
-    } catch (...) {
-        FValid = false;
-    }
+        return true;
+    });
 }
 
 HKEY TSafeRegistry::GetRootKey() {
-    try {
-        return Registry().GetRootKey();
-    } catch (...) {
-        return FRootKey;
-    }
+    return Guarded(FRootKey, [&] { return Registry().GetRootKey(); });
 }
 
 bool TSafeRegistry::OpenKey(const std::string &key, bool canCreate) {
-    if (!FValid) return false;
-    try {
-        Registry().OpenKey(key, canCreate);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] {
+               Registry().OpenKey(key, canCreate);
+               return true;
+           });
 }
 
 bool TSafeRegistry::OpenKeyReadOnly(const std::string &key) {
-    if (!FValid) return false;
-    try {
-        Registry().OpenKeyReadOnly(key);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] {
+               Registry().OpenKeyReadOnly(key);
+               return true;
+           });
 }
 
 bool TSafeRegistry::GetKeyNames(std::vector<std::string> &names) {
-    if (!FValid) return false;
-    try {
-        names = Registry().GetKeyNames();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] {
+               names = Registry().GetKeyNames();
+               return true;
+           });
 }
 
 bool TSafeRegistry::GetValueNames(std::vector<std::string> &names) {
-    if (!FValid) return false;
-    try {
-        names = Registry().GetValueNames();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] {
+               names = Registry().GetValueNames();
+               return true;
+           });
 }
 
 TRegDataType TSafeRegistry::GetDataType(const std::string &name) {
     if (!FValid) return rdUnknown;
-    try {
-        return Registry().GetDataType(name);
-    } catch (...) {
-        return rdUnknown;
-    }
+    return Guarded(rdUnknown, [&] { return Registry().GetDataType(name); });
 }
 
 // Deleting does not look at the valid flag.
 bool TSafeRegistry::DeleteValue(const std::string &name) {
-    try {
+    return Guarded(false, [&] {
         Registry().DeleteValue(name);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TSafeRegistry::DeleteKey(const std::string &key) {
-    try {
+    return Guarded(false, [&] {
         Registry().DeleteKey(key);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 std::string TSafeRegistry::ReadString(const std::string &name, const std::string &defaultValue) {
-    try {
-        if (FValid && ValueExists(name)) return Registry().ReadString(name);
-    } catch (...) {
-    }
-    return defaultValue;
+    if (!ValueExists(name)) return defaultValue;
+    return Guarded(defaultValue, [&] { return Registry().ReadString(name); });
+}
+
+bool TSafeRegistry::ReadBool(const std::string &name, bool defaultValue) {
+    if (!ValueExists(name)) return defaultValue;
+    return Guarded(defaultValue, [&] { return Registry().ReadInteger(name) != 0; });
+}
+
+int32_t TSafeRegistry::ReadInteger(const std::string &name, int32_t defaultValue) {
+    if (!ValueExists(name)) return defaultValue;
+    return Guarded(defaultValue, [&] { return Registry().ReadInteger(name); });
+}
+
+double TSafeRegistry::ReadFloat(const std::string &name, double defaultValue) {
+    if (!ValueExists(name)) return defaultValue;
+    return Guarded(defaultValue, [&] {
+        const std::string bytes = Registry().ReadBinaryData(name);
+        if (bytes.size() != sizeof(double)) return defaultValue;
+        double value;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        return value;
+    });
 }
 
 void TSafeRegistry::WriteString(const std::string &name, const std::string &value) {
     if (!FValid) return;
-    try {
+    Guarded(false, [&] {
         Registry().WriteString(name, value);
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
-bool TSafeRegistry::ReadBool(const std::string &name, bool defaultValue) {
-    try {
-        if (FValid && ValueExists(name)) return Registry().ReadInteger(name) != 0;
-    } catch (...) {
-    }
-    return defaultValue;
-}
-
-void TSafeRegistry::WriteBool(const std::string &name, bool value) {
-    if (!FValid) return;
-    try {
-        Registry().WriteInteger(name, value ? 1 : 0);
-    } catch (...) {
-    }
-}
-
-int32_t TSafeRegistry::ReadInteger(const std::string &name, int32_t defaultValue) {
-    try {
-        if (FValid && ValueExists(name)) return Registry().ReadInteger(name);
-    } catch (...) {
-    }
-    return defaultValue;
-}
+void TSafeRegistry::WriteBool(const std::string &name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
 void TSafeRegistry::WriteInteger(const std::string &name, int32_t value) {
     if (!FValid) return;
-    try {
+    Guarded(false, [&] {
         Registry().WriteInteger(name, value);
-    } catch (...) {
-    }
-}
-
-double TSafeRegistry::ReadFloat(const std::string &name, double defaultValue) {
-    try {
-        if (FValid && ValueExists(name)) {
-            const std::string bytes = Registry().ReadBinaryData(name);
-            if (bytes.size() != sizeof(double)) return defaultValue;
-            double value;
-            std::memcpy(&value, bytes.data(), sizeof value);
-            return value;
-        }
-    } catch (...) {
-    }
-    return defaultValue;
+        return true;
+    });
 }
 
 void TSafeRegistry::WriteFloat(const std::string &name, double value) {
     if (!FValid) return;
-    try {
+    Guarded(false, [&] {
         std::string bytes(sizeof value, '\0');
         std::memcpy(bytes.data(), &value, sizeof value);
         Registry().WriteBinaryData(name, bytes);
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 bool TSafeRegistry::ValueExists(const std::string &name) {
-    if (!FValid) return false;
-    try {
-        return Registry().ValueExists(name);
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] { return Registry().ValueExists(name); });
 }
 
 bool TSafeRegistry::KeyExists(const std::string &key) {
-    if (!FValid) return false;
-    try {
-        return Registry().KeyExists(key);
-    } catch (...) {
-        return false;
-    }
+    return FValid && Guarded(false, [&] { return Registry().KeyExists(key); });
 }

@@ -15,7 +15,7 @@ class TSafeRegistry {
 public:
     // Keeps the root key; nothing is made or opened yet.
     explicit TSafeRegistry(HKEY rootKey);
-    ~TSafeRegistry();
+    virtual ~TSafeRegistry();
     TSafeRegistry(const TSafeRegistry &) = delete;
     TSafeRegistry &operator=(const TSafeRegistry &) = delete;
 

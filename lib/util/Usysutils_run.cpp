@@ -2,7 +2,7 @@
 #include <QFile>
 
 #include "Usaferegistry.h"
-#include "Usysutils.h"
+#include "Usysutils_run.h"
 
 std::string GetRunKeyPath() { return "Software\\Microsoft\\Windows\\CurrentVersion\\Run"; }
 

@@ -25,6 +25,7 @@ TEST(CataloguePictures, DecodesOnlyWhatTheCatalogueHolds) {
     ASSERT_TRUE(WriteBytes(listed, "garbage"));
     EXPECT_EQ(pictures.DecodeListed(listed, dimension), nullptr);
     EXPECT_TRUE(dimension.empty());
+    EXPECT_TRUE(GetFactory()->GetImagesList()->Find(listed)->DecodeFailed());  // not saved again
     FreeFactory();
     SetAppDirectoryOverride("");
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "ChildProcess.h"
+
 TempDir::TempDir() : FPath(FDir.path().toStdString() + "/") {}
 
 bool WriteBytes(const std::string &path, const std::string &bytes) {
@@ -28,4 +30,8 @@ bool WaitFor(const std::function<bool()> &cond, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+bool InChildWithoutRoot(const std::function<bool()> &check) {
+    return RunInChild([&] { return BecomeOrdinaryUser() ? (check() ? 0 : 1) : 2; }) == 0;
 }

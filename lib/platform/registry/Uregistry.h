@@ -24,25 +24,15 @@
 // The Windows names and values, so code that names a root key, an access right
 // or a data type reads the same on every platform.
 using HKEY = struct HKEY__ *;
-inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(uintptr_t(0x80000000u));
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(uintptr_t(0x80000001u));
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(uintptr_t(0x80000002u));
-inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(uintptr_t(0x80000003u));
-inline const HKEY HKEY_PERFORMANCE_DATA = reinterpret_cast<HKEY>(uintptr_t(0x80000004u));
-inline const HKEY HKEY_CURRENT_CONFIG = reinterpret_cast<HKEY>(uintptr_t(0x80000005u));
-inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(uintptr_t(0x80000006u));
 
 constexpr uint32_t KEY_QUERY_VALUE = 0x0001;
 constexpr uint32_t KEY_SET_VALUE = 0x0002;
-constexpr uint32_t KEY_CREATE_SUB_KEY = 0x0004;
 constexpr uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
-constexpr uint32_t KEY_NOTIFY = 0x0010;
-constexpr uint32_t KEY_CREATE_LINK = 0x0020;
 constexpr uint32_t KEY_WOW64_64KEY = 0x0100;
 constexpr uint32_t KEY_WOW64_32KEY = 0x0200;
 constexpr uint32_t KEY_READ = 0x00020019;
-constexpr uint32_t KEY_WRITE = 0x00020006;
-constexpr uint32_t KEY_EXECUTE = 0x00020019;
 constexpr uint32_t KEY_ALL_ACCESS = 0x000F003F;
 
 constexpr uint32_t REG_NONE = 0;
@@ -66,7 +56,7 @@ inline TRegDataType DataTypeOfRegType(uint32_t type) {
     }
 }
 
-// HKEY_CLASSES_ROOT .. HKEY_CURRENT_CONFIG, the handles Windows predefines.
+// The handles Windows predefines as root keys (0x80000000 to 0x80000006).
 inline bool IsPredefinedRoot(HKEY root) {
     const uintptr_t v = reinterpret_cast<uintptr_t>(root);
     return v >= 0x80000000u && v <= 0x80000006u;
@@ -119,6 +109,32 @@ public:
     // Throw when there is nothing to delete or it cannot be deleted.
     virtual void DeleteValue(const std::string &name) = 0;
     virtual void DeleteKey(const std::string &path) = 0;
+};
+
+// What every backend shares: the root key and the access mask, checked the same
+// way. knownAccess is the set of access bits the backend understands.
+class TRegistryStoreBase : public TRegistryStore {
+public:
+    explicit TRegistryStoreBase(uint32_t knownAccess) : FKnownAccess(knownAccess) {}
+
+    HKEY GetRootKey() const override { return FRoot; }
+    void SetRootKey(HKEY root) override {
+        if (!IsPredefinedRoot(root)) throw ERegistryError("not a root key");
+        CloseKey();
+        FRoot = root;
+    }
+    uint32_t GetAccess() const override { return FAccess; }
+    void SetAccess(uint32_t mask) override {
+        if (mask & ~FKnownAccess) throw ERegistryError("not an access mask");
+        FAccess = mask;
+    }
+
+protected:
+    HKEY FRoot = HKEY_CURRENT_USER;
+    uint32_t FAccess = KEY_ALL_ACCESS;
+
+private:
+    uint32_t FKnownAccess;
 };
 
 // A fresh store on this platform's registry: root HKEY_CURRENT_USER, access

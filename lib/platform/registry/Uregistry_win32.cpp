@@ -11,22 +11,11 @@ namespace {
     throw ERegistryError(code ? what + " (error " + std::to_string(code) + ")" : what);
 }
 
-class TWin32RegistryStore : public TRegistryStore {
+class TWin32RegistryStore : public TRegistryStoreBase {
 public:
+    TWin32RegistryStore()
+        : TRegistryStoreBase(KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY | MAXIMUM_ALLOWED) {}
     ~TWin32RegistryStore() override { CloseKey(); }
-
-    HKEY GetRootKey() const override { return FRoot; }
-    void SetRootKey(HKEY root) override {
-        if (!IsPredefinedRoot(root)) Fail("not a root key");
-        CloseKey();
-        FRoot = root;
-    }
-    uint32_t GetAccess() const override { return FAccess; }
-    void SetAccess(uint32_t mask) override {
-        const uint32_t known = KEY_ALL_ACCESS | KEY_WOW64_32KEY | KEY_WOW64_64KEY | MAXIMUM_ALLOWED;
-        if (mask & ~known) Fail("not an access mask");
-        FAccess = mask;
-    }
 
     void OpenKey(const std::string &path, bool canCreate) override {
         HKEY base;
@@ -192,8 +181,6 @@ private:
         if (r != ERROR_SUCCESS) Fail("Failed to set data for '" + name + "'", r);
     }
 
-    HKEY FRoot = HKEY_CURRENT_USER;
-    uint32_t FAccess = KEY_ALL_ACCESS;
     HKEY FCurrent = nullptr;
 };
 

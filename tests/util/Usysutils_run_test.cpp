@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "RegistryTestSupport.h"
-#include "Usysutils.h"
+#include "Usysutils_run.h"
 
 namespace {
 
@@ -63,6 +63,10 @@ TEST_F(RunEntry, AnEmptyEntryCountsAsAbsentAndIsLeftInPlace) {
     EXPECT_TRUE(Exists(AutostartFile(Name)));
 
     EXPECT_FALSE(IsInRun("NoSuchProgram", true));
+    // A name that is no plain file name is refused, even where a file answers to it.
+    MakeFolder(Config() + "/halvorix");
+    ASSERT_TRUE(WriteBytes(Config() + "/halvorix/HKEY_CURRENT_USER.desktop",
+                           "[Desktop Entry]\nExec=/bin/true\n"));
     EXPECT_FALSE(IsInRun("../halvorix/HKEY_CURRENT_USER", true));
 }
 

@@ -1,0 +1,23 @@
+// The Run entry: a string value under the Run key whose text is the command the
+// system starts at log-on (Usysutils_run.cpp). Registry failures are absorbed:
+// a read gives "", a write or delete has no effect. The Run key is never created.
+#pragma once
+
+#include <string>
+
+#include "Uregistry.h"
+
+// "Software\Microsoft\Windows\CurrentVersion\Run"
+std::string GetRunKeyPath();
+// HKEY_CURRENT_USER, or HKEY_LOCAL_MACHINE when currentUserOnly is false and its
+// Run key can be opened for writing.
+HKEY GetRunRootKey(bool currentUserOnly);
+// The entry's text; "" when the key or the value is missing or unreadable.
+std::string ReadRunEntry(const std::string &name, bool currentUserOnly);
+// The entry exists with a non-empty text.
+bool IsInRun(const std::string &name, bool currentUserOnly);
+// Writes the running program's full path (and " " + parameters when there are
+// some) when on and the entry differs; deletes a non-empty entry when off.
+// Writes nothing when nothing must change.
+void SetRunEntry(const std::string &name, bool on, const std::string &parameters,
+                 bool currentUserOnly);
