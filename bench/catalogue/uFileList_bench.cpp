@@ -92,27 +92,25 @@ bool CaptionLess(const std::string &a, const std::string &b) {
 
 // ---- filling and sorting 10,000 rows
 
-void BM_FrameFillList(benchmark::State &state) {
+// Arguments: the sort column; 0 to refill the rows (building and sorting), 1
+// to click the column (sorting only, in the other direction each time).
+void BM_Frame(benchmark::State &state) {
     const int column = int(state.range(0));
+    const bool clickOnly = state.range(1) != 0;
     FreshCatalogue(10'000);
     auto frame = MakeFrame();
     SortBy(*frame, column);
-    for (auto _ : state) frame->FillList();
+    for (auto _ : state) {
+        if (clickOnly)
+            frame->lvViewColumnClick(column);
+        else
+            frame->FillList();
+    }
     frame.reset();
     FreeFactory();
 }
-BENCHMARK(BM_FrameFillList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-
-void BM_FrameResort(benchmark::State &state) {
-    const int column = int(state.range(0));
-    FreshCatalogue(10'000);
-    auto frame = MakeFrame();
-    frame->FillList();
-    for (auto _ : state) frame->lvViewColumnClick(column);  // flips the order each time
-    frame.reset();
-    FreeFactory();
-}
-BENCHMARK(BM_FrameResort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->ArgNames({"column", "click"})
+    ->Unit(benchmark::kMillisecond);
 
 // The baseline: the same rows built from the catalogue, then a plain
 // std::stable_sort of their keys.
