@@ -12,8 +12,7 @@
 struct TFileListRow {
     TImageListItem *item;  // borrowed from the catalogue
     std::string caption, type, dimension, sizeKb;
-    // The entry's key for the column being sorted by, fetched once per sort
-    // (an entry's keys never change).
+    // The entry's key for the sort column, for lvViewCompare.
     TSortKey key;
 };
 

@@ -219,35 +219,39 @@ void TfrmFileList::ShowSortIndicator() {
 }
 
 std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
-    if (FSortColumn != 0)
-        for (TFileListRow &row : rows) row.key = row.item->GetSortKey(FSortColumn);
     // Row numbers are sorted, not the rows (a row is large to move), each with
-    // its key beside it; the rows stay where they are. A column's keys are all of one kind; for them the
-    // comparison below is lvViewCompare's, spelt out for that kind.
+    // its key beside it; the rows stay where they are. A column's keys are all
+    // of one kind; for them the comparisons below are lvViewCompare's, spelt
+    // out for that kind.
     std::vector<uint32_t> order;
-    auto byKey = [&](auto keyOf, auto compare) {
-        using TKey = decltype(keyOf(rows[0]));
+    auto byKey = [&](auto &&keyOf, auto compare) {
+        using TKey = std::decay_t<decltype(keyOf(size_t(0)))>;
         std::vector<std::pair<TKey, uint32_t>> keyed;
         keyed.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(keyOf(rows[i]), uint32_t(i));
+        for (size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(keyOf(i), uint32_t(i));
         MergeSort(keyed, [&](const auto &a, const auto &b) { return Directed(compare(a.first, b.first)); });
         order.reserve(keyed.size());
         for (const auto &k : keyed) order.push_back(k.second);
     };
-    auto all = [&](auto kind) {
-        return std::all_of(rows.begin(), rows.end(), [&](const TFileListRow &r) {
-            return std::holds_alternative<decltype(kind)>(r.key);
-        });
-    };
     if (FSortColumn == 0) {
-        byKey([](const TFileListRow &r) { return std::string_view(r.caption); }, CompareCaptions);
-    } else if (all(int32_t())) {
-        byKey([](const TFileListRow &r) { return std::get<int32_t>(r.key); },
-              [](int32_t a, int32_t b) { return a > b ? 1 : -1; });
+        byKey([&](size_t i) { return std::string_view(rows[i].caption); }, CompareCaptions);
+        return order;
+    }
+    std::vector<TSortKey> keys;
+    keys.reserve(rows.size());
+    for (const TFileListRow &row : rows) keys.push_back(row.item->GetSortKey(FSortColumn));
+    auto all = [&](auto kind) {
+        return std::all_of(keys.begin(), keys.end(),
+                           [](const TSortKey &k) { return std::holds_alternative<decltype(kind)>(k); });
+    };
+    if (all(int32_t())) {
+        byKey([&](size_t i) { return std::get<int32_t>(keys[i]); }, [](int32_t a, int32_t b) { return a > b ? 1 : -1; });
     } else if (all(std::string())) {
-        byKey([](const TFileListRow &r) { return std::string_view(std::get<std::string>(r.key)); },
-              [](std::string_view a, std::string_view b) { return a.compare(b) > 0 ? 1 : -1; });
+        // Kept in the sorted array itself: short keys then need no trip to the row.
+        byKey([&](size_t i) { return std::move(std::get<std::string>(keys[i])); },
+              [](const std::string &a, const std::string &b) { return a.compare(b) > 0 ? 1 : -1; });
     } else {
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].key = std::move(keys[i]);
         order.resize(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
         MergeSort(order, [&](uint32_t a, uint32_t b) { return lvViewCompare(rows[a], rows[b]); });

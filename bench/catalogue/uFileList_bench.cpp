@@ -100,6 +100,7 @@ void BM_Frame(benchmark::State &state) {
     FreshCatalogue(10'000);
     auto frame = MakeFrame();
     SortBy(*frame, column);
+    frame->FillList();
     for (auto _ : state) {
         if (clickOnly)
             frame->lvViewColumnClick(column);
