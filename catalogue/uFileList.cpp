@@ -234,7 +234,28 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
         for (const auto &k : keyed) order.push_back(k.second);
     };
     if (FSortColumn == 0) {
-        byKey([&](size_t i) { return std::string_view(rows[i].caption); }, CompareCaptions);
+        // The first eight folded bytes as a number decide most comparisons
+        // without a trip to the caption (names hold no NUL byte, so the zero
+        // padding of a short one sorts it before its longer equals).
+        struct TCaptionKey {
+            uint64_t prefix;
+            std::string_view caption;
+        };
+        byKey(
+            [&](size_t i) {
+                const std::string_view caption = rows[i].caption;
+                uint64_t prefix = 0;
+                for (size_t k = 0; k < 8; ++k) {
+                    unsigned char c = k < caption.size() ? static_cast<unsigned char>(caption[k]) : 0;
+                    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+                    prefix = prefix << 8 | c;
+                }
+                return TCaptionKey{prefix, caption};
+            },
+            [](const TCaptionKey &a, const TCaptionKey &b) {
+                if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+                return CompareCaptions(a.caption, b.caption);
+            });
         return order;
     }
     std::vector<TSortKey> keys;

@@ -272,6 +272,25 @@ TEST_F(FileListTest, ColumnClicksSortAndFlipTheOrder) {
     EXPECT_EQ(frame->Model().Row(0).type, "PNG");
 }
 
+TEST_F(FileListTest, NameOrderFoldsLettersOnlyAndComparesBytes) {
+    // Long shared beginnings, a name that begins another, bytes above the
+    // letters and beyond ASCII, names equal but for case.
+    AddThroughDialog(Pictures({"holidays2.png", "HOLIDAYS10.png", "holiday.png", "_first.png",
+                               "zebra.png", "\xc3\xa9t\xc3\xa9.png", "Zebra.png", "holidays2.PNG"}));
+    ClickHeader(1);
+    ClickHeader(0);  // Name, ascending
+    const std::vector<std::string> ascending = {"holiday.png", "HOLIDAYS10.png", "holidays2.PNG", "holidays2.png",
+                                                "Zebra.png", "zebra.png", "_first.png", "\xc3\xa9t\xc3\xa9.png"};
+    // Names equal but for case compare equal: either order will do.
+    auto folded = [](std::vector<std::string> names) {
+        for (std::string &n : names)
+            for (char &c : n)
+                if (c >= 'a' && c <= 'z') c = char(c - 32);
+        return names;
+    };
+    EXPECT_EQ(folded(Captions()), folded(ascending)) << ::testing::PrintToString(Captions());
+}
+
 TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     std::vector<std::unique_ptr<TImageListItem>> items;
     std::vector<TFileListRow> rows;
