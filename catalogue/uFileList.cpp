@@ -233,29 +233,29 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
         order.reserve(keyed.size());
         for (const auto &k : keyed) order.push_back(k.second);
     };
+    // Text is compared through its first eight bytes taken as a number, which
+    // decides most comparisons without a trip to the text itself (neither names
+    // nor keys hold a NUL byte, so the zero padding of a short text sorts it
+    // before its longer equals, as comparing the texts does).
+    struct TTextKey {
+        uint64_t prefix;
+        std::string_view text;
+    };
+    auto textKey = [](std::string_view text, bool foldLetters) {
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            unsigned char c = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+            if (foldLetters && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+            prefix = prefix << 8 | c;
+        }
+        return TTextKey{prefix, text};
+    };
     if (FSortColumn == 0) {
-        // The first eight folded bytes as a number decide most comparisons
-        // without a trip to the caption (names hold no NUL byte, so the zero
-        // padding of a short one sorts it before its longer equals).
-        struct TCaptionKey {
-            uint64_t prefix;
-            std::string_view caption;
-        };
-        byKey(
-            [&](size_t i) {
-                const std::string_view caption = rows[i].caption;
-                uint64_t prefix = 0;
-                for (size_t k = 0; k < 8; ++k) {
-                    unsigned char c = k < caption.size() ? static_cast<unsigned char>(caption[k]) : 0;
-                    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-                    prefix = prefix << 8 | c;
-                }
-                return TCaptionKey{prefix, caption};
-            },
-            [](const TCaptionKey &a, const TCaptionKey &b) {
-                if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-                return CompareCaptions(a.caption, b.caption);
-            });
+        byKey([&](size_t i) { return textKey(rows[i].caption, true); },
+              [](const TTextKey &a, const TTextKey &b) {
+                  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+                  return CompareCaptions(a.text, b.text);
+              });
         return order;
     }
     std::vector<TSortKey> keys;
@@ -268,9 +268,11 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
     if (all(int32_t())) {
         byKey([&](size_t i) { return std::get<int32_t>(keys[i]); }, [](int32_t a, int32_t b) { return a > b ? 1 : -1; });
     } else if (all(std::string())) {
-        // Kept in the sorted array itself: short keys then need no trip to the row.
-        byKey([&](size_t i) { return std::move(std::get<std::string>(keys[i])); },
-              [](const std::string &a, const std::string &b) { return a.compare(b) > 0 ? 1 : -1; });
+        byKey([&](size_t i) { return textKey(std::get<std::string>(keys[i]), false); },
+              [](const TTextKey &a, const TTextKey &b) {
+                  if (a.prefix != b.prefix) return a.prefix > b.prefix ? 1 : -1;
+                  return a.text.compare(b.text) > 0 ? 1 : -1;
+              });
     } else {
         for (size_t i = 0; i < rows.size(); ++i) rows[i].key = std::move(keys[i]);
         order.resize(rows.size());

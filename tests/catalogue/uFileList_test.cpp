@@ -289,6 +289,16 @@ TEST_F(FileListTest, NameOrderFoldsLettersOnlyAndComparesBytes) {
         return names;
     };
     EXPECT_EQ(folded(Captions()), folded(ascending)) << ::testing::PrintToString(Captions());
+
+    // Dimension keys alike in their first eight bytes: the rest decides.
+    ASSERT_TRUE(WritePicture(FDir.File("w8h20.png"), 8, 20));
+    ASSERT_TRUE(WritePicture(FDir.File("w8h12.png"), 8, 12));
+    AddThroughDialog({FDir.File("w8h20.png"), FDir.File("w8h12.png")});
+    ClickHeader(2);
+    EXPECT_EQ(frame->Model().Row(0).dimension, "8x8");
+    EXPECT_EQ(frame->Model().Row(1).dimension, "8x12");
+    EXPECT_EQ(frame->Model().Row(2).dimension, "8x20");
+    EXPECT_EQ(frame->Model().Row(3).dimension, "16x16");
 }
 
 TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
