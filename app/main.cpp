@@ -28,6 +28,8 @@ int main(int, char **argv) {
     try {
         app.setApplicationName("Halvorix");
         auto fmMain = std::make_unique<TfmMain>();
+        // TODO(signal watcher): SIGTERM, SIGINT and SIGHUP end the program as
+        // "Terminate" does; connect the watcher's signal to fmMain->acExitExecute here.
         app.exec();
     } catch (const std::exception &e) {
         THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));

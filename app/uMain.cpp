@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
@@ -27,6 +29,10 @@
 #include "Ugraphics.h"
 #include "Uicons.h"
 #include "Uimageslist.h"
+#include "Uimagesviewer.h"
+#include "Ucataloguepictures.h"
+#include "Ulistfilesaver.h"
+#include "uFileList.h"
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
@@ -95,9 +101,12 @@ TfmMain::TfmMain(QWidget *parent)
         ScheduleStep();
         RescheduleSplash();
     });
-    FSaveDelay.setSingleShot(true);
-    FSaveDelay.setInterval(kSaveDelayMs);
-    connect(&FSaveDelay, &QTimer::timeout, this, &TfmMain::SaveSettings);
+    FSettingsSaver = std::make_unique<TListFileSaver>(
+        [this] {
+            SaveSettings();
+            return true;
+        },
+        kSaveDelayMs);
     FTrayWatch.setInterval(kTrayWatchMs);
     connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
     FHasTray = QSystemTrayIcon::isSystemTrayAvailable();
@@ -116,9 +125,12 @@ TfmMain::TfmMain(QWidget *parent)
 }
 
 TfmMain::~TfmMain() {
-    FSaveDelay.stop();
+    FSettingsSaver.reset();  // writes a pending change
     SaveSettings();
-    // The viewer service, closing its windows, goes with the list frame.
+    // The frame writes its pending change of the list before the catalogue goes.
+    delete frmFiles;
+    frmFiles = nullptr;
+    FViewer.reset();  // closes every viewer window
     FWorkingSettings.reset();
     FreeFactory();
 }
@@ -140,6 +152,16 @@ void TfmMain::SetUpForm() {
     Panel1 = ui->Panel1;
     Panel2 = ui->Panel2;
     imgPreview = ui->imgPreview;
+    frmFiles = new TfrmFileList(Panel1);
+    frmFiles->setObjectName("frmFiles");
+    auto *fill = new QVBoxLayout(Panel1);
+    fill->setContentsMargins(2, 2, 2, 2);
+    fill->addWidget(frmFiles);
+    frmFiles->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frmFiles->lvView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    frmFiles->lvView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabOrder(btnSplash, frmFiles->lvView);
+    setTabOrder(frmFiles->lvView, cbAutoStart);
 
     setFixedSize(534, 541);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -244,11 +266,14 @@ void TfmMain::FormCreate() {
     FCreated = true;
 }
 
-// The first show only. The list frame is filled and its events bound here,
-// once the frame is embedded.
+// The first show only: the list frame is filled and its events bound.
 void TfmMain::FormShow() {
     if (FShownOnce) return;
     FShownOnce = true;
+    frmFiles->UpdateList();
+    frmFiles->OnSelectImage = [this](TImageListItem *entry) { ImageSelected(entry); };
+    frmFiles->OnViewImage = [this](TImageListItem *entry) { ViewImage(entry); };
+    frmFiles->OnRemoveImage = [this](TImageListItem *entry) { ImageRemoved(entry); };
 }
 
 // --- The window as a settings object -----------------------------------------
@@ -309,6 +334,15 @@ std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
 
 void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
 
+TImagesViewer &TfmMain::GetViewer() {
+    if (!FViewer) {
+        FViewerPictures = std::make_unique<TCataloguePictures>();
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures);
+        FViewer->SetAlpha(GetAlpha());
+    }
+    return *FViewer;
+}
+
 TMemoSettings &TfmMain::GetWorkingSettings() {
     if (!FWorkingSettings) {
         FWorkingSettings = std::make_unique<TMemoSettings>();
@@ -329,14 +363,14 @@ void TfmMain::onChangeParams() {
 
 void TfmMain::tbAlphaChange() {
     GetWorkingSettings().Assign(*this);
-    // The open viewers take the track bar's opacity with the viewer service.
+    GetViewer().SetAlpha(GetAlpha());
     SettingsChanged();
 }
 
 void TfmMain::SettingsChanged() {
     if (!FCreated) return;
     if (!isVisible() || isMinimized()) RescheduleSplash();
-    if (!FSaveDelay.isActive()) FSaveDelay.start();
+    FSettingsSaver->Changed();
 }
 
 void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime())); }
@@ -363,9 +397,9 @@ void TfmMain::ImageRemoved(TImageListItem *entry) {
     }
 }
 
-void TfmMain::ViewImage(TImageListItem *) {
-    // The viewer window opens with the viewer service; the settings window
-    // comes to the front in every case.
+void TfmMain::ViewImage(TImageListItem *entry) {
+    if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
+    // The settings window comes to the front in every case.
     raise();
     activateWindow();
 }
@@ -435,7 +469,7 @@ void TfmMain::HideToTray() {
         hide();
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    // The viewer windows close with the viewer service.
+    GetViewer().CloseAll();
     RescheduleSplash();
 }
 

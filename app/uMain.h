@@ -30,6 +30,10 @@ class QToolButton;
 class TDesktop;
 class TGraphic;
 class TImageListItem;
+class TImagesViewer;
+class TListFileSaver;
+class TPictureSource;
+class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
 namespace Ui {
@@ -73,6 +77,8 @@ public:
     virtual void FillSortOrderList(QComboBox *combo);
     // The caller owns it.
     virtual std::unique_ptr<TPersistentSettings> CreateStoredSettings();
+    // The picture viewer service, made on first use.
+    virtual TImagesViewer &GetViewer();
 
     // Shows picture in a new splash at CalcSplashPosition with the working
     // copy's time and opacity, and hands the foreground back to the window the
@@ -140,6 +146,7 @@ public:
     QToolButton *btnExit, *btnActivate;
     QFrame *pnPreview, *Panel1, *Panel2;
     QLabel *imgPreview;
+    TfrmFileList *frmFiles;
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
     QMenu *pmMain;
@@ -194,7 +201,9 @@ private:
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
-    QTimer FSaveDelay;
+    std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TPictureSource> FViewerPictures;
+    std::unique_ptr<TImagesViewer> FViewer;
     QTimer FTrayWatch;
     std::optional<bool> FTrayOverride;
     bool FHasTray = true;
