@@ -82,6 +82,8 @@ const TPeriodEntry kSortOrders[] = {
 };
 constexpr int kSaveDelayMs = 500;
 constexpr int kTrayWatchMs = 2000;
+// Long enough for the window manager to frame a window it maps again.
+constexpr int kPlaceCheckMs = 150;
 // The selection must stay this long before its picture is decoded.
 constexpr double kPreviewDelaySeconds = 0.3;
 // The preview image fills the panel's client area.
@@ -115,13 +117,14 @@ TfmMain::TfmMain(QWidget *parent)
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });
 
     // Started with the autostart entry, the program waits hidden and splashes.
-    if (IsAutoStartOn()) {
-        setWindowState(Qt::WindowMinimized);
-    } else {
+    const bool startHidden = IsAutoStartOn();
+    if (!startHidden) {
         CentreInWorkArea();
         show();
     }
     FormCreate();
+    // Started hidden, the program splashes at once.
+    if (startHidden) FollowVisibility();
 }
 
 TfmMain::~TfmMain() {
@@ -465,9 +468,11 @@ void TfmMain::HideToTray() {
         // Nowhere to hide in: the taskbar button is the way back.
         if (!isMinimized()) showMinimized();
     } else {
+        // Hidden only: a minimised state given to an unmapped window makes Qt's
+        // X11 platform map it again, iconified, with a taskbar button.
+        NoteFrame();
         move(HiddenWindowPos, HiddenWindowPos);
         hide();
-        setWindowState(windowState() | Qt::WindowMinimized);
     }
     GetViewer().CloseAll();
     RescheduleSplash();
@@ -480,16 +485,43 @@ void TfmMain::RestoreFromTray() {
     activateWindow();
 }
 
+// The window manager's frame around the window, noted while it is mapped (a
+// hidden window has none to ask for): Qt's own guess may be off by a title bar.
+void TfmMain::NoteFrame() {
+    QRect outer;
+    if (!isVisible() || !windowHandle() || !GetDesktop().GetWindowRect(TNativeWindow(winId()), outer)) return;
+    const QRect client = geometry();
+    if (!outer.contains(client)) return;
+    FFrame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                      outer.bottom() - client.bottom());
+}
+
 // Centred in the work area with the window manager's frame.
 void TfmMain::CentreInWorkArea() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return;
+    NoteFrame();
     const QRect area = screen->availableGeometry();
-    QSize outer = frameGeometry().size();
-    // Before its first show the frame is not known yet: the window manager's
-    // usual one is assumed as none, and the client is centred.
-    if (outer.width() < width()) outer = size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    const QSize outer = size().grownBy(FFrame);
+    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
+                        area.y() + (area.height() - outer.height()) / 2);
+    // A window's position is its frame's corner (before the first show, when
+    // the frame is not known yet, the client's). Qt does not always know the
+    // frame when the window is mapped again, so the place is checked once the
+    // window manager has framed it, and corrected by the difference.
+    move(corner);
+    FWantedCorner = corner;
+    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::CorrectPlace);
+}
+
+void TfmMain::CorrectPlace() {
+    QRect outer;
+    if (!FWantedCorner || !isVisible() || !windowHandle() ||
+        !GetDesktop().GetWindowRect(TNativeWindow(winId()), outer))
+        return;
+    const QPoint off = *FWantedCorner - outer.topLeft();
+    FWantedCorner.reset();
+    if (!off.isNull()) move(pos() + off);
 }
 
 void TfmMain::acOpenExecute() {
@@ -655,7 +687,10 @@ void TfmMain::RescheduleSplash() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // Set before the map, and asked for again once mapped: the desktop queries
+    // talk to the X server on a connection of their own, which may overtake Qt's.
     ShowTaskbarButton();
+    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
     FormShow();
     FollowVisibility();
 }

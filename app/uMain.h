@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -171,6 +172,8 @@ private:
     void FollowVisibility();
     void FollowTray();
     void CentreInWorkArea();
+    void NoteFrame();
+    void CorrectPlace();
     void ShowTaskbarButton();
     void SettingsChanged();
     TDateTime NextSplashDue();
@@ -206,6 +209,8 @@ private:
     std::unique_ptr<TImagesViewer> FViewer;
     QTimer FTrayWatch;
     std::optional<bool> FTrayOverride;
+    QMargins FFrame;  // the window manager's frame, as last seen
+    std::optional<QPoint> FWantedCorner;  // where the frame's corner must come
     bool FHasTray = true;
     bool FCreated = false;     // FormCreate has loaded the stored settings
     bool FShownOnce = false;   // FormShow has run
