@@ -37,6 +37,19 @@ TFileHandle OpenNativeFile(const std::string &fileName, bool readOnly, bool over
     return TFileHandle(reinterpret_cast<intptr_t>(h));
 }
 
+std::string ProgramFilePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0) return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 #else
 
 TFileHandle OpenNativeFile(const std::string &fileName, bool readOnly, bool overwrite) {
@@ -51,6 +64,19 @@ TFileHandle OpenNativeFile(const std::string &fileName, bool readOnly, bool over
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return TFileHandle();
     return TFileHandle(fd);
+}
+
+std::string ProgramFilePath() {
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return std::string();
+        if (size_t(n) < path.size()) {
+            path.resize(size_t(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 #endif

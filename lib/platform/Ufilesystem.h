@@ -35,3 +35,6 @@ private:
 // creating the file when missing; overwrite also truncates it to 0 bytes.
 // Other processes may read and write the file meanwhile. Empty on failure.
 TFileHandle OpenNativeFile(const std::string &fileName, bool readOnly, bool overwrite);
+
+// The full path of the running program's file; empty when it cannot be told.
+std::string ProgramFilePath();

@@ -87,6 +87,8 @@ TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool over
     return OpenNativeFile(fileName, readOnly, overwrite);
 }
 
+std::string GetAppDirectory() { return ExtractFilePath(ProgramFilePath()); }
+
 std::string ExtractFileName(const std::string &path) {
     for (size_t i = path.size(); i > 0; --i)
         if (IsDelimiter(path[i - 1])) return path.substr(i);
@@ -133,12 +135,6 @@ bool ReadTextFile(const std::string &fileName, std::string &text) {
         raw.append(buffer, got);
     text = JoinCrLf(SplitLines(raw), false);
     return true;
-}
-
-std::string GetAppDirectory() {
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return ExtractFilePath(std::string(path, n));
 }
 
 int32_t FileSizeOf(const std::string &fileName) {
@@ -199,20 +195,6 @@ bool ReadTextFile(const std::string &fileName, std::string &text) {
     if (!ReadAll(int(h.Native()), raw)) return false;
     text = JoinCrLf(SplitLines(raw), false);
     return true;
-}
-
-std::string GetAppDirectory() {
-    std::string path(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return std::string();
-        if (size_t(n) < path.size()) {
-            path.resize(size_t(n));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return ExtractFilePath(path);
 }
 
 int32_t FileSizeOf(const std::string &fileName) {

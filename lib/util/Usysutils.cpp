@@ -1,6 +1,6 @@
 #include "Usysutils.h"
 
-#include <QDateTime>
+#include "Uclock.h"
 
 namespace {
 std::function<TDateTime()> &NowSource() {
@@ -15,9 +15,7 @@ constexpr double kMsPerDay = 86400000.0;
 
 TDateTime Now() {
     if (const auto &source = NowSource()) return source();
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
-    return kUnixEpochDays + double(localMs) / kMsPerDay;
+    return kUnixEpochDays + double(LocalClockMilliseconds()) / kMsPerDay;
 }
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
