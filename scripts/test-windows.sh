@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Cross-builds the part of Halvorix that needs no Qt (files, registry, settings,
+# Run entry) for 64-bit Windows with MinGW-w64, in build-windows/, and runs its
+# tests under Wine: headless, in a temporary Wine prefix removed afterwards, so
+# the tests meet a real Win32 registry and real Win32 file handles.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing Debian packages: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The package puts its loader beside the other Wine binaries, not on PATH.
+wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+wineserver=$(dpkg -L wine64 | grep -m1 '/wineserver64$' || true)
+[ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
+gtest_sources=$(dpkg -L googletest | grep -m1 '/src/googletest$')
+
+# CI builds with warnings as errors.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+if ! log=$(cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DHALVORIX_WITH_QT=OFF \
+    -DHALVORIX_GTEST_SOURCES="$gtest_sources" -DHALVORIX_WERROR="$werror" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" 2>&1); then
+  printf "%s\n" "$log" >&2
+  exit 1
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build build-windows -j "$jobs"
+
+# A prefix of our own: the tests write to its registry, never to a user's.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/halvorix-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+# No window system is needed; nothing may offer to install Mono or Gecko.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# The prefix's first start makes it (some seconds); the tests then start fast.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
+
+cd build-windows
+ctest --output-on-failure --timeout 300
