@@ -153,6 +153,28 @@ TEST_F(RegistryCases, KeysOpenFromTheRootOrTheCurrentKeyAndGoWithTheirSubtree) {
     EXPECT_THROW(store->SetRootKey(reinterpret_cast<HKEY>(uintptr_t(0x1234))), ERegistryError);
 }
 
+TEST_F(RegistryCases, ANameHoldingNulNamesNothing) {
+    // The Win32 calls take names up to their first NUL: "a\0b" must not reach "a".
+    Plant(Key, "a", REG_DWORD, std::string("\x01\0\0\0", 4));
+    auto store = CreateRegistryStore();
+    store->OpenKey(Key, false);
+    const std::string withNul("a\0b", 3);
+    EXPECT_FALSE(store->ValueExists(withNul));
+    EXPECT_EQ(store->GetDataType(withNul), rdUnknown);
+    EXPECT_THROW(store->ReadInteger(withNul), ERegistryError);
+    EXPECT_THROW(store->WriteInteger(withNul, 2), ERegistryError);
+    EXPECT_THROW(store->DeleteValue(withNul), ERegistryError);
+    EXPECT_EQ(store->ReadInteger("a"), 1);
+
+    const std::string keyWithNul = Key + std::string("\\x\0y", 4);
+    EXPECT_THROW(store->OpenKey(keyWithNul, true), ERegistryError);
+    EXPECT_FALSE(KeyStored(Key + "\\x"));
+    EXPECT_FALSE(store->KeyExists(keyWithNul));
+    store->OpenKey(AbsoluteKey, false);
+    EXPECT_THROW(store->DeleteKey(std::string("\\") + Key + std::string("\0", 1)), ERegistryError);
+    EXPECT_TRUE(KeyStored(Key));
+}
+
 TEST_F(RegistryCases, AKeyThatCannotBeMadeIsRefused) {
     auto store = CreateRegistryStore();
     const std::string key = UnopenableKey();
