@@ -6,31 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing Debian packages: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    as_root=()
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root=(sudo)
-  else
-    echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh windows
 
 # The package puts its loader beside the other Wine binaries, not on PATH.
-wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
-wineserver=$(dpkg -L wine64 | grep -m1 '/wineserver64$' || true)
-[ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
+installed() {  # installed PACKAGE NAME: the package's executable file called NAME
+  dpkg -L "$1" | while read -r f; do
+    if [ "${f##*/}" = "$2" ] && [ -f "$f" ] && [ -x "$f" ]; then echo "$f"; break; fi
+  done
+}
+wine=$(installed wine64 wine64)
+wineserver=$(installed wine64 wineserver64)
+[ -n "$wine" ] && [ -n "$wineserver" ] || { echo "wine64 or wineserver64 not found in package wine64" >&2; exit 1; }
 gtest_sources=$(dpkg -L googletest | grep -m1 '/src/googletest$')
 
 # CI builds with warnings as errors.
