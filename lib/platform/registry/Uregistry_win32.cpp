@@ -164,7 +164,7 @@ private:
         const bool absolute = !path.empty() && path[0] == '\\';
         base = (absolute || !FCurrent) ? FRoot : FCurrent;
         std::string sub = absolute ? path.substr(1) : path;
-        CName(sub);
+        if (HoldsNul(sub)) Fail("a key name cannot hold NUL");
         while (!sub.empty() && sub.back() == '\\') sub.pop_back();
         return sub;
     }
