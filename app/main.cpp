@@ -14,7 +14,7 @@ int main(int, char **argv) {
     ChoosePlatform();
     if (!HasDisplay()) {
         std::fputs("Halvorix needs a graphical desktop, but no display was found "
-                   "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   "(neither DISPLAY nor WAYLAND_DISPLAY names one that answers).\n",
                    stderr);
         return 0;
     }

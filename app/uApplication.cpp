@@ -3,6 +3,9 @@
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
+#include <string>
+
+#include "Udisplayprobe.h"
 
 namespace {
 std::function<void(const QString &)> &ExceptionDisplay() {
@@ -13,6 +16,11 @@ std::function<void(const QString &)> &ExceptionDisplay() {
 bool EnvSet(const char *name) {
     const char *value = std::getenv(name);
     return value && *value;
+}
+
+std::string EnvValue(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
 }
 }  // namespace
 
@@ -44,13 +52,25 @@ void THalvorixApplication::SetExceptionDisplay(std::function<void(const QString 
 void ChoosePlatform() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (EnvSet("QT_QPA_PLATFORM")) return;
-    if (EnvSet("WAYLAND_DISPLAY") && EnvSet("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (EnvSet("WAYLAND_DISPLAY") && EnvSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
 }
 
 bool HasDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+    const auto x11 = [] { return X11DisplayAnswers(EnvValue("DISPLAY")); };
+    const auto wayland = [] { return WaylandDisplayAnswers(EnvValue("WAYLAND_DISPLAY")); };
+    const auto usable = [&](const QString &platform) {
+        if (platform == u"xcb") return x11();
+        if (platform.startsWith(u"wayland")) return wayland();
+        return true;  // offscreen, vnc, ... need no display server
+    };
+    const QString platforms = QString::fromLocal8Bit(EnvValue("QT_QPA_PLATFORM"));
+    if (platforms.isEmpty()) return x11() || wayland();
+    // A list of platforms Qt tries in turn, each maybe with options after a colon.
+    for (const QString &entry : platforms.split(u';', Qt::SkipEmptyParts))
+        if (usable(entry.section(u':', 0, 0))) return true;
+    return false;
 #else
     return true;
 #endif

@@ -23,5 +23,6 @@ public:
 // and the active window need X11. An explicit QT_QPA_PLATFORM is left alone.
 void ChoosePlatform();
 
-// True when there is a display to run on (or a platform was named explicitly).
+// True when the display the platform will use answers; a platform named explicitly
+// that needs no display server (offscreen, ...) always has one.
 bool HasDisplay();

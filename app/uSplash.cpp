@@ -6,6 +6,12 @@
 
 #include "Ugraphics.h"
 
+namespace {
+// When the time is up before the first paint, the last check comes one timer
+// interval (1 ms) after that paint, so the picture stays on screen for a tick.
+constexpr int64_t kCheckIntervalNs = 1000000;
+}  // namespace
+
 TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
     setObjectName("fmSplash");
     // Frameless, above ordinary windows, never focused, and no taskbar button
@@ -21,7 +27,7 @@ TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
 
     connect(&tmTimer, &TPreciseTimer::timeout, this, &TfmSplash::tmTimerTimer);
     FShownAt = Now();
-    FShownClock.start();
+    FShownNs = MonotonicNanoseconds();
 }
 
 void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {
@@ -39,22 +45,29 @@ void TfmSplash::showEvent(QShowEvent *event) {
 
 void TfmSplash::FormShow() {
     FShownAt = Now();
-    FShownClock.start();
+    FShownNs = MonotonicNanoseconds();
     ArmTimer();
+}
+
+int64_t TfmSplash::RemainingNanoseconds() const {
+    return int64_t(FSplashTime) * 1000000 - (MonotonicNanoseconds() - FShownNs);
 }
 
 // Instead of polling, the timer is armed for the time that remains; it closes the
 // window at the first check at which the elapsed time is not less than the splash
-// time (a time of 0 or less closes at the first check).
-void TfmSplash::ArmTimer() {
-    tmTimer.Start(qint64(FSplashTime) * 1000000 - FShownClock.nsecsElapsed());
-}
+// time.
+void TfmSplash::ArmTimer() { tmTimer.Start(RemainingNanoseconds()); }
 
 void TfmSplash::tmTimerTimer() {
-    if (FShownClock.nsecsElapsed() >= qint64(FSplashTime) * 1000000)
-        close();
-    else
+    if (RemainingNanoseconds() > 0) {
         ArmTimer();
+    } else if (FPainted) {
+        close();
+    } else {
+        // A time of 0 or less is up before the window system has asked for the
+        // first paint: the splash would vanish unseen. It waits for that paint.
+        FCloseWhenPainted = true;
+    }
 }
 
 void TfmSplash::closeEvent(QCloseEvent *event) {
@@ -63,6 +76,8 @@ void TfmSplash::closeEvent(QCloseEvent *event) {
 }
 
 void TfmSplash::paintEvent(QPaintEvent *) {
+    FPainted = true;
+    if (FCloseWhenPainted && !tmTimer.IsActive()) tmTimer.Start(kCheckIntervalNs);
     if (FImage.isNull()) return;
     QPainter painter(this);
     const QPoint origin((width() - FImage.width()) / 2, (height() - FImage.height()) / 2);

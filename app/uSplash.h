@@ -3,7 +3,6 @@
 // when its time is up.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -36,12 +35,16 @@ private:
     void FormShow();
     void tmTimerTimer();
     void ArmTimer();
+    int64_t RemainingNanoseconds() const;
 
     int32_t FSplashTime = 0;
     TDateTime FShownAt = 0.0;
     // The lifetime is measured on the monotonic clock: a change of the wall clock
     // (daylight saving, a time sync) must not keep a splash up for an hour.
-    QElapsedTimer FShownClock;
+    int64_t FShownNs = 0;
+    bool FPainted = false;
+    // The time is up but nothing was drawn yet: the first paint arms the last check.
+    bool FCloseWhenPainted = false;
     TPreciseTimer tmTimer;
     QImage FImage;
 };

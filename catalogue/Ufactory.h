@@ -32,7 +32,8 @@ void FreeFactory();
 // The list file for a program living in appDirectory (ending with "/"):
 // "images.lst" there when the directory takes new files, otherwise
 // $XDG_DATA_HOME/halvorix/images.lst (default ~/.local/share), so an installed
-// program keeps the user's list too.
+// program keeps the user's list too. While that file does not exist yet, the
+// catalogue is read from the "images.lst" beside the program.
 std::string ListFileNameFor(const std::string &appDirectory);
 
 // Makes GetListFileName() look at directory instead of the program's own

@@ -5,15 +5,15 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 #include "Uconsts.h"
 #include "Ufileio.h"
+#include "Ufilesystem.h"
 #include "Uimagefactory.h"
 #include "Urandom.h"
 
@@ -137,8 +137,9 @@ void TImageListItem::UpdateSize(int width, int height) {
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
 
 std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() {
-    if (HasNul(FileName)) return nullptr;
-    return LoadGraphicFromFile(FileName);
+    std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicFromFile(FileName);
+    if (!picture) NoteDecodeFailed();
+    return picture;
 }
 
 bool TImageListItem::IsValid() {
@@ -190,7 +191,11 @@ std::string TImageListItem::GetDimensionKey() {
     return FDimensionKey;
 }
 
-std::string TImageListItem::GetInfo() { return GetDimension() + "\t" + std::to_string(FFileSize); }
+std::string TImageListItem::GetInfo() {
+    // The dimension settles the file size as well, so it must come first.
+    const std::string dimension = GetDimension();
+    return dimension + "\t" + std::to_string(FFileSize);
+}
 
 TSortKey TImageListItem::GetSortKey(int32_t code) {
     switch (code) {
@@ -206,10 +211,12 @@ TSortKey TImageListItem::GetSortKey(int32_t code) {
 
 TImagesList::~TImagesList() { Clear(); }
 
-TImagesList::TPathList &TImagesList::GetPathList() {
+TImagesList::TPathList &TImagesList::PathList() {
     if (!FPathList) FPathList = CreateSortedStringList<TImageListItem>(true);
     return *FPathList;
 }
+
+const TImagesList::TPathList &TImagesList::GetPathList() { return PathList(); }
 
 int TImagesList::GetCount() { return FPathList ? FPathList->Count() : 0; }
 
@@ -226,11 +233,19 @@ TImageListItem *TImagesList::Find(const std::string &path) {
 
 bool TImagesList::Contains(const std::string &path) { return Find(path) != nullptr; }
 
+void TImagesList::Insert(std::unique_ptr<TImageListItem> item) {
+    // Room first: once the path list lends the entry out, taking ownership of
+    // it must not fail.
+    if (FEntries.size() == FEntries.capacity()) FEntries.reserve(2 * FEntries.size() + 16);
+    PathList().Add(item->FileName, item.get());
+    FEntries.push_back(std::move(item));
+}
+
 TImageListItem *TImagesList::Add(const std::string &path) {
     auto item = std::make_unique<TImageListItem>(path);
     if (!item->IsValid()) return nullptr;
     TImageListItem *entry = item.get();
-    GetPathList().Add(path, item.release());
+    Insert(std::move(item));
     DropOrderedView();
     return entry;
 }
@@ -238,16 +253,13 @@ TImageListItem *TImagesList::Add(const std::string &path) {
 void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items) {
     if (items.empty()) return;
     DropOrderedView();
-    TPathList &list = GetPathList();
     // A few go in one by one; many would shift the whole list for each, so
     // then the list is built anew in one pass.
     if (items.size() <= 8) {
-        for (auto &item : items) {
-            const std::string &path = item->FileName;
-            list.Add(path, item.release());
-        }
+        for (auto &item : items) Insert(std::move(item));
         return;
     }
+    TPathList &list = PathList();
     // Each insertion puts a new string before the equal ones already there. A
     // fresh list filled in ascending order gets each run of equal paths in the
     // reverse of the order they were added in; so the old run is added last
@@ -271,7 +283,8 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     });
     auto fresh = CreateSortedStringList<TImageListItem>(true);
     for (const TPending &p : all) fresh->Add(*p.path, p.item);
-    for (auto &item : items) item.release();  // now held by the fresh list
+    FEntries.reserve(FEntries.size() + items.size());
+    for (auto &item : items) FEntries.push_back(std::move(item));
     FPathList = std::move(fresh);
 }
 
@@ -286,31 +299,18 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
     // stay within the budget. An unreadable header gets the whole budget.
     TDecodeBudget budget(FDecodeBudget);
     std::atomic<size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;  // what one Add after another would have thrown first
-    size_t failedAt = n;
-    auto work = [&] {
+    // Nothing in here throws: the factory lets no failure escape, and running
+    // out of memory ends the program.
+    auto work = [&]() noexcept {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
             TImageListItem &item = *items[i];
             int width = 0, height = 0;
             int64_t want = budget.Limit();
-            try {
-                if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                    want = int64_t(width) * int64_t(height) * kBytesPerPixel;
-                const int64_t reserved = budget.Acquire(want);
-                struct TRelease {
-                    TDecodeBudget &budget;
-                    int64_t bytes;
-                    ~TRelease() { budget.Release(bytes); }
-                } release{budget, reserved};
-                item.IsValid();  // the picture is gone again once its size is taken
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (i < failedAt) {
-                    failedAt = i;
-                    failure = std::current_exception();
-                }
-            }
+            if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+                want = int64_t(width) * int64_t(height) * kBytesPerPixel;
+            const int64_t reserved = budget.Acquire(want);
+            item.IsValid();  // the picture is gone again once its size is taken
+            budget.Release(reserved);
         }
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -321,18 +321,15 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
         work();
     }
     FPeakDecodeBytes = std::max(FPeakDecodeBytes, budget.Peak());
-    // Entries before the failing one go in, as they would have one by one.
-    if (failure) items.resize(failedAt);
 
     std::vector<TImageListItem *> result(n, nullptr);
     std::vector<std::unique_ptr<TImageListItem>> valid;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (!items[i]->IsValid()) continue;
         result[i] = items[i].get();
         valid.push_back(std::move(items[i]));
     }
     InsertItems(std::move(valid));
-    if (failure) std::rethrow_exception(failure);
     return result;
 }
 
@@ -345,17 +342,18 @@ void TImagesList::Remove(TImageListItem *entry) {
     for (int i = first; i < FPathList->Count() && FPathList->Strings(i) == path; ++i) {
         if (FPathList->Objects(i) != entry) continue;
         FPathList->Delete(i);
-        delete entry;
         DropOrderedView();
+        const auto owned = std::find_if(FEntries.begin(), FEntries.end(),
+                                        [&](const auto &e) { return e.get() == entry; });
+        std::swap(*owned, FEntries.back());
+        FEntries.pop_back();
         return;
     }
 }
 
 void TImagesList::Clear() {
-    if (FPathList) {
-        for (int i = 0; i < FPathList->Count(); ++i) delete FPathList->Objects(i);
-        FPathList.reset();
-    }
+    FPathList.reset();
+    FEntries.clear();
     DropOrderedView();
     FOrderedView = {};
 }
@@ -448,9 +446,8 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
 bool TImagesList::ValidateListed(TImageListItem &item) { return item.ValidateFromHeader(); }
 
 bool TImagesList::Load(const std::string &fileName) {
-    struct stat st {};
     std::string text;
-    if (::stat(fileName.c_str(), &st) != 0 || !ReadTextFile(fileName, text)) {
+    if (!FileExists(fileName) || !ReadTextFile(fileName, text)) {
         DropOrderedView();
         return false;
     }
@@ -478,7 +475,7 @@ bool TImagesList::Save(const std::string &fileName) {
     std::string text;
     for (int i = 0; i < GetCount(); ++i) {
         TImageListItem *item = GetItem(i);
-        if (!item->IsValid() || !FitsListFile(item->FileName)) continue;
+        if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName)) continue;
         text += item->FileName;
         text += '\t';
         text += item->GetInfo();

@@ -58,6 +58,13 @@ public:
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
 
+    // A full decode of the file failed (CreateGraphic notes it itself; code that
+    // decodes the file elsewhere tells the entry). Validation may read only the
+    // header, so a damaged body shows only then. The entry stays for the run but
+    // is not written to the list file, so the next start no longer lists it.
+    void NoteDecodeFailed() { FDecodeFailed = true; }
+    bool DecodeFailed() const { return FDecodeFailed; }
+
     const std::string FileName;
 
 protected:
@@ -72,6 +79,7 @@ private:
     std::string FDimensionKey;
     int FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     int32_t FFileSize = 0;
+    bool FDecodeFailed = false;
 };
 
 // The catalogue. It owns its entries; everybody else borrows them.
@@ -90,7 +98,8 @@ public:
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
     virtual bool Load(const std::string &fileName);
-    // Writes one CR LF line per entry in path order: path, TAB, GetInfo().
+    // Writes one CR LF line per entry in path order: path, TAB, GetInfo(); an
+    // entry whose decode failed is left out.
     virtual bool Save(const std::string &fileName);
     virtual bool Contains(const std::string &path);
     // The first entry of that exact path in path order, or none.
@@ -109,7 +118,9 @@ public:
     virtual void SetSortOrder(int32_t code);
     // The entries in the current order; valid until the entries or the order change.
     virtual const std::vector<TImageListItem *> &GetOrderedList();
-    virtual TPathList &GetPathList();
+    // The paths in path order with their entries attached, lent out for reading:
+    // entries come and go only through the catalogue's own operations.
+    virtual const TPathList &GetPathList();
 
     // Add for each path in turn, decoding on all cores: the same entries, the
     // same order and the same results (entry or none per path) as calling Add
@@ -128,14 +139,18 @@ public:
 
 protected:
     // How Load checks a listed picture: by its header, since width and height
-    // are all the entry needs; a body that turns out damaged is skipped later
-    // by whoever decodes it.
+    // are all the entry needs; a body that turns out damaged is noted by
+    // whoever decodes it (NoteDecodeFailed), and the entry is not saved again.
     virtual bool ValidateListed(TImageListItem &item);
 
 private:
     void DropOrderedView() { FOrderedViewValid = false; }
+    // Puts a valid entry into the path list and takes ownership of it.
+    void Insert(std::unique_ptr<TImageListItem> item);
+    TPathList &PathList();
 
-    std::unique_ptr<TPathList> FPathList;  // its objects are owned here
+    std::unique_ptr<TPathList> FPathList;  // borrows the entries held by FEntries
+    std::vector<std::unique_ptr<TImageListItem>> FEntries;  // in no particular order
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
     int32_t FSortOrder = 0;

@@ -1,7 +1,6 @@
 #include "Uimagefactory.h"
 
 #include <cctype>
-#include <sys/stat.h>
 
 #include "Ufileio.h"
 #include "Ujpeg.h"
@@ -60,14 +59,10 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
-// A directory does not count as a file.
-bool FileExists(const std::string &fileName) {
-    struct stat st {};
-    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 std::unique_ptr<TGraphic> GraphicForFile(const std::string &fileName) {
-    if (!FileExists(fileName)) return nullptr;
+    // A directory does not count as a file.
+    const TFileKind kind = FileKindOf(fileName);
+    if (kind != TFileKind::Regular && kind != TFileKind::Other) return nullptr;
     return CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
 }
 

@@ -1,9 +1,15 @@
-// The operating system's files, behind one small interface that is the same on
-// every platform. Paths are byte strings exactly as the file system has them.
+// The operating system's files behind one small interface: handles, whole-file
+// reads and atomic replaces, folders, the user's base directories and the
+// program's own file. Paths are byte strings exactly as the file system has
+// them. Nothing here throws; on POSIX a failure leaves errno saying why.
+//
+// Files are opened as regular files only and never wait: a FIFO or a device in a
+// file's place is refused at once, not read from.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // An open operating-system file, closed when the handle goes.
 class TFileHandle {
@@ -11,7 +17,13 @@ public:
     TFileHandle() = default;
     explicit TFileHandle(intptr_t native) : FNative(native) {}
     TFileHandle(TFileHandle &&other) noexcept : FNative(other.Release()) {}
-    TFileHandle &operator=(TFileHandle &&other) noexcept;
+    TFileHandle &operator=(TFileHandle &&other) noexcept {
+        if (this != &other) {
+            Close();
+            FNative = other.Release();
+        }
+        return *this;
+    }
     TFileHandle(const TFileHandle &) = delete;
     TFileHandle &operator=(const TFileHandle &) = delete;
     ~TFileHandle() { Close(); }
@@ -31,10 +43,58 @@ private:
     intptr_t FNative = kNone;
 };
 
-// readOnly: open an existing file for reading only. Otherwise read and write,
-// creating the file when missing; overwrite also truncates it to 0 bytes.
-// Other processes may read and write the file meanwhile. Empty on failure.
-TFileHandle OpenNativeFile(const std::string &fileName, bool readOnly, bool overwrite);
+enum class TOpenMode {
+    ReadExisting,       // read only; never creates
+    ReadWrite,          // read and write; created when missing
+    ReadWriteTruncate,  // read and write; created when missing, else cut to 0 bytes
+};
+
+// Opens a regular file; others may read and write it meanwhile. Empty on failure
+// and for anything that is not a regular file.
+TFileHandle OpenFile(const std::string &path, TOpenMode mode);
+// The open file's size in bytes; -1 when it cannot be told.
+int64_t HandleFileSize(const TFileHandle &handle);
+
+enum class TReadResult { Read, Missing, NotRegular, TooLarge, Failed };
+// The whole content of a regular file of at most maxBytes. bytes is empty unless
+// the result is Read. Missing: nothing by that name (or a path through a file).
+TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes);
+
+// Replaces the file's content by bytes so that a reader sees the old content or
+// the new, never a part: a temporary file beside it is written, flushed and
+// renamed over it, and the folder is flushed. A symbolic link is written through
+// (its target is replaced, in the target's folder); the mode of the replaced file
+// is kept, a new file gets the default one. A file that is not a regular file, or
+// that the user made read-only, is left alone: false. Temporary files that killed
+// writers left behind are removed first, never one a live writer still holds.
+bool ReplaceFileContents(const std::string &path, const std::string &bytes);
+
+enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
+// What the path names, following symbolic links. Missing: no such entry;
+// Unreachable: it cannot be told (no access, a path through a file).
+TFileKind FileKindOf(const std::string &path);
+// Something of any kind is there.
+bool FileExists(const std::string &path);
+// The file may be written by this user.
+bool FileIsWritable(const std::string &path);
+// New files can be made in the folder.
+bool FolderTakesNewFiles(const std::string &folder);
+bool RemoveFile(const std::string &path);
+// The names in a folder, without "." and ".."; false when it cannot be listed.
+bool ListFolder(const std::string &folder, std::vector<std::string> &names);
+// Makes the folder and its missing parents (private to the user); true when the
+// folder is there afterwards.
+bool MakeDirectories(const std::string &folder);
+
+// The XDG base directories: the variable when it holds an absolute path, else
+// the default below the user's home ($HOME when absolute, else the account's
+// home directory). Empty when no home is known.
+std::string UserConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
+std::string UserDataHome();    // $XDG_DATA_HOME, default ~/.local/share
 
 // The full path of the running program's file; empty when it cannot be told.
 std::string ProgramFilePath();
+
+// Opens (making it when missing) and locks the file for this process alone,
+// waiting while another holds it. The lock goes with the handle. Empty on failure.
+TFileHandle AcquireLockFile(const std::string &path);

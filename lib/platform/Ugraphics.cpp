@@ -2,15 +2,12 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -20,27 +17,10 @@ void CheckPictureSize(int64_t width, int64_t height) {
 }
 
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
-#ifdef _WIN32
-    TFileHandle h = OpenNativeFile(fileName, true, false);
+    TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
-    LARGE_INTEGER size{};
-    if (fileSize) *fileSize = GetFileSizeEx(reinterpret_cast<HANDLE>(h.Native()), &size) ? size.QuadPart : 0;
+    if (fileSize) *fileSize = std::max<int64_t>(HandleFileSize(h), 0);
     return h;
-#else
-    int fd;
-    do {
-        fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw EInvalidGraphic("Cannot open picture file");
-    TFileHandle h(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw EInvalidGraphic("Picture file is not a regular file");
-    // Opened read-only with no other status flag, so this clears O_NONBLOCK alone.
-    ::fcntl(fd, F_SETFL, 0);
-    if (fileSize) *fileSize = int64_t(st.st_size);
-    return h;
-#endif
 }
 
 namespace {
@@ -144,4 +124,37 @@ void TBitmap::LoadSizeFromFile(const std::string &fileName) {
     ReadWithQt(fileName, ReaderFormat(), true, size);
     FImage = QImage();
     FSize = size;
+}
+
+QSize TGIFGraphic::ReadScreenSize(const std::string &fileName) {
+    TFileHandle h = OpenPictureFile(fileName);
+    unsigned char head[10] = {};
+#ifdef _WIN32
+    DWORD got = 0;
+    const bool complete = ReadFile(reinterpret_cast<HANDLE>(h.Native()), head, sizeof head, &got,
+                                   nullptr) && got == sizeof head;
+#else
+    ssize_t got;
+    do {
+        got = ::pread(int(h.Native()), head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    const bool complete = got == ssize_t(sizeof head);
+#endif
+    if (!complete || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0))
+        throw EInvalidGraphic("Not a GIF87a or GIF89a file");
+    return QSize(head[6] | head[7] << 8, head[8] | head[9] << 8);
+}
+
+void TGIFGraphic::LoadSizeFromFile(const std::string &fileName) {
+    const QSize screen = ReadScreenSize(fileName);
+    TBitmap::LoadSizeFromFile(fileName);  // the file must hold a frame
+    // A screen side of 0 is taken from the first frame, as Qt's reader does.
+    if (screen.width() > 0) FSize.setWidth(screen.width());
+    if (screen.height() > 0) FSize.setHeight(screen.height());
+    CheckPictureSize(FSize.width(), FSize.height());
+}
+
+void TGIFGraphic::LoadFromFile(const std::string &fileName) {
+    LoadSizeFromFile(fileName);  // refuses a picture over the bound before decoding it
+    TBitmap::LoadFromFile(fileName);
 }

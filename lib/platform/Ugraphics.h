@@ -89,10 +89,21 @@ protected:
     const char *ReaderFormat() const override { return "png"; }
 };
 
-// The first frame of an animation.
+// The first frame of an animation. Qt decodes a GIF to its logical screen, so
+// the screen's size, not the first frame's, is the picture's size; it is checked
+// against the bound before any pixels are decoded. Only GIF87a and GIF89a files
+// are read.
 class TGIFGraphic : public TBitmap {
+public:
+    void LoadFromFile(const std::string &fileName) override;
+    void LoadSizeFromFile(const std::string &fileName) override;
+
 protected:
     const char *ReaderFormat() const override { return "gif"; }
+
+private:
+    // The logical screen's width and height from the file's first bytes.
+    static QSize ReadScreenSize(const std::string &fileName);
 };
 
 // The first page of a multi-page file.

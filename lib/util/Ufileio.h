@@ -10,13 +10,14 @@
 
 // Splits text into lines (CR LF, lone CR and lone LF each end one; a break at the
 // very end adds no empty line) and writes each line followed by CR LF. The new
-// content goes to a temporary file beside the target that is then renamed over it,
-// so a crash or a full disk never leaves a half-written file where a good one was.
+// content replaces the file atomically (see ReplaceFileContents), so a crash or a
+// full disk never leaves a half-written file where a good one was; a symbolic
+// link is written through, and a file the user made read-only is left alone.
 bool WriteTextFile(const std::string &fileName, const std::string &text);
 
 // Reads the file with its line breaks normalised to CR LF and the break after the
 // last line dropped. A missing file gives true and an empty text; false only when
-// an existing file cannot be read (text stays empty then).
+// an existing file cannot be read or is no regular file (text stays empty then).
 bool ReadTextFile(const std::string &fileName, std::string &text);
 
 // The directory of the running program's file, ending with the path delimiter.
@@ -33,5 +34,6 @@ int32_t FileSizeOf(const std::string &fileName);
 
 // readOnly: open an existing file for reading only. Otherwise read and write,
 // creating the file when missing; overwrite also truncates it to 0 bytes.
-// Other processes may read and write the file meanwhile. Empty on failure.
+// Other processes may read and write the file meanwhile. Empty on failure and
+// for anything that is not a regular file.
 TFileHandle OpenFileHandle(const std::string &fileName, bool readOnly, bool overwrite);

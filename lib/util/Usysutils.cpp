@@ -1,10 +1,17 @@
 #include "Usysutils.h"
 
+#include <chrono>
+
 #include "Uclock.h"
 
 namespace {
 std::function<TDateTime()> &NowSource() {
     static std::function<TDateTime()> source;
+    return source;
+}
+
+std::function<int64_t()> &MonotonicSource() {
+    static std::function<int64_t()> source;
     return source;
 }
 
@@ -19,6 +26,15 @@ TDateTime Now() {
 }
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
+
+int64_t MonotonicNanoseconds() {
+    if (const auto &source = MonotonicSource()) return source();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SetMonotonicSource(std::function<int64_t()> source) { MonotonicSource() = std::move(source); }
 
 double SecondsBetween(TDateTime a, TDateTime b) { return (a - b) * 86400.0; }
 

@@ -4,7 +4,13 @@
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "TestSupport.h"
 #include "uApplication.h"
 
 namespace {
@@ -21,6 +27,41 @@ protected:
         return QObject::event(e);
     }
 };
+
+// Sets an environment variable for the test's lifetime ("" unsets it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : FName(name) {
+        if (const char *old = std::getenv(name)) FOld = old, FHadOld = true;
+        if (value.empty())
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (FHadOld)
+            setenv(FName, FOld.c_str(), 1);
+        else
+            unsetenv(FName);
+    }
+
+private:
+    const char *FName;
+    std::string FOld;
+    bool FHadOld = false;
+};
+
+// A display number no X server on this machine has taken.
+std::string UnusedXDisplay() {
+    for (int n = 4000; n < 5000; ++n) {
+        struct stat st {};
+        const std::string num = std::to_string(n);
+        if (stat(("/tmp/.X11-unix/X" + num).c_str(), &st) != 0 &&
+            stat(("/tmp/.X" + num + "-lock").c_str(), &st) != 0)
+            return ":" + num;
+    }
+    return "";
+}
 }  // namespace
 
 TEST(ExceptionDisplay, AnEscapingExceptionIsShownAndTheProgramGoesOn) {
@@ -41,6 +82,49 @@ TEST(ExceptionDisplay, AnEscapingExceptionIsShownAndTheProgramGoesOn) {
     // The loop still runs after both.
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
-    QTRY_VERIFY(ran);
+    EXPECT_TRUE(WaitFor([&] { return ran; }));
     THalvorixApplication::SetExceptionDisplay({});
+}
+
+// Qt aborts when the display it is told to use does not answer, so the program
+// probes first; what it probes follows QT_QPA_PLATFORM.
+TEST(DisplayProbe, HasDisplayOnlyWhenThePlatformsDisplayAnswers) {
+    TempDir runtime;
+    const std::string socketPath = runtime.File("wayland-test");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const std::string deadX = UnusedXDisplay();
+    ASSERT_FALSE(deadX.empty());
+
+    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+    struct Case {
+        const char *platform;
+        std::string display, wayland;
+        bool expected;
+    } cases[] = {
+        {"", "", "", false},
+        {"", deadX, "", false},
+        {"", deadX, "wayland-test", true},
+        {"", "", socketPath, true},  // an absolute path names the socket itself
+        {"", "", "wayland-none", false},
+        {"xcb", "", "wayland-test", false},  // the named platform is the one probed
+        {"wayland", deadX, "wayland-test", true},
+        {"wayland;xcb", deadX, "wayland-none", false},
+        {"xcb:nograb;wayland", deadX, "wayland-test", true},
+        {"offscreen", "", "", true},  // needs no display server
+    };
+    for (const Case &c : cases) {
+        const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
+        const ScopedEnv display("DISPLAY", c.display);
+        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(HasDisplay(), c.expected)
+            << "'" << c.platform << "' DISPLAY=" << c.display << " WAYLAND_DISPLAY=" << c.wayland;
+    }
+    close(listener);
 }

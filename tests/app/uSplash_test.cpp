@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTest>
 
+#include "TestSupport.h"
 #include "Ugraphics.h"
+#include "Usysutils.h"
 #include "uSplash.h"
 
 namespace {
@@ -58,38 +58,78 @@ TEST(Splash, AsksForNoFrameNoFocusNoTaskbarButton) {
     EXPECT_EQ(splash.focusPolicy(), Qt::NoFocus);
 }
 
-TEST(Splash, ClosesAndFreesItselfWhenItsTimeIsUp) {
-    for (int time : {120, 0, -5}) {
+// The splash measures its time on the monotonic clock; here the test moves that
+// clock by hand, and the splash's own timer still does the checking.
+class SplashTime : public ::testing::Test {
+protected:
+    void SetUp() override { SetMonotonicSource([this] { return FNow; }); }
+    void TearDown() override { SetMonotonicSource({}); }
+    void AdvanceMs(int64_t ms) { FNow += ms * 1000000; }
+
+    static QPointer<TfmSplash> Show(int32_t time, QPoint at = {0, 0}) {
         QPointer<TfmSplash> splash = new TfmSplash;
-        TBitmap picture = Picture(20, 20);
-        splash->SetupSplash(picture, 255, time, {0, 0});
-        QElapsedTimer clock;
-        clock.start();
+        splash->SetupSplash(Picture(20, 20), 255, time, at);
         splash->show();
-        QTest::qWait(1);  // deferred deletion needs the loop
-        if (time > 0) {
-            EXPECT_FALSE(splash.isNull());
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 2000);
-        const qint64 elapsed = clock.elapsed();
-        if (time > 0) {
-            EXPECT_GE(elapsed, time);
-            EXPECT_LT(elapsed, time + 100);
-        } else {
-            EXPECT_LT(elapsed, 100) << time;  // closes at the first check
-        }
+        return splash;
+    }
+
+private:
+    int64_t FNow = int64_t(1000) * 1000000000;
+};
+
+// Counts the paints a window received before it was closed.
+class PaintsBeforeClose : public QObject {
+public:
+    int paints = 0, paintsAtClose = -1;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        if (e->type() == QEvent::Close) paintsAtClose = paints;
+        return false;
+    }
+};
+
+TEST_F(SplashTime, ClosesAndFreesItselfOnceItsTimeIsUp) {
+    QPointer<TfmSplash> splash = Show(120);
+    // Checks run (the timer fires 120 ms of real time after showing and then every
+    // millisecond), but 119 ms have passed on the splash's clock.
+    AdvanceMs(119);
+    EXPECT_FALSE(WaitFor([&] { return splash.isNull(); }, 400));
+    AdvanceMs(1);
+    EXPECT_TRUE(WaitFor([&] { return splash.isNull(); }));
+}
+
+TEST_F(SplashTime, ATimeOfZeroOrLessShowsThePictureForOneTick) {
+    for (int32_t time : {0, -5}) {
+        QPointer<TfmSplash> splash = new TfmSplash;
+        PaintsBeforeClose paints;
+        splash->installEventFilter(&paints);
+        splash->SetupSplash(Picture(20, 20), 255, time, {0, 0});
+        splash->show();
+        // No time passes on the splash's clock: it is up at once.
+        ASSERT_TRUE(WaitFor([&] { return splash.isNull(); })) << time;
+        EXPECT_GE(paints.paintsAtClose, 1) << time << ": closed before it was drawn";
     }
 }
 
-TEST(Splash, SeveralLiveAtOnceEachOnItsOwnTime) {
-    QPointer<TfmSplash> first = new TfmSplash, second = new TfmSplash;
-    TBitmap picture = Picture(20, 20);
-    first->SetupSplash(picture, 255, 150, {0, 0});
-    second->SetupSplash(picture, 255, 400, {5, 5});
-    first->show();
-    QTest::qWait(50);
-    second->show();
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 1000);
+TEST_F(SplashTime, SeveralLiveAtOnceEachOnItsOwnTime) {
+    QPointer<TfmSplash> first = Show(150);
+    AdvanceMs(50);
+    QPointer<TfmSplash> second = Show(400, {5, 5});
+    AdvanceMs(100);  // the first's time is up, 300 ms of the second's remain
+    EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
     EXPECT_FALSE(second.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 1000);
+    // 420 ms after the first was shown, 370 ms after the second: the second's
+    // checks (from 400 ms of real time on) must measure from its own showing.
+    AdvanceMs(270);
+    EXPECT_FALSE(WaitFor([&] { return second.isNull(); }, 600));
+    AdvanceMs(30);
+    EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
+}
+
+// The real clock and the real timer, without asserting how long it took.
+TEST(Splash, ClosesOnTheRealClock) {
+    QPointer<TfmSplash> splash = new TfmSplash;
+    splash->SetupSplash(Picture(20, 20), 255, 30, {0, 0});
+    splash->show();
+    EXPECT_TRUE(WaitFor([&] { return splash.isNull(); }));
 }

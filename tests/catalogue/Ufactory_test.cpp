@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "CatalogueTestSupport.h"
 #include "Ufactory.h"
 #include "Ufileio.h"
@@ -93,11 +94,13 @@ TEST_F(FactoryTest, ListMovesToTheUserDataFolderWhenTheProgramFolderTakesNoFiles
     EXPECT_EQ(ListFileNameFor(blocked), DataList());
     EXPECT_EQ(ListFileNameFor(FDir.File("missing/")), DataList());
     EXPECT_EQ(ListFileNameFor(""), DataList());
-    if (geteuid() != 0) {  // root writes into read-only folders
-        chmod(AppDir().c_str(), 0555);
-        EXPECT_EQ(ListFileNameFor(AppDir()), DataList());
-        chmod(AppDir().c_str(), 0755);
-    }
+    // Root writes into read-only folders: the program runs as an ordinary user.
+    chmod(FDir.Path().c_str(), 0755);
+    chmod(AppDir().c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return ListFileNameFor(AppDir()) == AppDir() + "images.lst"; }));
+    chmod(AppDir().c_str(), 0555);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return ListFileNameFor(AppDir()) == DataList(); }));
+    chmod(AppDir().c_str(), 0755);
 
     // The data folder is made when the list is written, and read at the next start.
     ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
@@ -130,20 +133,14 @@ TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
     chmod(FDir.Path().c_str(), 0777);
     chmod(AppDir().c_str(), 0777);
     chmod(list.c_str(), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
         TImagesList *catalogue = GetFactory()->GetImagesList();
         const bool empty = catalogue->GetCount() == 0;
         catalogue->Add(FDir.File("p.png"));
         FreeFactory();
-        _exit(empty ? 0 : 3);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
+        return empty;
+    }));
     chmod(list.c_str(), 0644);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadBytes(list), content);
 
     // Readable again, it loads and is written back as usual.
@@ -151,4 +148,48 @@ TEST_F(FactoryTest, AListThatCannotBeReadIsNotReplacedAtTheEnd) {
     FreeFactory();
     EXPECT_EQ(ReadBytes(list),
               FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n");
+}
+
+TEST_F(FactoryTest, AFifoNamedLikeTheListNeitherStopsTheStartNorIsReplaced) {
+    const std::string list = AppDir() + "images.lst";
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    // No one writes to it: a blocking open would wait for ever.
+    EXPECT_EQ(RunInChild([] {
+                  const bool empty = GetFactory()->GetImagesList()->GetCount() == 0;
+                  FreeFactory();
+                  return empty ? 0 : 1;
+              }),
+              0);
+    struct stat st {};
+    ASSERT_EQ(lstat(list.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FactoryTest, AListBesideAProgramInAReadOnlyFolderIsTheStartOfTheUsersOwn) {
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    ASSERT_TRUE(WritePicture(FDir.File("q.png"), 5, 4));
+    const std::string installed = AppDir() + "images.lst";
+    const std::string content = FDir.File("p.png") + "\t1x1\t1\r\n";
+    ASSERT_TRUE(WriteBytes(installed, content));
+    // Root writes into read-only folders, so the runs happen as an ordinary user.
+    chmod(FDir.Path().c_str(), 0777);
+    chmod(AppDir().c_str(), 0555);
+    const auto run = [&](const char *add) {
+        return RunInChild([&] {
+            if (!BecomeOrdinaryUser()) return 10;
+            if (GetFactory()->GetListFileName() != DataList()) return 11;
+            const int count = GetFactory()->GetImagesList()->GetCount();
+            if (add) GetFactory()->GetImagesList()->Add(FDir.File(add));
+            FreeFactory();
+            return count;
+        });
+    };
+    EXPECT_EQ(run("q.png"), 1);  // read from beside the program
+    const std::string saved = ReadBytes(DataList());
+    EXPECT_EQ(saved, FDir.File("p.png") + "\t3x2\t" + std::to_string(FileSizeOf(FDir.File("p.png"))) + "\r\n" +
+                         FDir.File("q.png") + "\t5x4\t" + std::to_string(FileSizeOf(FDir.File("q.png"))) + "\r\n");
+    EXPECT_EQ(ReadBytes(installed), content);
+    // From now on the user's own list is the one read.
+    EXPECT_EQ(run(nullptr), 2);
+    chmod(AppDir().c_str(), 0755);
 }

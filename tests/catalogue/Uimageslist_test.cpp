@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
@@ -38,6 +39,19 @@ public:
 
 private:
     int *FCounter;
+};
+
+// An entry that counts the entries of its kind alive, to see the catalogue
+// destroy exactly those that leave it.
+class TLiveItem : public TImageListItem {
+public:
+    TLiveItem(const std::string &path, int *alive) : TImageListItem(path, 1, 1, 1), FAlive(alive) {
+        ++*FAlive;
+    }
+    ~TLiveItem() override { --*FAlive; }
+
+private:
+    int *FAlive;
 };
 
 }  // namespace
@@ -104,6 +118,33 @@ TEST(ImagesList, RemoveTakesExactlyThatEntryAndClearEmpties) {
     EXPECT_EQ(list.Find("/p/c.png"), nullptr);
     list.Clear();  // twice is harmless
     EXPECT_EQ(list.GetPathList().Count(), 0);
+}
+
+TEST(ImagesList, OwnsItsEntriesAndDestroysEachOneThatLeaves) {
+    int alive = 0;
+    auto live = [&](std::initializer_list<const char *> paths) {
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        for (const char *p : paths) items.push_back(std::make_unique<TLiveItem>(p, &alive));
+        return items;
+    };
+    {
+        TImagesList list;
+        list.InsertItems(live({"/b", "/a", "/b"}));  // one by one
+        list.InsertItems(live({"/c", "/a", "/d", "/b", "/e", "/f", "/g", "/h", "/i"}));  // in one pass
+        ASSERT_EQ(alive, 12);
+        ASSERT_EQ(list.GetCount(), 12);
+        for (int i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetPathList().Objects(i), list.GetItem(i));
+
+        // Removing entries from both batches, duplicates among them.
+        for (const char *p : {"/b", "/a", "/b", "/i"}) list.Remove(list.Find(p));
+        EXPECT_EQ(alive, 8);
+        EXPECT_EQ(Paths(list), (std::vector<std::string>{"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}));
+        list.Clear();
+        EXPECT_EQ(alive, 0);
+        list.InsertItems(live({"/x", "/y"}));
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);  // the catalogue's end takes the rest
 }
 
 TEST(ImagesList, InsertingManyGivesTheSameListAsInsertingOneByOne) {
@@ -348,6 +389,49 @@ TEST(ImagesList, LoadRecomputesEverythingAndDropsWhatIsNotAPicture) {
               line("C.gif", "7x7") + line("a.png", "640x480") + line("b.bmp", "10x20"));
 }
 
+TEST(ImagesList, AnEntryWhoseDecodeFailedStaysForTheRunButIsNotSaved) {
+    TempDir dir;
+    for (const char *name : {"cut.png", "good.png", "worker.png"})
+        ASSERT_TRUE(WritePicture(dir.File(name), 64, 48));
+    // Cut short after its header: the load, which reads headers only, keeps it.
+    const std::string png = ReadBytes(dir.File("cut.png"));
+    ASSERT_TRUE(WriteBytes(dir.File("cut.png"), png.substr(0, png.size() / 2)));
+    const std::string listFile = dir.File("images.lst");
+    std::string lines;
+    for (const char *name : {"cut.png", "good.png", "worker.png"})
+        lines += dir.File(name) + "\t64x48\t" + std::to_string(FileSizeOf(dir.File(name))) + "\r\n";
+    ASSERT_TRUE(WriteBytes(listFile, lines));
+
+    TImagesList list;
+    ASSERT_TRUE(list.Load(listFile));
+    ASSERT_EQ(list.GetCount(), 3);
+    TImageListItem *cut = list.Find(dir.File("cut.png"));
+    TImageListItem *good = list.Find(dir.File("good.png"));
+    TImageListItem *worker = list.Find(dir.File("worker.png"));
+    ASSERT_TRUE(cut && good && worker);
+    EXPECT_FALSE(cut->DecodeFailed());
+
+    EXPECT_EQ(cut->CreateGraphic(), nullptr);
+    EXPECT_TRUE(cut->DecodeFailed());
+    EXPECT_NE(good->CreateGraphic(), nullptr);
+    EXPECT_FALSE(good->DecodeFailed());
+    worker->NoteDecodeFailed();  // as code decoding the file on a worker reports it
+
+    // Still in the catalogue for the rest of the run.
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("cut.png"), dir.File("good.png"),
+                                                     dir.File("worker.png")}));
+    EXPECT_EQ(list.GetOrderedList().size(), 3u);
+    EXPECT_TRUE(cut->IsValid());
+
+    ASSERT_TRUE(list.Save(listFile));
+    EXPECT_EQ(ReadBytes(listFile), dir.File("good.png") + "\t64x48\t" +
+                                       std::to_string(FileSizeOf(dir.File("good.png"))) + "\r\n");
+    EXPECT_EQ(list.GetCount(), 3);
+    TImagesList next;  // the next start
+    ASSERT_TRUE(next.Load(listFile));
+    EXPECT_EQ(Paths(next), (std::vector<std::string>{dir.File("good.png")}));
+}
+
 TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
     TempDir dir;
     const std::string path = dir.File("caf\xe9-\xff.png");  // Latin-1 and a stray byte
@@ -499,8 +583,6 @@ TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
         paths.push_back(dir.File("big" + std::to_string(i) + ".png"));
         ASSERT_TRUE(WritePicture(paths.back(), 1000, 1000));
     }
-    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));  // gets the whole budget
-    paths.push_back(dir.File("bad.png"));
     const int64_t picture = 1000 * 1000 * 4;
 
     TImagesList list;
@@ -508,8 +590,19 @@ TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
     list.AddFiles(paths);
     EXPECT_EQ(list.GetCount(), 12);
     EXPECT_LE(list.GetPeakDecodeBytes(), 3 * picture);
-    // Decodes did run side by side.
-    EXPECT_GE(list.GetPeakDecodeBytes(), 2 * picture);
+    // Each decode reserves one picture's bytes, so a peak of two means two at once.
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GE(list.GetPeakDecodeBytes(), 2 * picture) << "the decodes did not run side by side";
+    }
+
+    // An unreadable header gets the whole budget, so it runs alone.
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));
+    paths.push_back(dir.File("bad.png"));
+    TImagesList mixed;
+    mixed.SetDecodeBudget(3 * picture);
+    mixed.AddFiles(paths);
+    EXPECT_LE(mixed.GetPeakDecodeBytes(), 3 * picture);
+    EXPECT_EQ(DescribeAll(mixed), DescribeAll(list));
 
     // A budget below one picture decodes one at a time and still takes them all.
     TImagesList tight;

@@ -37,11 +37,14 @@ TEST(ImageListItem, TextsAndKeysForEveryPictureType) {
         const int32_t size = FileSizeOf(path);
         ASSERT_GT(size, 0);
 
+        // The line written to the list file, asked for first on a fresh entry.
+        const std::string dimension = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(TImageListItem(path).GetInfo(), dimension + "\t" + std::to_string(size));
+
         TImageListItem item(path);
         EXPECT_TRUE(item.IsValid());
         EXPECT_EQ(item.GetName(), c.name);
         EXPECT_EQ(item.GetType(), c.type);
-        const std::string dimension = std::to_string(c.width) + "x" + std::to_string(c.height);
         EXPECT_EQ(item.GetDimension(), dimension);
         EXPECT_EQ(item.GetSizeKb(), std::to_string(size / 1024));
         EXPECT_EQ(item.GetInfo(), dimension + "\t" + std::to_string(size));

@@ -77,14 +77,17 @@ def main():
                 "the older splash vanished when the newer came")
         t.check(desk.active_window() == worker_id, "the second splash took the focus")
 
-        # Each closes on its own time, measured by the driver from show to close.
+        # Each closes on its own time, measured by the driver from show to close:
+        # never before it (the splash's clock is monotonic), and within a generous
+        # bound after it, since other tests load the machine; how precisely a splash
+        # keeps its time is measured by the benchmark.
         closes = {}
         for _ in range(2):
             words = driver.stdout.readline().split()
             if words and words[0] == "CLOSED":
                 closes[int(words[1])] = int(words[2])
-        t.check(2990 <= closes.get(0, 0) <= 3100, f"red splash lived {closes.get(0)} ms")
-        t.check(2490 <= closes.get(1, 0) <= 2600, f"green splash lived {closes.get(1)} ms")
+        t.check(2990 <= closes.get(0, 0) <= 4000, f"red splash lived {closes.get(0)} ms")
+        t.check(2490 <= closes.get(1, 0) <= 3500, f"green splash lived {closes.get(1)} ms")
         t.check(driver.wait(timeout=10) == 0, "the driver failed")
         for wid in (red_id, green_id):
             gone = desk.window_info(wid)

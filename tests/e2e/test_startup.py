@@ -9,15 +9,27 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 
 
+def unused_display():
+    """A display number no X server on this machine has taken."""
+    for n in range(4000, 5000):
+        if not any(os.path.exists(p) for p in (f"/tmp/.X11-unix/X{n}", f"/tmp/.X{n}-lock")):
+            return f":{n}"
+    raise RuntimeError("no free display number")
+
+
 def main():
     args = harness.parse_args()
     t = harness.Checks()
 
+    # No display at all, and a DISPLAY naming an X server that is not there: the
+    # same sentence and exit status 0 (not Qt's abort).
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    out = subprocess.run([args.halvorix], env=env, capture_output=True, text=True, timeout=30)
-    t.check(out.returncode == 0, f"without a display the program returned {out.returncode}")
-    t.check("no display" in out.stderr, f"without a display it said {out.stderr!r}")
+    for what, extra in [("no display", {}), ("a display nobody serves", {"DISPLAY": unused_display()})]:
+        out = subprocess.run([args.halvorix], env={**env, **extra}, capture_output=True, text=True,
+                             timeout=30)
+        t.check(out.returncode == 0, f"with {what} the program returned {out.returncode}")
+        t.check("no display was found" in out.stderr, f"with {what} it said {out.stderr!r}")
 
     with harness.Desktop() as desk:
         # Arguments Qt itself would act on must not change anything either.

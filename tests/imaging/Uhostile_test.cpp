@@ -74,6 +74,7 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.jpg", JpegWithSize(60000, 60000)}, {"bomb.gif", GifWithSize(60000, 60000)},
         {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
         {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
+        {"screen.gif", GifScreenWithSize(16000, 16000)},  // the frame is 2 x 1, the screen is not
     };
     for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
     // Warm up the readers so plugin loading is not counted.

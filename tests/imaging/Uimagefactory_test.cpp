@@ -124,10 +124,13 @@ TEST_F(LoadGraphicFromFileTest, PathsThatNameNoFileGiveNone) {
 }
 
 TEST_F(LoadGraphicFromFileTest, UnreadableFileGivesNone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     const std::string path = Put("locked.png", png);
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    EXPECT_EQ(Load(path), "none");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
+        int w = 0, h = 0;
+        return !LoadGraphicFromFile(path) && !ReadGraphicSizeFromFile(path, w, h);
+    }));
 }
 
 TEST_F(LoadGraphicFromFileTest, EveryCallReadsTheFileAgain) {

@@ -209,6 +209,8 @@ TEST(PictureClasses, HeaderSizeIsDecodedSize) {
         }
     }
     put(".gif", TinyGif());
+    put(".gif", GifScreenWithSize(2100, 10));  // far wider than its 2 x 1 frame
+    put(".gif", GifScreenWithSize(300, 0));    // no height: the frame's is taken
     const uint8_t ink[4] = {10, 20, 30, 40};
     put(".jpg", CmykJpeg(33, 7, ink, false, true));
     put(".tif", GreyTiff(5, 3, 15));
@@ -232,6 +234,43 @@ TEST(PictureClasses, HeaderSizeIsDecodedSize) {
         EXPECT_EQ(g->ToImage().size(), QSize(g->Width(), g->Height())) << path;
     }
     EXPECT_GE(readable, 160);
+}
+
+// Qt decodes a GIF to its logical screen, whatever the size of its first frame.
+TEST(GIFGraphic, SizeIsTheLogicalScreenAndOnlyGif87aAndGif89aAreRead) {
+    TempDir dir;
+    const std::string path = dir.File("a.gif");
+    struct {
+        std::string bytes;
+        QSize size;  // invalid: refused
+    } cases[] = {
+        {TinyGif(), QSize(2, 1)},
+        {GifScreenWithSize(12000, 12000), QSize(12000, 12000)},  // within the bound
+        {GifScreenWithSize(12500, 12500), QSize()},              // over it
+        {GifScreenWithSize(0, 7), QSize(2, 7)},
+        {"GIF87a" + TinyGif().substr(6), QSize(2, 1)},
+        {"GIF88a" + TinyGif().substr(6), QSize()},
+        {"gif89a" + TinyGif().substr(6), QSize()},
+        {"GIF90a" + TinyGif().substr(6), QSize()},
+        {TinyGif().substr(0, 9), QSize()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 6) + " " + std::to_string(c.bytes.size()) + " bytes");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        int w = -1, h = -1;
+        EXPECT_EQ(ReadGraphicSizeFromFile(path, w, h), c.size.isValid());
+        if (c.size.isValid()) {
+            EXPECT_EQ(QSize(w, h), c.size);
+        }
+        // The big one decodes to its size too, but that takes half a gigabyte.
+        if (c.size.isValid() && c.size.width() < 10000) {
+            auto g = LoadGraphicFromFile(path);
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->ToImage().size(), c.size);
+        } else if (!c.size.isValid()) {
+            EXPECT_FALSE(LoadGraphicFromFile(path));
+        }
+    }
 }
 
 TEST(PictureSizeBound, CountsPixelsNotSides) {

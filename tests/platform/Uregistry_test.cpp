@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "RegistryTestSupport.h"
 #include "Uregistry.h"
 #include "Uregistryhive.h"
@@ -132,6 +133,7 @@ TEST_F(RegistryStore, DamagedFilesGiveWhatCanBeReadAndLoseNothingUnseen) {
         {"truncated string", good + "\"b\"=\"unfinished", 1, true},
         {"dword out of range", good + "\"b\"=dword:1ffffffff\n", 1, true},
         {"not hex", good + "\"b\"=dword:xyz\n", 1, true},
+        {"hex byte of many digits", good + "\"b\"=hex:fffffffff\n", 1, true},
         {"duplicate value, later wins", good + "\"A\"=dword:00000002\n", 2, true},
         {"duplicate key", good + "[hkey_current_user\\k]\n\"b\"=dword:00000003\n", 1, false},
         {"value of another type", "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n", -99, false},
@@ -259,13 +261,23 @@ TEST_F(RegistryStore, UnwritablePlacesLeaveEverythingAsItWas) {
     // A read-only hive stays as it is (root may write anything, so only as a user).
     const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n";
     PutHive(text);
-    if (geteuid() != 0) {
-        ::chmod(HiveFile().c_str(), 0444);
-        store->OpenKey("K", false);
-        EXPECT_THROW(store->WriteInteger("a", 2), ERegistryError);
-        EXPECT_EQ(Hive(), text);
-        ::chmod(HiveFile().c_str(), 0644);
-    }
+    // Root writes anything: the writer is an ordinary user who may make files
+    // beside the hive, so only the hive's own mode stops the write.
+    ::chmod(HiveFile().c_str(), 0444);
+    for (const std::string &folder : {FDir.Path(), Config(), Config() + "/halvorix"})
+        ::chmod(folder.c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
+        auto writer = CreateRegistryStore();
+        writer->OpenKey("K", false);
+        try {
+            writer->WriteInteger("a", 2);
+        } catch (const ERegistryError &) {
+            return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Hive(), text);
+    ::chmod(HiveFile().c_str(), 0644);
 }
 
 TEST_F(RegistryStore, AFullDiskLeavesTheHiveIntact) {
@@ -291,6 +303,52 @@ TEST_F(RegistryStore, AFullDiskLeavesTheHiveIntact) {
     EXPECT_EQ(Hive(), text);
     EXPECT_EQ(FilesIn(Config() + "/halvorix"),
               (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+}
+
+TEST_F(RegistryStore, WritersKilledMidWriteLeaveNothingTheNextWriteKeeps) {
+    const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n";
+    PutHive(text);
+    for (int i = 0; i < 3; ++i) {
+        const pid_t writer = StartStoppedWriter([] { OpenStore("K", false)->WriteString("b", "long enough"); });
+        ASSERT_GT(writer, 0);
+        KillChild(writer);  // between making its temporary file and the rename
+    }
+    EXPECT_EQ(Hive(), text);
+    EXPECT_GE(FilesIn(Config() + "/halvorix").size(), 3u);  // one left behind at least
+    OpenStore("K", false)->WriteInteger("a", 2);
+    EXPECT_EQ(FilesIn(Config() + "/halvorix"),
+              (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+}
+
+TEST_F(RegistryStore, LinkedAndReadOnlyFilesStayAsTheUserMadeThem) {
+    // The hive is a link into the user's dotfiles: the link stays, its target changes.
+    MakeFolder(Config());
+    MakeFolder(Config() + "/halvorix");
+    MakeFolder(FDir.File("dotfiles"));
+    ASSERT_TRUE(WriteBytes(FDir.File("dotfiles/hive.reg"), "REGEDIT4\n\n"));
+    ASSERT_EQ(::symlink(FDir.File("dotfiles/hive.reg").c_str(), HiveFile().c_str()), 0);
+    OpenStore("K")->WriteInteger("a", 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(HiveFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(FDir.File("dotfiles/hive.reg")), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n");
+
+    // An autostart entry the user made read-only is not replaced.
+    const char *const run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    PutAutostart("Vizirodu", "[Desktop Entry]\nExec=/usr/bin/old\n");
+    ::chmod(AutostartFile("Vizirodu").c_str(), 0444);
+    for (const std::string &folder : {FDir.Path(), Config(), Config() + "/autostart"}) ::chmod(folder.c_str(), 0777);
+    EXPECT_EQ(RunInChild([&] {
+                  if (!BecomeOrdinaryUser()) return 2;
+                  try {
+                      OpenStore(run, false)->WriteString("Vizirodu", "/usr/bin/new");
+                  } catch (const ERegistryError &) {
+                      return 0;
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(AutostartFile("Vizirodu")), "[Desktop Entry]\nExec=/usr/bin/old\n");
 }
 
 TEST_F(RegistryStore, TwoWritersKeepEachOthersValues) {

@@ -127,6 +127,13 @@ std::string GifFrameWithSize(int width, int height) {
     return s;
 }
 
+std::string GifScreenWithSize(int width, int height) {
+    std::string s = TinyGif();
+    PutLE16(s, 6, uint32_t(width));
+    PutLE16(s, 8, uint32_t(height));
+    return s;
+}
+
 std::string CmykJpeg(int width, int height, const uint8_t ink[4], bool ycck, bool adobe) {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = ink[i % 4];

@@ -20,6 +20,8 @@ std::string TinyGif();
 std::string GifWithSize(int width, int height);
 // The 2 x 1 GIF with only its image (not its screen) set to width x height.
 std::string GifFrameWithSize(int width, int height);
+// The 2 x 1 GIF with only its logical screen set to width x height.
+std::string GifScreenWithSize(int width, int height);
 
 // A JPEG written with libjpeg from 4-component rows (CMYK or YCCK output), each
 // pixel the given ink values; adobe decides whether the Adobe marker is written.

@@ -29,3 +29,9 @@ std::string ReadBytes(const std::string &path);
 // held. Assert on the result with gtest: ASSERT_TRUE(WaitFor([&] { return x; })).
 // (WaitFor.cpp: Qt builds only.)
 bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 5000);
+
+// Runs check in a child process without root's rights (as nobody when the tests
+// run as root, who may read and write any file); true when check returned true.
+// What the check touches must be reachable for nobody. (ChildProcess.cpp: POSIX
+// builds only.)
+bool InChildWithoutRoot(const std::function<bool()> &check);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "Ufileio.h"
 
@@ -23,13 +24,15 @@ TEST(ReadTextFile, MissingFileIsEmptyAndUnreadableFileFails) {
     EXPECT_FALSE(ReadTextFile(dir.Path(), text));  // a directory cannot be read as a file
     EXPECT_EQ(text, "");
 
-    if (geteuid() != 0) {  // root reads anything
-        const std::string locked = dir.File("locked.txt");
-        WriteBytes(locked, "secret");
-        chmod(locked.c_str(), 0);
-        EXPECT_FALSE(ReadTextFile(locked, text));
-        EXPECT_EQ(text, "");
-    }
+    // Root reads anything, so the reader is an ordinary user.
+    const std::string locked = dir.File("locked.txt");
+    WriteBytes(locked, "secret");
+    chmod(locked.c_str(), 0);
+    chmod(dir.Path().c_str(), 0777);
+    EXPECT_TRUE(InChildWithoutRoot([&] {
+        std::string got = "stale";
+        return !ReadTextFile(locked, got) && got.empty();
+    }));
 }
 
 TEST(WriteTextFile, ReplacesTheFileWholeAndLeavesNothingBehind) {
@@ -49,6 +52,27 @@ TEST(WriteTextFile, ReplacesTheFileWholeAndLeavesNothingBehind) {
 
     QDir qdir(QString::fromStdString(dir.Path()));
     EXPECT_EQ(qdir.entryList(QDir::Files | QDir::Hidden), QStringList{"list.lst"});
+}
+
+TEST(WriteTextFile, KeepsALinkAndAReadOnlyFileAsTheUserMadeThem) {
+    TempDir dir;
+    ::mkdir(dir.File("lists").c_str(), 0700);
+    ASSERT_TRUE(WriteBytes(dir.File("lists/mine.lst"), "old\r\n"));
+    ASSERT_EQ(::symlink("lists/mine.lst", dir.File("images.lst").c_str()), 0);
+    EXPECT_TRUE(WriteTextFile(dir.File("images.lst"), "new"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("images.lst").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir.File("lists/mine.lst")), "new\r\n");
+
+    // Made read-only in a folder that takes files: refused, as the old in-place
+    // write was. Root writes anything, so an ordinary user tries.
+    const std::string readOnly = dir.File("lists/mine.lst");
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(dir.Path().c_str(), 0777);
+    ::chmod(dir.File("lists").c_str(), 0777);
+    EXPECT_EQ(RunInChild([&] { return BecomeOrdinaryUser() && !WriteTextFile(readOnly, "theirs") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadBytes(readOnly), "new\r\n");
 }
 
 TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
@@ -71,14 +95,29 @@ TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBytes(full), "good\r\n");
-    if (geteuid() != 0) {
-        const std::string path = dir.File("kept.txt");
-        WriteBytes(path, "good\r\n");
-        chmod(dir.Path().c_str(), 0500);
-        EXPECT_FALSE(WriteTextFile(path, "bad"));
-        chmod(dir.Path().c_str(), 0700);
-        EXPECT_EQ(ReadBytes(path), "good\r\n");
-    }
+    // A folder that takes no new files (root writes anywhere: an ordinary user).
+    const std::string path = dir.File("kept.txt");
+    WriteBytes(path, "good\r\n");
+    chmod(path.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    EXPECT_TRUE(InChildWithoutRoot([&] { return !WriteTextFile(path, "bad"); }));
+    chmod(dir.Path().c_str(), 0700);
+    EXPECT_EQ(ReadBytes(path), "good\r\n");
+}
+
+TEST(FileUtilities, AFifoInAFilesPlaceIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.File("images.lst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No one writes to it: a blocking open would wait for ever.
+    EXPECT_EQ(RunInChild([&] {
+                  std::string text = "stale";
+                  if (ReadTextFile(fifo, text) || !text.empty()) return 1;
+                  if (FileSizeOf(fifo) != 0 || FileSizeOf("/dev/zero") != 0) return 2;
+                  if (OpenFileHandle(fifo, true, false) || OpenFileHandle(fifo, false, false)) return 3;
+                  return 0;
+              }),
+              0);
 }
 
 TEST(FileSizeOf, KeepsTheLowBitsAsSigned) {

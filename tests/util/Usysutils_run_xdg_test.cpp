@@ -48,6 +48,10 @@ TEST_F(RunEntryFile, OnWritesTheProgramPathOnceOffDeletesIt) {
 TEST_F(RunEntryFile, ParametersGoToTheExecLineAndOddNamesAreNoEntries) {
     SetRunEntry(Name, true, "--tray", true);
     EXPECT_EQ(ReadBytes(AutostartFile(Name)), EntryFor(ProgramPath() + " --tray"));
+    // A name that is no plain file name is refused, even where a file answers to it.
+    MakeFolder(Config() + "/halvorix");
+    ASSERT_TRUE(WriteBytes(Config() + "/halvorix/HKEY_CURRENT_USER.desktop",
+                           "[Desktop Entry]\nExec=/bin/true\n"));
     EXPECT_FALSE(IsInRun("../halvorix/HKEY_CURRENT_USER", true));
 }
 

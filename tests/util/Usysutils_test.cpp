@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QThread>
 
 #include "Usortedstringlist.h"
 #include "Usysutils.h"
@@ -15,12 +14,13 @@ TEST(ElapsedTime, SecondsBetweenIsSignedDifferenceInSeconds) {
     EXPECT_DOUBLE_EQ(SecondsBetween(a, a), 0.0);
 }
 
-TEST(ElapsedTime, SecondsSinceFollowsTheRealClock) {
-    const TDateTime start = Now();
-    QThread::msleep(250);
-    EXPECT_NEAR(SecondsSince(start), 0.25, 0.1);
-    // The stamp 0.0 is 30 December 1899: more than 125 years ago.
+TEST(ElapsedTime, SecondsSinceMeasuresUpToNow) {
+    // The stamp 0.0 is 30 December 1899: more than 125 years before the real now.
     EXPECT_GT(SecondsSince(0.0), 125.0 * 365 * 86400);
+    const TDateTime start = 46000.5;
+    SetNowSource([&] { return start + 0.25 / 86400; });
+    EXPECT_NEAR(SecondsSince(start), 0.25, 1e-6);
+    SetNowSource({});
 }
 
 TEST(ElapsedTime, NowMatchesTheLocalCalendar) {
@@ -40,6 +40,14 @@ TEST(ElapsedTime, NowSourceCanBeReplacedAndRestored) {
     EXPECT_GT(Now(), 40000.0);
 }
 
+TEST(ElapsedTime, MonotonicSourceCanBeReplacedAndRestored) {
+    const int64_t real = MonotonicNanoseconds();
+    SetMonotonicSource([] { return int64_t(42); });
+    EXPECT_EQ(MonotonicNanoseconds(), 42);
+    SetMonotonicSource({});
+    EXPECT_GE(MonotonicNanoseconds(), real);  // the system's clock again, never going back
+}
+
 class ComboValues : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,6 +58,21 @@ protected:
     }
     QComboBox combo;
 };
+
+TEST(ComboValuesAdded, AddingLeavesTheSelectionAsItWas) {
+    QComboBox combo;
+    int changes = 0;
+    QObject::connect(&combo, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    AddComboItem(&combo, "first", 5);
+    AddComboItem(&combo, "second", 6);
+    EXPECT_EQ(combo.currentIndex(), -1);  // a fresh box selects nothing
+    EXPECT_EQ(GetComboValue(&combo, 10), 10);
+    combo.setCurrentIndex(1);
+    AddComboItem(&combo, "third", 7);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(GetComboValue(&combo, 10), 6);
+    EXPECT_EQ(changes, 1);  // only the selection made above
+}
 
 TEST_F(ComboValues, ValuesRideWithEntries) {
     ASSERT_EQ(combo.count(), 4);

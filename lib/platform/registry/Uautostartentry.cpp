@@ -1,15 +1,11 @@
 #include "Uautostartentry.h"
 
-#include <sys/stat.h>
+#include "Ublanks.h"
+#include "Ufilesystem.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsRegularFile(const std::string &path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string &path) { return FileKindOf(path) == TFileKind::Regular; }
 
 // Windows command-line rules for the arguments after the program: blanks
 // separate, double quotes group, backslashes count only before a quote.
@@ -130,13 +126,6 @@ std::string ResolveFieldCodes(const std::string &arg, bool &onlyCodes) {
     return out;
 }
 
-std::string Trim(const std::string &s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && (IsBlank(s[e - 1]) || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
-}
-
 }  // namespace
 
 std::vector<std::string> SplitRunCommand(const std::string &command) {
@@ -239,8 +228,11 @@ bool ParseAutostartEntry(const std::string &content, std::string &command) {
     while (pos <= content.size()) {
         size_t end = content.find('\n', pos);
         if (end == std::string::npos) end = content.size();
-        const std::string line = Trim(content.substr(pos, end - pos));
+        std::string line = content.substr(pos, end - pos);
         pos = end + 1;
+        // Lines may end in CR LF; what is left after the CR is blank or nothing.
+        while (!line.empty() && (line.back() == '\r' || IsBlank(line.back()))) line.pop_back();
+        line = Trim(line);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
             inEntry = line == "[Desktop Entry]";

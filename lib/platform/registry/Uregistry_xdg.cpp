@@ -4,18 +4,11 @@
 // colour scheme the GUI hands in. No other root key exists.
 #include "Uregistry.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Uautostartentry.h"
+#include "Ufilesystem.h"
 #include "Uregistryhive.h"
 
 namespace {
@@ -24,7 +17,7 @@ const char *const RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 const char *const ColorsKeyPath = "Control Panel\\Colors";
 
 // Larger files are not read: no settings file of this program comes near it.
-constexpr off_t MaxFileSize = 64 * 1024 * 1024;
+constexpr int64_t MaxFileSize = 64 * 1024 * 1024;
 
 TColorSchemeProvider &ColorProvider() {
     static TColorSchemeProvider provider;
@@ -38,12 +31,9 @@ TColorSchemeProvider &ColorProvider() {
 }
 
 std::string ConfigHome() {
-    // Relative XDG paths are to be ignored.
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config";
-    Fail("no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+    const std::string home = UserConfigHome();
+    if (home.empty()) Fail("no configuration folder (neither XDG_CONFIG_HOME nor a home folder is known)");
+    return home;
 }
 
 std::string HiveDir() { return ConfigHome() + "/halvorix"; }
@@ -51,89 +41,22 @@ std::string HivePath() { return HiveDir() + "/HKEY_CURRENT_USER.reg"; }
 std::string AutostartDir() { return ConfigHome() + "/autostart"; }
 
 void MakeDirs(const std::string &path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) Fail("not a folder: '" + path + "'");
-        return;
-    }
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) FailErrno("cannot make", path);
+    if (!MakeDirectories(path)) FailErrno("cannot make", path);
 }
 
 // False when the file does not exist; throws when it exists but cannot be read.
 bool ReadFileBytes(const std::string &path, std::string &bytes) {
-    bytes.clear();
-    int fd;
-    do {
-        // Not blocking, so a FIFO in the file's place cannot hang the program.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return false;  // no such file, or none can be
-        FailErrno("cannot open", path);
+    switch (ReadWholeFile(path, bytes, MaxFileSize)) {
+    case TReadResult::Read: return true;
+    case TReadResult::Missing: return false;
+    case TReadResult::NotRegular: Fail("not a regular file: '" + path + "'");
+    case TReadResult::TooLarge: Fail("file too large: '" + path + "'");
+    default: FailErrno("cannot read", path);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) FailErrno("cannot read", path);
-    if (!S_ISREG(st.st_mode)) Fail("not a regular file: '" + path + "'");
-    if (st.st_size > MaxFileSize) Fail("file too large: '" + path + "'");
-    char buffer[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buffer, sizeof buffer);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            FailErrno("cannot read", path);
-        }
-        if (r == 0) break;
-        bytes.append(buffer, size_t(r));
-        if (off_t(bytes.size()) > MaxFileSize) Fail("file too large: '" + path + "'");
-    }
-    return true;
 }
 
-// The new content goes to a file of its own beside the target and is renamed over
-// it, so a reader sees the old file or the new one, never a part.
 void WriteFileAtomically(const std::string &path, const std::string &bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) Fail("not a regular file: '" + path + "'");
-    int fd;
-    do {
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) FailErrno("cannot create", temp);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += size_t(w);
-    }
-    const int savedErrno = errno;
-    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int e = errno ? errno : savedErrno;
-        ::unlink(temp.c_str());
-        errno = e;
-        FailErrno("cannot write", path);
-    }
-    const size_t slash = path.rfind('/');
-    const int dir = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!ReplaceFileContents(path, bytes)) FailErrno("cannot write", path);
 }
 
 THive LoadHive() {
@@ -151,22 +74,13 @@ void ModifyHive(F change) {
     MakeDirs(HiveDir());
     const std::string path = HivePath();
     const std::string lockPath = path + ".lock";
-    int lock;
-    do {
-        lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    } while (lock < 0 && errno == EINTR);
-    if (lock < 0) FailErrno("cannot open", lockPath);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{lock};
-    while (::flock(lock, LOCK_EX) != 0)
-        if (errno != EINTR) FailErrno("cannot lock", lockPath);
+    const TFileHandle lock = AcquireLockFile(lockPath);
+    if (!lock) FailErrno("cannot lock", lockPath);
 
     std::string bytes;
     const bool existed = ReadFileBytes(path, bytes);
     // A file the user made read-only stays as it is.
-    if (existed && ::access(path.c_str(), W_OK) != 0) FailErrno("cannot write", path);
+    if (existed && !FileIsWritable(path)) FailErrno("cannot write", path);
     THiveParse parse = ParseHive(bytes);
     if (!change(parse.hive)) return;
     // What the rewrite would drop is kept aside first, so nothing is lost unseen.
@@ -198,9 +112,8 @@ bool RunFolderUsable(bool make = false) {
             return true;
         }
         for (;;) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-            if (errno != ENOENT) return false;
+            const TFileKind kind = FileKindOf(path);
+            if (kind != TFileKind::Missing) return kind == TFileKind::Directory;
             const size_t slash = path.rfind('/');
             if (slash == std::string::npos || slash == 0) return true;
             path.resize(slash);
@@ -260,11 +173,12 @@ public:
         std::vector<std::string> names;
         switch (Classify(FCurrent)) {
         case TKind::Run: {
-            DIR *dir = ::opendir(AutostartDir().c_str());
-            if (!dir && errno == ENOENT) break;  // not made yet: no entries
-            if (!dir) FailErrno("cannot list", AutostartDir());
-            while (const dirent *e = ::readdir(dir)) {
-                const std::string file = e->d_name;
+            std::vector<std::string> files;
+            if (!ListFolder(AutostartDir(), files)) {
+                if (errno == ENOENT) break;  // not made yet: no entries
+                FailErrno("cannot list", AutostartDir());
+            }
+            for (const std::string &file : files) {
                 const std::string suffix = ".desktop";
                 if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
                     continue;
@@ -272,7 +186,6 @@ public:
                 std::string command;
                 if (ReadAutostart(name, command)) names.push_back(name);
             }
-            ::closedir(dir);
             break;
         }
         case TKind::Colors:
@@ -344,7 +257,7 @@ public:
             std::string command;
             if (!ReadAutostart(name, command)) Fail("no value '" + name + "'");
             const std::string file = AutostartFile(name);
-            if (::unlink(file.c_str()) != 0) FailErrno("cannot delete", file);
+            if (!RemoveFile(file)) FailErrno("cannot delete", file);
             return;
         }
         case TKind::Colors: Fail("the colour scheme is read-only");

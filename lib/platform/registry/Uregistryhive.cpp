@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Ublanks.h"
 #include "Uregistry.h"
 
 const char *const HiveRootName = "HKEY_CURRENT_USER";
@@ -12,15 +13,6 @@ namespace {
 unsigned char Fold(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string &s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 int HexDigit(char c) {
@@ -68,11 +60,11 @@ bool ParseHexBytes(const std::string &s, std::string &out) {
         while (i < t.size() && IsBlank(t[i])) ++i;
         int value = 0, digits = 0;
         while (i < t.size() && HexDigit(t[i]) >= 0) {
+            if (++digits > 2) return false;  // before a long run could overflow value
             value = value * 16 + HexDigit(t[i]);
-            ++digits;
             ++i;
         }
-        if (digits < 1 || digits > 2) return false;
+        if (digits < 1) return false;
         out += static_cast<char>(value);
         while (i < t.size() && IsBlank(t[i])) ++i;
         if (i == t.size()) return true;

@@ -1,0 +1,194 @@
+#include "Ufilesystem.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <windows.h>
+
+namespace {
+
+std::string TemporaryPrefix(const std::string &name) { return "." + name + ".tmp-"; }
+
+std::string FolderOf(const std::string &path) {
+    const size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? std::string(".") : path.substr(0, at + 1);
+}
+
+std::string NameOf(const std::string &path) {
+    const size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+HANDLE Native(const TFileHandle &h) { return reinterpret_cast<HANDLE>(h.Native()); }
+
+// Only disk files: a console, pipe or device name is refused.
+TFileHandle Regular(HANDLE h) {
+    if (h == INVALID_HANDLE_VALUE) return TFileHandle();
+    TFileHandle handle(reinterpret_cast<intptr_t>(h));
+    if (GetFileType(h) != FILE_TYPE_DISK) return TFileHandle();
+    return handle;
+}
+
+// A killed writer's temporary file can be deleted; a live writer's is open
+// without delete sharing, so DeleteFileA fails on it.
+void RemoveStaleTemporaries(const std::string &folder, const std::string &name) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + TemporaryPrefix(name) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::string BaseDirectory(const char *variable, const char *fallback) {
+    const char *value = std::getenv(variable);
+    if (value && value[0] && value[1] == ':') return value;
+    const char *appData = std::getenv(fallback);
+    return appData ? appData : "";
+}
+
+}  // namespace
+
+void TFileHandle::Close() {
+    if (FNative == kNone) return;
+    CloseHandle(reinterpret_cast<HANDLE>(FNative));
+    FNative = kNone;
+}
+
+TFileHandle OpenFile(const std::string &path, TOpenMode mode) {
+    const bool readOnly = mode == TOpenMode::ReadExisting;
+    const DWORD access = readOnly ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
+    const DWORD creation =
+        readOnly ? OPEN_EXISTING : (mode == TOpenMode::ReadWriteTruncate ? CREATE_ALWAYS : OPEN_ALWAYS);
+    return Regular(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int64_t HandleFileSize(const TFileHandle &handle) {
+    LARGE_INTEGER size{};
+    if (!handle || !GetFileSizeEx(Native(handle), &size)) return -1;
+    return size.QuadPart;
+}
+
+TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
+    bytes.clear();
+    const TFileKind kind = FileKindOf(path);
+    if (kind == TFileKind::Missing) return TReadResult::Missing;
+    if (kind != TFileKind::Regular) return TReadResult::NotRegular;
+    TFileHandle h = OpenFile(path, TOpenMode::ReadExisting);
+    if (!h) return TReadResult::Failed;
+    if (HandleFileSize(h) > maxBytes) return TReadResult::TooLarge;
+    char buffer[65536];
+    DWORD got = 0;
+    for (;;) {
+        if (!ReadFile(Native(h), buffer, sizeof buffer, &got, nullptr)) {
+            bytes.clear();
+            return TReadResult::Failed;
+        }
+        if (got == 0) return TReadResult::Read;
+        bytes.append(buffer, got);
+        if (int64_t(bytes.size()) > maxBytes) {
+            bytes.clear();
+            return TReadResult::TooLarge;
+        }
+    }
+}
+
+bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
+    const TFileKind kind = FileKindOf(path);
+    if (kind != TFileKind::Missing && kind != TFileKind::Regular) return false;
+    if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;
+    const std::string folder = FolderOf(path);
+    RemoveStaleTemporaries(folder, NameOf(path));
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = folder + TemporaryPrefix(NameOf(path)) +
+                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() ||
+              (WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size());
+    ok = FlushFileBuffers(h) && ok;
+    CloseHandle(h);
+    ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temp.c_str());
+    return ok;
+}
+
+TFileKind FileKindOf(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? TFileKind::Missing
+                                                                       : TFileKind::Unreachable;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileKind::Other;
+    return TFileKind::Regular;
+}
+
+bool FileExists(const std::string &path) {
+    const TFileKind kind = FileKindOf(path);
+    return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+}
+
+bool FileIsWritable(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool FolderTakesNewFiles(const std::string &folder) {
+    if (folder.empty() || FileKindOf(folder) != TFileKind::Directory) return false;
+    char temp[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "hvx", 0, temp)) return false;
+    DeleteFileA(temp);
+    return true;
+}
+
+bool RemoveFile(const std::string &path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+}
+
+bool MakeDirectories(const std::string &folder) {
+    if (FileKindOf(folder) == TFileKind::Directory) return true;
+    for (size_t at = folder.find_first_of("\\/", 3); at != std::string::npos; at = folder.find_first_of("\\/", at + 1))
+        CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return FileKindOf(folder) == TFileKind::Directory;
+}
+
+// Windows has no XDG folders; the roaming and local application data stand in.
+std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
+std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
+
+std::string ProgramFilePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0) return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+TFileHandle AcquireLockFile(const std::string &path) {
+    TFileHandle h = OpenFile(path, TOpenMode::ReadWrite);
+    if (!h) return TFileHandle();
+    OVERLAPPED whole{};
+    if (!LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return TFileHandle();
+    return h;
+}
