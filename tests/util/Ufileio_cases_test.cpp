@@ -76,3 +76,16 @@ TEST(TextFiles, WhatIsWrittenReadsBackAndFailuresAreReported) {
     EXPECT_FALSE(WriteTextFile(dir.File("no/such/folder/x.lst"), "x"));
     EXPECT_FALSE(WriteTextFile(dir.Path(), "x"));
 }
+
+TEST(TextFiles, OnlyRegularFilesOpenAndOtherFilesNearbyAreLeftAlone) {
+    TempDir dir;
+    EXPECT_FALSE(OpenFileHandle(dir.Path(), true, false));  // a folder is no file to open
+    EXPECT_FALSE(OpenFileHandle(dir.Path(), false, false));
+
+    // A file of the user's that is named like a temporary one stays as it was.
+    const std::string path = dir.File("images.lst");
+    ASSERT_TRUE(WriteBytes(path + ".tmp", "the user's"));
+    ASSERT_TRUE(WriteTextFile(path, "a"));
+    EXPECT_EQ(ReadBytes(path + ".tmp"), "the user's");
+    EXPECT_EQ(ReadBytes(path), "a\r\n");
+}

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TestSupport.h"
 #include "Ufileio.h"
 
@@ -114,6 +117,52 @@ TEST(Win32Files, PathsAndTheProgramsFolder) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_NE(GetFileAttributesA((folder + "util_tests.exe").c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Names(const std::string &folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Win32Files, AReadOnlyFileIsLeftAlone) {
+    TempDir dir;
+    const std::string path = dir.File("images.lst");
+    ASSERT_TRUE(WriteBytes(path, "kept\r\n"));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(WriteTextFile(path, "lost"));
+    EXPECT_EQ(ReadBytes(path), "kept\r\n");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"images.lst"});
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32Files, AKilledWritersTemporaryGoesButALiveWritersStays) {
+    TempDir dir;
+    const std::string path = dir.File("images.lst");
+    ASSERT_TRUE(WriteBytes(dir.File(".images.lst.tmp-99-1"), "a killed writer's"));
+    ASSERT_TRUE(WriteBytes(dir.File(".other.lst.tmp-99-1"), "another file's"));
+    const std::string live = dir.File(".images.lst.tmp-98-1");
+    // A live writer holds its temporary open without letting it be deleted.
+    HANDLE writer = CreateFileA(live.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteTextFile(path, "mine"));
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{".images.lst.tmp-98-1", ".other.lst.tmp-99-1", "images.lst"}));
+    CloseHandle(writer);
+    EXPECT_EQ(ReadBytes(path), "mine\r\n");
 }
 
 }  // namespace
