@@ -10,9 +10,10 @@ bash scripts/deps.sh windows
 
 # The package puts its loader beside the other Wine binaries, not on PATH.
 installed() {  # installed PACKAGE NAME: the package's executable file called NAME
-  dpkg -L "$1" | while read -r f; do
-    if [ "${f##*/}" = "$2" ] && [ -f "$f" ] && [ -x "$f" ]; then echo "$f"; break; fi
-  done
+  local f
+  while read -r f; do
+    if [ "${f##*/}" = "$2" ] && [ -f "$f" ] && [ -x "$f" ]; then echo "$f"; return; fi
+  done <<< "$(dpkg -L "$1")"
 }
 wine=$(installed wine64 wine64)
 wineserver=$(installed wine64 wineserver64)
