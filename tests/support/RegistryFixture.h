@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "Uregistry.h"
+#include "Usysutils_run.h"
 
 class RegistryFixture : public ::testing::Test {
 public:
@@ -36,4 +37,16 @@ protected:
     std::string UnopenableKey();
 
     TempDir FDir;
+};
+
+// The program's path the Run entry is written with, for one test (paths with
+// blanks, as programs on Windows often have).
+class ProgramPathOverride {
+public:
+    explicit ProgramPathOverride(std::string path) {
+        SetProgramPathSource([path] { return path; });
+    }
+    ~ProgramPathOverride() { SetProgramPathSource({}); }
+    ProgramPathOverride(const ProgramPathOverride &) = delete;
+    ProgramPathOverride &operator=(const ProgramPathOverride &) = delete;
 };

@@ -56,15 +56,6 @@ TEST_F(RunEntry, AnEmptyEntryCountsAsAbsentAndIsLeftInPlace) {
     EXPECT_FALSE(IsInRun("NoSuchProgram", true));
 }
 
-// The program's path as the Run entry is written with it, for one test.
-class ProgramPathOverride {
-public:
-    explicit ProgramPathOverride(std::string path) {
-        SetProgramPathSource([path] { return path; });
-    }
-    ~ProgramPathOverride() { SetProgramPathSource({}); }
-};
-
 TEST_F(RunEntry, APathWithBlanksReadsBackAsThatPathAndIsNotRewritten) {
     const std::string program = FDir.File("My Apps/halvorix run");
     const ProgramPathOverride path(program);

@@ -16,13 +16,6 @@ using RunEntryWin32 = RegistryFixture;
 const std::string RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string Program = "C:\\Program Files\\Halvorix\\halvorix.exe";
 
-class ProgramPathOverride {
-public:
-    explicit ProgramPathOverride(std::string path) {
-        SetProgramPathSource([path] { return path; });
-    }
-    ~ProgramPathOverride() { SetProgramPathSource({}); }
-};
 
 // The program Windows would start for a command line, by its own rules.
 std::string ProgramOfCommand(const std::string &command) {
