@@ -56,7 +56,7 @@ TEST_F(RunEntry, AnEmptyEntryCountsAsAbsentAndIsLeftInPlace) {
     EXPECT_FALSE(IsInRun("NoSuchProgram", true));
 }
 
-TEST_F(RunEntry, APathWithBlanksReadsBackAsThatPathAndIsNotRewritten) {
+TEST_F(RunEntry, APathWithBlanksReadsBackAsThatPath) {
     const std::string program = FDir.File("My Apps/halvorix run");
     const ProgramPathOverride path(program);
     SetRunEntry(RunValue, true, "", true);
