@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-// Milliseconds since 1 January 1970 00:00 on the local clock: the time in UTC
+// Microseconds since 1 January 1970 00:00 on the local clock: the time in UTC
 // plus the local zone's current offset, daylight saving included.
-int64_t LocalClockMilliseconds();
+int64_t LocalClockMicroseconds();

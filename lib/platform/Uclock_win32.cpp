@@ -4,14 +4,14 @@
 
 namespace {
 // FILETIME counts 100 ns steps from 1 January 1601; 11644473600 s lie before 1970.
-constexpr int64_t kTicksPerMs = 10000;
-constexpr int64_t kEpochDifferenceMs = 11644473600000LL;
+constexpr int64_t kTicksPerUs = 10;
+constexpr int64_t kEpochDifferenceUs = 11644473600000000LL;
 }  // namespace
 
-int64_t LocalClockMilliseconds() {
+int64_t LocalClockMicroseconds() {
     FILETIME utc, local;
     GetSystemTimeAsFileTime(&utc);
     FileTimeToLocalFileTime(&utc, &local);
     const int64_t ticks = (int64_t(local.dwHighDateTime) << 32) | local.dwLowDateTime;
-    return ticks / kTicksPerMs - kEpochDifferenceMs;
+    return ticks / kTicksPerUs - kEpochDifferenceUs;
 }

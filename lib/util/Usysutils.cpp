@@ -17,12 +17,14 @@ std::function<int64_t()> &MonotonicSource() {
 
 // 25569 days lie between 30 December 1899 and 1 January 1970.
 constexpr double kUnixEpochDays = 25569.0;
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kUsPerDay = 86400000000.0;
 }  // namespace
 
+// In microseconds rather than milliseconds: a schedule that waits for more
+// than a period to pass since a stamp can then act within microseconds of it.
 TDateTime Now() {
     if (const auto &source = NowSource()) return source();
-    return kUnixEpochDays + double(LocalClockMilliseconds()) / kMsPerDay;
+    return kUnixEpochDays + double(LocalClockMicroseconds()) / kUsPerDay;
 }
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
@@ -34,8 +36,14 @@ int64_t MonotonicNanoseconds() {
         .count();
 }
 
-void SetMonotonicSource(std::function<int64_t()> source) { MonotonicSource() = std::move(source); }
+void SetMonotonicSource(std::function<int64_t()> source) {
+    MonotonicSource() = std::move(source);
+}
 
-double SecondsBetween(TDateTime a, TDateTime b) { return (a - b) * 86400.0; }
+double SecondsBetween(TDateTime a, TDateTime b) {
+    return (a - b) * 86400.0;
+}
 
-double SecondsSince(TDateTime t) { return SecondsBetween(Now(), t); }
+double SecondsSince(TDateTime t) {
+    return SecondsBetween(Now(), t);
+}

@@ -20,7 +20,7 @@ int64_t DaysFromEpoch(int64_t y, int64_t m, int64_t d) {
 TEST(LocalClock, MatchesTheLocalTimeWindowsReports) {
     SYSTEMTIME local;
     GetLocalTime(&local);
-    const int64_t clock = LocalClockMilliseconds();
+    const int64_t clock = LocalClockMicroseconds() / 1000;
     const int64_t expected =
         DaysFromEpoch(local.wYear, local.wMonth, local.wDay) * 86400000 +
         ((int64_t(local.wHour) * 60 + local.wMinute) * 60 + local.wSecond) * 1000 + local.wMilliseconds;
