@@ -14,7 +14,7 @@ test_packages=(
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
   gdk-pixbuf-tests libsdl2-image-tests
 )
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64)
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

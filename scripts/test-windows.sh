@@ -18,7 +18,7 @@ installed() {  # installed PACKAGE NAME: the package's executable file called NA
 wine=$(installed wine64 wine64)
 wineserver=$(installed wine64 wineserver64)
 [ -n "$wine" ] && [ -n "$wineserver" ] || { echo "wine64 or wineserver64 not found in package wine64" >&2; exit 1; }
-gtest_sources=$(dpkg -L googletest | grep -m1 '/src/googletest$')
+gtest_sources=$(grep -m1 '/src/googletest$' <<< "$(dpkg -L googletest)")
 
 # CI builds with warnings as errors.
 werror=OFF
@@ -36,15 +36,24 @@ cmake --build build-windows -j "$jobs"
 # A prefix of our own: the tests write to its registry, never to a user's.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/halvorix-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
-# No window system is needed; nothing may offer to install Mono or Gecko.
+# Nothing may offer to install Mono or Gecko, or add menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+xvfb_pid=
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+# The desktop queries need real windows: a headless X server of our own for
+# Wine to put them on, on the first free display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$WINEPREFIX/display" ] && break; sleep 0.1; done
+[ -s "$WINEPREFIX/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$WINEPREFIX/display")"
 # The prefix's first start makes it (some seconds); the tests then start fast.
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
