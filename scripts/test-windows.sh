@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the part of Halvorix that needs no Qt (files, registry, settings,
-# Run entry) for 64-bit Windows with MinGW-w64, in build-windows/, and runs its
-# tests under Wine: headless, in a temporary Wine prefix removed afterwards, so
-# the tests meet a real Win32 registry and real Win32 file handles.
+# Run entry, desktop queries) for 64-bit Windows with MinGW-w64, in
+# build-windows/, and runs its tests under Wine: headless, in a temporary Wine
+# prefix removed afterwards, so the tests meet a real Win32 registry, real Win32
+# file handles and real windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
