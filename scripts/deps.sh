@@ -12,6 +12,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
   gdk-pixbuf-tests libsdl2-image-tests
+  desktop-file-utils appstream dpkg-dev file
 )
 
 wanted=("${build_packages[@]}")
