@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QtMath>
 
 #include "Ugraphics.h"
 
@@ -30,11 +31,16 @@ TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
     FShownNs = MonotonicNanoseconds();
 }
 
+// The point and the picture's size are screen pixels, while Qt places and sizes
+// windows in logical pixels, larger on a screen whose device pixel ratio is above
+// 1: one picture pixel stays one screen pixel there, neither blurred nor doubled.
 void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {
-    move(point);
-    setFixedSize(picture.Width(), picture.Height());
+    const qreal ratio = devicePixelRatioF();
+    move(QPointF(point.x() / ratio, point.y() / ratio).toPoint());
+    setFixedSize(qCeil(picture.Width() / ratio), qCeil(picture.Height() / ratio));
     FSplashTime = time;
     FImage = picture.ToImage();
+    FImage.setDevicePixelRatio(ratio);
     setWindowOpacity(alpha / 255.0);
 }
 
@@ -80,6 +86,9 @@ void TfmSplash::paintEvent(QPaintEvent *) {
     if (FCloseWhenPainted && !tmTimer.IsActive()) tmTimer.Start(kCheckIntervalNs);
     if (FImage.isNull()) return;
     QPainter painter(this);
-    const QPoint origin((width() - FImage.width()) / 2, (height() - FImage.height()) / 2);
-    painter.drawImage(origin, FImage);
+    // Centred on whole screen pixels, so no picture pixel is split.
+    const qreal ratio = FImage.devicePixelRatio();
+    const int dx = (qRound(width() * ratio) - FImage.width()) / 2;
+    const int dy = (qRound(height() * ratio) - FImage.height()) / 2;
+    painter.drawImage(QPointF(dx / ratio, dy / ratio), FImage);
 }

@@ -1,7 +1,6 @@
 // How precisely a splash keeps its time, and how often it wakes the process while
 // it is on screen, against the obvious baseline: a 1 ms timer that polls the clock.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Ugraphics.h"
 #include "uSplash.h"
 
@@ -38,22 +38,6 @@ private:
     QElapsedTimer FClock;
     QTimer FTimer;
 };
-
-// Counts the timer and timer-fd events delivered anywhere in the program.
-class TimerEventCounter : public QObject {
-public:
-    long count = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Timer || e->type() == QEvent::SockAct) ++count;
-        return false;
-    }
-};
-
-long VoluntarySwitches() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_nvcsw;
-}
 
 // Stamps the moments a window is shown and closed.
 class ShowCloseClock : public QObject {
@@ -112,14 +96,14 @@ void Lifetime(benchmark::State &state, bool polling) {
 }
 
 void Wakeups(benchmark::State &state, bool polling) {
-    TimerEventCounter counter;
+    TWakeCounter counter;
     qApp->installEventFilter(&counter);
     long switches = 0;
     for (auto _ : state) {
         counter.count = 0;
-        const long before = VoluntarySwitches();
+        const long before = ProcessUsage().voluntarySwitches;
         LiveOnce(polling, 5000);
-        switches = VoluntarySwitches() - before;
+        switches = ProcessUsage().voluntarySwitches - before;
     }
     qApp->removeEventFilter(&counter);
     state.counters["wakeup_events"] = double(counter.count);

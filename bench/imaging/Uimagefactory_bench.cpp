@@ -19,29 +19,13 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Uimagefactory.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-// Gradients, soft waves and noise: compresses like a photo, not like a chart.
-QImage PhotoLikePicture() {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    uint32_t seed = 1;
-    for (int y = 0; y < kHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 27) - 16;
-            const int wave = int(40 * std::sin(x / 90.0) * std::cos(y / 70.0));
-            line[x] = qRgb(std::clamp(x * 255 / kWidth + noise + wave, 0, 255),
-                           std::clamp(y * 255 / kHeight + noise - wave, 0, 255),
-                           std::clamp((x + y) * 255 / (kWidth + kHeight) + noise, 0, 255));
-        }
-    }
-    return image;
-}
 
 // A plain GIF writer (Qt has none): 3-3-2 palette, LZW with clear codes.
 std::string EncodeGif(const QImage &image) {
@@ -134,7 +118,7 @@ struct TFiles {
     std::map<std::string, std::string> path;  // by Qt format name
 
     TFiles() {
-        const QImage photo = PhotoLikePicture();
+        const QImage photo = PhotoLikePicture(kWidth, kHeight);
         const std::string base = dir.path().toStdString() + "/photo";
         auto save = [&](const char *format, const char *ext, int quality, int compression) {
             const std::string p = base + ext;

@@ -50,8 +50,9 @@ enum class TOpenMode {
 };
 
 // Opens a regular file; others may read and write it meanwhile. Empty on failure
-// and for anything that is not a regular file.
-TFileHandle OpenFile(const std::string &path, TOpenMode mode);
+// and for anything that is not a regular file. size, when given, receives the
+// file's size in bytes as it was opened.
+TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nullptr);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
 

@@ -36,7 +36,8 @@ int OpenNoWait(const std::string &path, int flags, mode_t mode = 0) {
 
 // Opens without waiting (a FIFO would wait for a writer) and keeps the file only
 // when it is a regular one; notRegular tells the two failures apart.
-int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mode = 0666) {
+int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mode = 0666,
+                int64_t *size = nullptr) {
     notRegular = false;
     const int fd = OpenNoWait(path, flags | O_NONBLOCK, mode);
     if (fd < 0) return -1;
@@ -49,9 +50,10 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
         errno = e;
         return -1;
     }
-    // Reads and writes of the regular file may block as usual.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (size) *size = int64_t(st.st_size);
+    // Reads and writes of the regular file may block as usual. No other status
+    // flag (O_APPEND and the like) is ever asked for, so this clears O_NONBLOCK alone.
+    ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 
@@ -163,12 +165,12 @@ void TFileHandle::Close() {
     FNative = kNone;
 }
 
-TFileHandle OpenFile(const std::string &path, TOpenMode mode) {
+TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size) {
     int flags = O_RDONLY;
     if (mode == TOpenMode::ReadWrite) flags = O_RDWR | O_CREAT;
     if (mode == TOpenMode::ReadWriteTruncate) flags = O_RDWR | O_CREAT | O_TRUNC;
     bool notRegular = false;
-    const int fd = OpenRegular(path, flags, notRegular);
+    const int fd = OpenRegular(path, flags, notRegular, 0666, size);
     return fd < 0 ? TFileHandle() : TFileHandle(fd);
 }
 

@@ -55,13 +55,15 @@ void TFileHandle::Close() {
     FNative = kNone;
 }
 
-TFileHandle OpenFile(const std::string &path, TOpenMode mode) {
+TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size) {
     const bool readOnly = mode == TOpenMode::ReadExisting;
     const DWORD access = readOnly ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
     const DWORD creation =
         readOnly ? OPEN_EXISTING : (mode == TOpenMode::ReadWriteTruncate ? CREATE_ALWAYS : OPEN_ALWAYS);
-    return Regular(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    TFileHandle handle = Regular(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (size && handle) *size = std::max<int64_t>(HandleFileSize(handle), 0);
+    return handle;
 }
 
 int64_t HandleFileSize(const TFileHandle &handle) {

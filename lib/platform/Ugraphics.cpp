@@ -17,9 +17,8 @@ void CheckPictureSize(int64_t width, int64_t height) {
 }
 
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
-    TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting);
+    TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting, fileSize);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
-    if (fileSize) *fileSize = std::max<int64_t>(HandleFileSize(h), 0);
     return h;
 }
 

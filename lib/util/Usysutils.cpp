@@ -16,14 +16,18 @@ std::function<int64_t()> &MonotonicSource() {
 
 // 25569 days lie between 30 December 1899 and 1 January 1970.
 constexpr double kUnixEpochDays = 25569.0;
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kUsPerDay = 86400000000.0;
 }  // namespace
 
+// In microseconds rather than Qt's milliseconds: a schedule that waits for more
+// than a period to pass since a stamp can then act within microseconds of it.
 TDateTime Now() {
     if (const auto &source = NowSource()) return source();
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
-    return kUnixEpochDays + double(localMs) / kMsPerDay;
+    const int64_t utcUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const int64_t offsetUs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000000;
+    return kUnixEpochDays + double(utcUs + offsetUs) / kUsPerDay;
 }
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
@@ -35,8 +39,14 @@ int64_t MonotonicNanoseconds() {
         .count();
 }
 
-void SetMonotonicSource(std::function<int64_t()> source) { MonotonicSource() = std::move(source); }
+void SetMonotonicSource(std::function<int64_t()> source) {
+    MonotonicSource() = std::move(source);
+}
 
-double SecondsBetween(TDateTime a, TDateTime b) { return (a - b) * 86400.0; }
+double SecondsBetween(TDateTime a, TDateTime b) {
+    return (a - b) * 86400.0;
+}
 
-double SecondsSince(TDateTime t) { return SecondsBetween(Now(), t); }
+double SecondsSince(TDateTime t) {
+    return SecondsBetween(Now(), t);
+}

@@ -1,0 +1,38 @@
+// Decodes one picture file at a time on a worker thread and hands the picture to
+// the GUI thread, so a 100-megapixel photo does not freeze the program. The
+// worker gets its own copy of the path and nothing else: nothing it uses can be
+// freed under it, whatever happens to the catalogue meanwhile.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TGraphic;
+
+class TPictureDecoder : public QObject {
+    Q_OBJECT
+public:
+    // path, and the picture (lent for the call) or none when the file does not decode.
+    using TDecoded = std::function<void(const std::string &path, const TGraphic *picture)>;
+
+    explicit TPictureDecoder(TDecoded onDecoded, QObject *parent = nullptr);
+    // A decode still in flight finishes on its worker; its picture is then freed unseen.
+    ~TPictureDecoder() override;
+
+    // Starts decoding the file the way a catalogue entry does; false (nothing
+    // started) while another decode is in flight.
+    bool Start(const std::string &path);
+    // True from Start until the result has been handed over.
+    bool IsBusy() const { return FBusy; }
+
+private:
+    void Finished();
+
+    TDecoded FOnDecoded;
+    QFutureWatcher<std::shared_ptr<TGraphic>> FWatcher;
+    std::string FPath;
+    bool FBusy = false;
+};

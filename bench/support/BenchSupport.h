@@ -1,0 +1,27 @@
+// What several benchmarks share: photo-like pictures, and counting how often and
+// how long the process wakes.
+#pragma once
+
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+
+// Gradients, soft waves and noise: compresses like a photo, not like a chart.
+QImage PhotoLikePicture(int width, int height);
+
+// Counts the timer and timer-fd events delivered anywhere in the program.
+class TWakeCounter : public QObject {
+public:
+    long count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Timer || e->type() == QEvent::SockAct) ++count;
+        return false;
+    }
+};
+
+// The process's voluntary context switches so far and its CPU time in ms.
+struct TProcessUsage {
+    long voluntarySwitches = 0;
+    double cpuMs = 0;
+};
+TProcessUsage ProcessUsage();

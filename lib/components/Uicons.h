@@ -1,0 +1,14 @@
+// The program's icons and the glyphs of the settings window's buttons, each with
+// every size it was drawn at, so Qt picks a sharp one for any screen scale.
+#pragma once
+
+#include <QIcon>
+
+// The program's own icon: 16, 22, 24, 32, 48, 64, 128 and 256 pixels.
+QIcon ProgramIcon();
+// Leaving the program ("&Exit", "Terminate"); 16 and 32 pixels.
+QIcon ExitIcon();
+// "Test Splash"; 16 and 32 pixels.
+QIcon TestSplashGlyph();
+// "Activate"; 16 and 32 pixels.
+QIcon ActivateGlyph();

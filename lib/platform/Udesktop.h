@@ -1,0 +1,35 @@
+// What the splash needs to know about other programs' windows, which Qt cannot
+// tell: the window the user is working in, where it is with its frame, and
+// handing the foreground back to it after a splash was shown.
+#pragma once
+
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+// A native window of any program; 0 is none.
+using TNativeWindow = uint64_t;
+
+class TDesktop {
+public:
+    virtual ~TDesktop() = default;
+
+    // The foreground window, of any program (also the desktop or a panel); 0 when
+    // there is none or it cannot be asked for.
+    virtual TNativeWindow GetForegroundWindow() = 0;
+    // The window's outer rectangle in screen pixels, frame and title bar included;
+    // false when it cannot be read.
+    virtual bool GetWindowRect(TNativeWindow window, QRect &rect) = 0;
+    // Makes window the foreground window again, when another one has taken its
+    // place since; nothing for 0.
+    virtual void SetForegroundWindow(TNativeWindow window) = 0;
+    // True where the user may be working in a window these queries cannot see,
+    // so that "no foreground window" does not mean there is none: an X11 client
+    // in a Wayland session never sees the native Wayland windows.
+    virtual bool ForegroundMayBeHidden() = 0;
+};
+
+// The queries of the window system the application runs on: Win32 on Windows,
+// EWMH through xcb on X11, and elsewhere (offscreen, native Wayland) none: no
+// foreground window is ever reported.
+std::unique_ptr<TDesktop> CreateDesktop();

@@ -1,0 +1,31 @@
+// The desktop queries on Windows: the Win32 calls themselves.
+#include <windows.h>
+
+#include "Udesktop.h"
+
+namespace {
+class TWin32Desktop : public TDesktop {
+public:
+    TNativeWindow GetForegroundWindow() override {
+        return TNativeWindow(reinterpret_cast<uintptr_t>(::GetForegroundWindow()));
+    }
+    bool GetWindowRect(TNativeWindow window, QRect &rect) override {
+        RECT r{};
+        if (!window || !::GetWindowRect(Handle(window), &r)) return false;
+        rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return true;
+    }
+    void SetForegroundWindow(TNativeWindow window) override {
+        if (!window || GetForegroundWindow() == window) return;
+        ::SetForegroundWindow(Handle(window));
+    }
+    bool ForegroundMayBeHidden() override { return false; }
+
+private:
+    static HWND Handle(TNativeWindow window) { return reinterpret_cast<HWND>(uintptr_t(window)); }
+};
+}  // namespace
+
+std::unique_ptr<TDesktop> CreateWin32Desktop() {
+    return std::make_unique<TWin32Desktop>();
+}

@@ -1,0 +1,123 @@
+// The desktop queries on X11, through the window manager's EWMH properties. The
+// program opens its own connection to the display Qt uses, so nothing here
+// depends on Qt's.
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Udesktop.h"
+
+namespace {
+template <class T>
+using TReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+TReply<T> Reply(T *reply) {
+    return TReply<T>(reply, &std::free);
+}
+
+bool EnvIs(const char *name, const char *value) {
+    const char *v = std::getenv(name);
+    return v && (value ? std::strcmp(v, value) == 0 : *v != '\0');
+}
+
+class TX11Desktop : public TDesktop {
+public:
+    TX11Desktop() {
+        FConnection = xcb_connect(nullptr, &FScreen);
+        if (xcb_connection_has_error(FConnection)) return;
+        xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(FConnection, &FEwmh);
+        FReady = xcb_ewmh_init_atoms_replies(&FEwmh, cookies, nullptr) != 0;
+    }
+    ~TX11Desktop() override {
+        if (FReady) xcb_ewmh_connection_wipe(&FEwmh);
+        xcb_disconnect(FConnection);
+    }
+    bool Ready() const { return FReady; }
+
+    TNativeWindow GetForegroundWindow() override {
+        xcb_window_t window = XCB_NONE;
+        if (!xcb_ewmh_get_active_window_reply(&FEwmh, xcb_ewmh_get_active_window(&FEwmh, FScreen),
+                                              &window, nullptr))
+            return 0;
+        return window;
+    }
+
+    bool GetWindowRect(TNativeWindow native, QRect &rect) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        auto geometry = Reply(
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr));
+        if (!geometry) return false;
+        auto origin = Reply(xcb_translate_coordinates_reply(
+            FConnection, xcb_translate_coordinates(FConnection, window, geometry->root, 0, 0),
+            nullptr));
+        if (!origin) return false;
+        const int border = geometry->border_width;
+        QRect outer(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                    geometry->height + 2 * border);
+
+        // The frame the window manager draws around it: as the manager announces
+        // it, or else the manager's frame window, the window's top-level ancestor.
+        xcb_ewmh_get_extents_reply_t extents{};
+        if (xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window),
+                                             &extents, nullptr)) {
+            outer.adjust(-int(extents.left), -int(extents.top), int(extents.right),
+                         int(extents.bottom));
+        } else if (const xcb_window_t frame = TopLevelAncestor(window, geometry->root);
+                   frame != window) {
+            auto framed = Reply(
+                xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, frame), nullptr));
+            if (framed)
+                outer = QRect(framed->x, framed->y, framed->width + 2 * framed->border_width,
+                              framed->height + 2 * framed->border_width);
+        }
+        rect = outer;
+        return true;
+    }
+
+    void SetForegroundWindow(TNativeWindow native) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return;
+        const TNativeWindow current = GetForegroundWindow();
+        if (current == native) return;
+        // Source 2 (a pager or similar tool) is obeyed by window managers that
+        // ignore applications asking for the focus.
+        xcb_ewmh_request_change_active_window(&FEwmh, FScreen, window,
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                              xcb_window_t(current));
+        xcb_flush(FConnection);
+    }
+
+    bool ForegroundMayBeHidden() override {
+        return EnvIs("WAYLAND_DISPLAY", nullptr) || EnvIs("XDG_SESSION_TYPE", "wayland");
+    }
+
+private:
+    xcb_window_t TopLevelAncestor(xcb_window_t window, xcb_window_t root) {
+        // A window manager nests frames a few levels deep at most; the bound
+        // stops a loop on a tree that changes while it is walked.
+        for (int depth = 0; depth < 32; ++depth) {
+            auto tree = Reply(
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
+            if (!tree || tree->parent == root || tree->parent == XCB_NONE) return window;
+            window = tree->parent;
+        }
+        return window;
+    }
+
+    xcb_connection_t *FConnection = nullptr;
+    xcb_ewmh_connection_t FEwmh{};
+    int FScreen = 0;
+    bool FReady = false;
+};
+}  // namespace
+
+std::unique_ptr<TDesktop> CreateX11Desktop() {
+    auto desktop = std::make_unique<TX11Desktop>();
+    if (!desktop->Ready()) return nullptr;
+    return desktop;
+}

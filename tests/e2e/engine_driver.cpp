@@ -1,0 +1,109 @@
+// Drives the settings window's splash engine for the end-to-end tests, one
+// command per line on standard input, one answer per line on standard output:
+//   splash CODE W H ALPHA TIME PATTERN   SplashPicture with the working copy's
+//                                        position CODE; PATTERN is a colour
+//                                        (#rrggbb) or "checker" (red and blue
+//                                        pixels by turns) -> SHOWN window-id
+//   foreground                           -> FOREGROUND id x y w h (id 0: none)
+//   handback ID                          SetForegroundWindow(ID) -> DONE
+//   quit                                 (or the end of the input)
+// The settings window is hidden first, so it takes no part in the focus.
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Uabstractsettings.h"
+#include "Udesktop.h"
+#include "Ugraphics.h"
+#include "uApplication.h"
+#include "uMain.h"
+#include "uSplash.h"
+
+namespace {
+void Say(const std::string &line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+QImage Pattern(int w, int h, const std::string &pattern) {
+    QImage image(w, h, QImage::Format_RGB32);
+    if (pattern == "checker") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    } else {
+        image.fill(QColor(QString::fromStdString(pattern)));
+    }
+    return image;
+}
+
+// The splash shown last, caught as it is shown.
+class SplashCatcher : public QObject {
+public:
+    TfmSplash *last = nullptr;
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            if (auto *splash = qobject_cast<TfmSplash *>(object)) last = splash;
+        return false;
+    }
+};
+
+void Run(const std::string &line, TfmMain &fm, TDesktop &desktop, SplashCatcher &catcher) {
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "splash") {
+        int code = 0, w = 0, h = 0, alpha = 255, time = 0;
+        std::string pattern;
+        in >> code >> w >> h >> alpha >> time >> pattern;
+        fm.GetWorkingSettings().SetPosition(int8_t(code));
+        fm.GetWorkingSettings().SetAlpha(alpha);
+        fm.GetWorkingSettings().SetTime(time);
+        catcher.last = nullptr;
+        fm.SplashPicture(TBitmap(Pattern(w, h, pattern)));
+        Say("SHOWN " + std::to_string(catcher.last ? catcher.last->winId() : 0));
+    } else if (command == "foreground") {
+        const TNativeWindow window = desktop.GetForegroundWindow();
+        QRect r;
+        if (window) desktop.GetWindowRect(window, r);
+        Say("FOREGROUND " + std::to_string(window) + " " + std::to_string(r.x()) + " " +
+            std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+            std::to_string(r.height()));
+    } else if (command == "handback") {
+        TNativeWindow window = 0;
+        in >> window;
+        desktop.SetForegroundWindow(window);
+        Say("DONE");
+    }
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    ChoosePlatform();
+    THalvorixApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TfmMain fm;
+    fm.GetWorkingSettings().SetPeriod(0);  // no scheduled splashes
+    fm.hide();
+    auto desktop = CreateDesktop();
+    SplashCatcher catcher;
+    app.installEventFilter(&catcher);
+
+    // Lines are read on a thread of their own and run on the GUI thread; the
+    // reader stops at "quit", so it never posts to an application that is gone.
+    std::thread([&fm, &desktop, &catcher] {
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit")
+            QMetaObject::invokeMethod(
+                qApp, [&, line] { Run(line, fm, *desktop, catcher); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+    }).detach();
+    QTimer::singleShot(300, [] { Say("READY"); });
+    return app.exec();
+}
