@@ -48,7 +48,8 @@ package)
   for dep in libqt6widgets6 libqt6gui6 libjpeg62-turbo libc6 qt6-qpa-plugins qt6-image-formats-plugins; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
-  dpkg-deb -c "$deb" | grep -q ' \./usr/bin/halvorix$' || fail "the package holds no /usr/bin/halvorix"
+  listing=$(dpkg-deb -c "$deb")
+  grep -q ' \./usr/bin/halvorix$' <<<"$listing" || fail "the package holds no /usr/bin/halvorix"
   mkdir "$work/tree"
   dpkg-deb -x "$deb" "$work/tree"
   check_tree "$work/tree/usr"
