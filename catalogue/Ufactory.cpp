@@ -17,11 +17,13 @@ std::string ListFileNameFor(const std::string &appDirectory) {
 
 void SetAppDirectoryOverride(const std::string &directory) { gAppDirectoryOverride = directory; }
 
-TFactory::~TFactory() {
-    if (!FImagesList || FKeepListFile) return;
+TFactory::~TFactory() { SaveImagesList(); }
+
+bool TFactory::SaveImagesList() {
+    if (!FImagesList || FKeepListFile) return false;
     const std::string fileName = GetListFileName();
     MakeDirectories(ExtractFilePath(fileName));
-    FImagesList->Save(fileName);
+    return FImagesList->Save(fileName);
 }
 
 TImagesList *TFactory::GetImagesList() {
@@ -45,5 +47,7 @@ TFactory *GetFactory() {
     if (!gFactory) gFactory = std::make_unique<TFactory>();
     return gFactory.get();
 }
+
+bool HasFactory() { return gFactory != nullptr; }
 
 void FreeFactory() { gFactory.reset(); }

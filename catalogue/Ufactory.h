@@ -19,6 +19,9 @@ public:
     virtual ~TFactory();
     virtual TImagesList *GetImagesList();
     virtual std::string GetListFileName();
+    // Writes the list file now, under the same rule as at the end; false when
+    // nothing was written.
+    virtual bool SaveImagesList();
 
 private:
     std::unique_ptr<TImagesList> FImagesList;
@@ -26,6 +29,8 @@ private:
 };
 
 TFactory *GetFactory();
+// Whether the factory exists (GetFactory would make one).
+bool HasFactory();
 // Destroys the factory (writing the list file); safe when there is none.
 void FreeFactory();
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "Uconsts.h"
 #include "Ufileio.h"
@@ -289,20 +290,30 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
 }
 
 std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::string> &paths) {
+    return AddDecoded(DecodeFiles(paths, FDecodeBudget));
+}
+
+TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::string> &paths,
+                                                    int64_t budgetBytes, const TDecodeHooks &hooks) {
     const size_t n = paths.size();
-    std::vector<std::unique_ptr<TImageListItem>> items;
+    TDecodedFiles decoded;
+    std::vector<std::unique_ptr<TImageListItem>> &items = decoded.entries;
     items.reserve(n);
     for (const std::string &path : paths) items.push_back(std::make_unique<TImageListItem>(path));
+    std::vector<char> reached(n, 0);  // one byte each: threads write their own
 
     // Each worker decodes whole pictures of its own entries; the header first
     // tells how many pixel bytes the decode will hold, so the decodes in flight
     // stay within the budget. An unreadable header gets the whole budget.
-    TDecodeBudget budget(FDecodeBudget);
+    TDecodeBudget budget(budgetBytes);
     std::atomic<size_t> next{0};
+    auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
     // Nothing in here throws: the factory lets no failure escape, and running
     // out of memory ends the program.
     auto work = [&]() noexcept {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
+            if (hooks.starting) hooks.starting(i);
+            if (cancelled()) return;
             TImageListItem &item = *items[i];
             int width = 0, height = 0;
             int64_t want = budget.Limit();
@@ -311,6 +322,8 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
             const int64_t reserved = budget.Acquire(want);
             item.IsValid();  // the picture is gone again once its size is taken
             budget.Release(reserved);
+            reached[i] = !cancelled();  // what is done after a cancel is not wanted
+            if (hooks.finished) hooks.finished(i);
         }
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -320,17 +333,51 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
         for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
         work();
     }
-    FPeakDecodeBytes = std::max(FPeakDecodeBytes, budget.Peak());
+    decoded.peakBytes = budget.Peak();
+    for (size_t i = 0; i < n; ++i)
+        if (!reached[i] || !items[i]->IsValid()) items[i].reset();
+    return decoded;
+}
 
-    std::vector<TImageListItem *> result(n, nullptr);
+std::vector<TImageListItem *> TImagesList::AddDecoded(TDecodedFiles decoded) {
+    FPeakDecodeBytes = std::max(FPeakDecodeBytes, decoded.peakBytes);
+    std::vector<TImageListItem *> result(decoded.entries.size(), nullptr);
     std::vector<std::unique_ptr<TImageListItem>> valid;
-    for (size_t i = 0; i < n; ++i) {
-        if (!items[i]->IsValid()) continue;
-        result[i] = items[i].get();
-        valid.push_back(std::move(items[i]));
+    for (size_t i = 0; i < decoded.entries.size(); ++i) {
+        if (!decoded.entries[i]) continue;
+        result[i] = decoded.entries[i].get();
+        valid.push_back(std::move(decoded.entries[i]));
     }
     InsertItems(std::move(valid));
     return result;
+}
+
+void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {
+    if (entries.empty() || !FPathList) return;
+    if (entries.size() == 1) return Remove(entries.front());
+    std::unordered_set<TImageListItem *> doomed(entries.begin(), entries.end());
+    // A fresh list filled in ascending order puts each new string before its
+    // equals, so each run of equal paths goes in last entry first.
+    TPathList &list = *FPathList;
+    const int count = list.Count();
+    auto fresh = CreateSortedStringList<TImageListItem>(true);
+    size_t gone = 0;
+    for (int runStart = 0; runStart < count;) {
+        int runEnd = runStart + 1;
+        while (runEnd < count && list.Strings(runEnd) == list.Strings(runStart)) ++runEnd;
+        for (int i = runEnd - 1; i >= runStart; --i) {
+            TImageListItem *item = list.Objects(i);
+            if (doomed.count(item))
+                ++gone;
+            else
+                fresh->Add(list.Strings(i), item);
+        }
+        runStart = runEnd;
+    }
+    if (gone == 0) return;
+    FPathList = std::move(fresh);
+    DropOrderedView();
+    std::erase_if(FEntries, [&](const std::unique_ptr<TImageListItem> &e) { return doomed.count(e.get()) > 0; });
 }
 
 void TImagesList::Remove(TImageListItem *entry) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -124,8 +125,33 @@ public:
 
     // Add for each path in turn, decoding on all cores: the same entries, the
     // same order and the same results (entry or none per path) as calling Add
-    // for each path in that order.
+    // for each path in that order. It is DecodeFiles followed by AddDecoded.
     std::vector<TImageListItem *> AddFiles(const std::vector<std::string> &paths);
+
+    // AddFiles' first half, which touches no list: fresh entries for the paths,
+    // decoded on all cores within budget bytes of pixels in flight. Safe on any
+    // thread, so a window can decode on a worker while the list serves the GUI.
+    struct TDecodeHooks {
+        // Asked before and after each picture; once true, no further picture
+        // is started and those finishing later are left out.
+        std::function<bool()> cancelled;
+        // Called on a decoding thread before / after each picture.
+        std::function<void(size_t index)> starting;
+        std::function<void(size_t index)> finished;
+    };
+    struct TDecodedFiles {
+        // Per path: its valid entry, or none (no picture, or not reached).
+        std::vector<std::unique_ptr<TImageListItem>> entries;
+        int64_t peakBytes = 0;
+    };
+    static TDecodedFiles DecodeFiles(const std::vector<std::string> &paths, int64_t budget,
+                                     const TDecodeHooks &hooks = {});
+    // AddFiles' second half: takes the decoded entries in, in path order.
+    std::vector<TImageListItem *> AddDecoded(TDecodedFiles decoded);
+    // Removes and destroys these entries in one pass over the list (Remove for
+    // each would shift the list once per entry); entries not in the list are
+    // left alone.
+    void RemoveItems(const std::vector<TImageListItem *> &entries);
     // Takes valid entries in as if each were inserted in turn, like Add does.
     void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
 

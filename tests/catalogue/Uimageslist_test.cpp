@@ -612,3 +612,30 @@ TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {
     EXPECT_LE(tight.GetPeakDecodeBytes(), picture / 2);
     EXPECT_EQ(DescribeAll(tight), DescribeAll(list));
 }
+
+TEST(ImagesList, RemoveItemsLeavesWhatRemovingOneByOneLeaves) {
+    // Runs of equal paths keep their order; an entry of another list is left alone.
+    auto fill = [](TImagesList &list, std::vector<TImageListItem *> &entries) {
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        const char *paths[] = {"/p/b.png", "/p/a.png", "/p/b.png", "/p/c.png", "/p/b.png", "/p/d.png"};
+        int32_t size = 100;
+        for (const char *p : paths) items.push_back(MakeItem(p, 10, 10, size++));
+        for (auto &item : items) entries.push_back(item.get());
+        list.InsertItems(std::move(items));
+    };
+    TImagesList bulk, single;
+    std::vector<TImageListItem *> bulkEntries, singleEntries;
+    fill(bulk, bulkEntries);
+    fill(single, singleEntries);
+    auto stranger = MakeItem("/p/zz.png"), stranger2 = MakeItem("/p/b.png");
+    for (size_t doomed : {2u, 5u, 1u}) single.Remove(singleEntries[doomed]);
+    bulk.RemoveItems({bulkEntries[2], stranger.get(), bulkEntries[5], stranger2.get(), bulkEntries[1]});
+    EXPECT_EQ(DescribeAll(bulk), DescribeAll(single));
+    ASSERT_EQ(bulk.GetCount(), 3);
+    EXPECT_EQ(bulk.GetItem(0), bulkEntries[4]);  // the one taken in last comes first
+    EXPECT_EQ(bulk.GetItem(1), bulkEntries[0]);
+    EXPECT_EQ(bulk.Find("/p/b.png"), bulkEntries[4]);
+    EXPECT_EQ(bulk.GetOrderedList().size(), 3u);
+    bulk.RemoveItems({});
+    EXPECT_EQ(bulk.GetCount(), 3);
+}

@@ -18,6 +18,8 @@ def parse_args():
     parser = argparse.ArgumentParser()
     parser.add_argument("--halvorix", required=True)
     parser.add_argument("--splash-driver", required=True)
+    parser.add_argument("--filelist-driver", required=True)
+    parser.add_argument("--drag-source", required=True)
     return parser.parse_args()
 
 

@@ -1,0 +1,51 @@
+#include "Ufilelistmodel.h"
+
+#include <QFile>
+#include <unordered_map>
+
+namespace {
+const char *const kCaptions[] = {"Name", "Type", "Dimension", "Size, kb"};
+}
+
+int TFileListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+int TFileListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant TFileListModel::data(const QModelIndex &index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+    const TFileListRow &row = Row(index.row());
+    switch (index.column()) {
+        case 0: return QFile::decodeName(QByteArray::fromStdString(row.caption));
+        case 1: return QFile::decodeName(QByteArray::fromStdString(row.type));
+        case 2: return QString::fromLatin1(row.dimension.c_str());
+        case 3: return QString::fromLatin1(row.sizeKb.c_str());
+        default: return {};
+    }
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 4) return {};
+    return QString::fromLatin1(kCaptions[section]);
+}
+
+void TFileListModel::SetRows(std::vector<TFileListRow> rows, std::vector<uint32_t> order) {
+    beginResetModel();
+    FRows = std::move(rows);
+    FOrder = std::move(order);
+    endResetModel();
+}
+
+void TFileListModel::UpdatePersistent(const QModelIndexList &before,
+                                      const std::vector<TImageListItem *> &items) {
+    if (before.isEmpty()) return;
+    // Rows are told apart by their entry: each entry has one row.
+    std::unordered_map<TImageListItem *, int> rowOf;
+    rowOf.reserve(FOrder.size());
+    for (int i = 0; i < Count(); ++i) rowOf.emplace(Row(i).item, i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) after.push_back(index(rowOf.at(items[size_t(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+}

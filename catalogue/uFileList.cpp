@@ -1,0 +1,500 @@
+#include "uFileList.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <algorithm>
+#include <string_view>
+
+#include "Ufactory.h"
+#include "Ufilelistprompts.h"
+#include "Ufilesystem.h"
+#include "Ulistfilesaver.h"
+#include "Umergesort.h"
+#include "Uthreadpriority.h"
+#include "ui_uFileList.h"
+
+static void InitIconResources() { Q_INIT_RESOURCE(halvorix_icons); }
+
+namespace {
+
+const QString kFilter = QStringLiteral("Image Files (*.bmp *.png *.jpg *.jpeg *.tif *.gif);;All Files (*)");
+
+// The theme's icon when it has one that draws, else the shipped pictures:
+// 24 px normal, hot and disabled for the tool bar, 16 px for the menu.
+QIcon ActionIcon(const char *themeName, const char *shipped) {
+    QIcon theme = QIcon::fromTheme(QString::fromLatin1(themeName));
+    if (!theme.isNull() && !theme.pixmap(24, 24).isNull()) return theme;
+    const QString base = QStringLiteral(":/icons/") + QString::fromLatin1(shipped);
+    QIcon icon;
+    icon.addFile(base + "-24.png", QSize(24, 24), QIcon::Normal);
+    icon.addFile(base + "-24-hot.png", QSize(24, 24), QIcon::Active);
+    icon.addFile(base + "-24-disabled.png", QSize(24, 24), QIcon::Disabled);
+    icon.addFile(base + "-16.png", QSize(16, 16), QIcon::Normal);
+    return icon;
+}
+
+// Letters a to z folded to upper case, every other byte compared by value.
+int CompareCaptions(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
+        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The bytes of a local file's URL as the file system has them (a name that is
+// not UTF-8 comes percent-encoded byte by byte).
+std::string LocalPath(const QUrl &url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// The files directly inside a folder, in name order: no subfolders, and no
+// hidden files (names starting with a dot), as a file manager shows the folder.
+std::vector<std::string> FilesInFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) return {};
+    std::sort(names.begin(), names.end());
+    // A URL's path separates with "/" on every system.
+    const std::string base = folder.back() == '/' ? folder : folder + '/';
+    std::vector<std::string> files;
+    for (const std::string &name : names) {
+        if (name.empty() || name[0] == '.') continue;
+        std::string path = base + name;
+        if (FileKindOf(path) == TFileKind::Regular) files.push_back(std::move(path));
+    }
+    return files;
+}
+
+// The files a drop names: files as they are, folders by the files directly
+// inside them in name order.
+std::vector<std::string> DroppedFiles(const QMimeData *data) {
+    std::vector<std::string> paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        std::string path = LocalPath(url);
+        if (FileKindOf(path) == TFileKind::Directory) {
+            for (std::string &file : FilesInFolder(path)) paths.push_back(std::move(file));
+        } else {
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
+bool HasLocalFiles(const QMimeData *data) {
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+TImagesList *Catalogue() { return GetFactory()->GetImagesList(); }
+
+}  // namespace
+
+TfrmFileList::TfrmFileList(QWidget *parent)
+    : QFrame(parent),
+      ui(std::make_unique<Ui::frmFileList>()),
+      FModel(new TFileListModel(this)),
+      FPrompts(std::make_unique<TFileListPrompts>()),
+      FSaver(std::make_unique<TListFileSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
+    InitIconResources();
+    ui->setupUi(this);
+    lvView = ui->lvView;
+    ToolBar1 = ui->ToolBar1;
+    pmPopup = ui->pmPopup;
+    acAddFile = ui->acAddFile;
+    acRemove = ui->acRemove;
+    acView = ui->acView;
+    acClear = ui->acClear;
+
+    lvView->setModel(FModel);
+    QHeaderView *header = lvView->header();
+    header->resizeSection(0, 100);
+    header->resizeSection(2, 70);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmFileList::lvViewColumnClick);
+    connect(lvView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmFileList::lvViewSelectItem);
+    connect(lvView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmPopup->popup(lvView->viewport()->mapToGlobal(at)); });
+    // A double click on empty space first clears the selection, so only rows are viewed.
+    connect(lvView, &QAbstractItemView::doubleClicked, this, &TfrmFileList::lvViewDblClick);
+    lvView->viewport()->installEventFilter(this);
+    lvView->viewport()->setAcceptDrops(true);
+    SetUpActions();
+
+    FProgressDelay.setSingleShot(true);
+    FProgressDelay.setInterval(500);
+    connect(&FProgressDelay, &QTimer::timeout, this, &TfrmFileList::ShowProgress);
+    FProgressPoll.setInterval(50);
+    connect(&FProgressPoll, &QTimer::timeout, this, [this] {
+        if (FProgress) FProgress->setValue(int(FAddDone.load()));
+    });
+    ActionList1Update();
+}
+
+TfrmFileList::~TfrmFileList() {
+    FPendingAdds.clear();
+    FCancelAdd = true;
+    if (FAddWorker.joinable()) FAddWorker.join();
+    FSaver->Flush();
+}
+
+void TfrmFileList::SetUpActions() {
+    acAddFile->setIcon(ActionIcon("list-add", "add"));
+    acRemove->setIcon(ActionIcon("list-remove", "remove"));
+    acView->setIcon(ActionIcon("zoom-original", "view"));
+    acClear->setIcon(ActionIcon("edit-clear-all", "clear"));
+    acRemove->setShortcut(QKeySequence(Qt::Key_Delete));
+    for (QAction *action : {acAddFile, acRemove, acView, acClear}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);  // shortcuts work wherever the focus is inside the frame
+        if (QWidget *button = ToolBar1->widgetForAction(action)) button->setFixedSize(31, 30);
+    }
+    connect(acAddFile, &QAction::triggered, this, &TfrmFileList::acAddFileExecute);
+    connect(acRemove, &QAction::triggered, this, &TfrmFileList::acRemoveExecute);
+    connect(acView, &QAction::triggered, this, &TfrmFileList::acViewExecute);
+    connect(acClear, &QAction::triggered, this, &TfrmFileList::acClearExecute);
+    // Gaps of 8, 11 and 8 pixels between the buttons.
+    const std::pair<QAction *, int> gaps[] = {{acRemove, 8}, {acView, 11}, {acClear, 8}};
+    for (const auto &[before, width] : gaps) {
+        auto *gap = new QWidget(ToolBar1);
+        gap->setFixedWidth(width);
+        ToolBar1->insertWidget(before, gap);
+    }
+    // View is the menu's default item, shown bold.
+    pmPopup->setDefaultAction(acView);
+    QFont bold = acView->font();
+    bold.setBold(true);
+    acView->setFont(bold);
+}
+
+void TfrmFileList::SetPrompts(std::unique_ptr<TFileListPrompts> prompts) { FPrompts = std::move(prompts); }
+
+void TfrmFileList::UpdateList() { FillList(); }
+
+void TfrmFileList::FillList() {
+    const bool hadSelection = GetSelectedImage() != nullptr;
+    TImagesList *catalogue = Catalogue();
+    std::vector<TFileListRow> rows;
+    const int count = catalogue->GetCount();
+    rows.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TImageListItem *item = catalogue->GetItem(i);
+        if (!item->IsValid()) continue;
+        rows.push_back({item, item->GetName(), item->GetType(), item->GetDimension(), item->GetSizeKb(), {}});
+    }
+    setUpdatesEnabled(false);
+    std::vector<uint32_t> order = SortOrder(rows);
+    FModel->SetRows(std::move(rows), std::move(order));
+    setUpdatesEnabled(true);
+    // The rows' selection went with them.
+    if (hadSelection) lvViewSelectItem();
+    ActionList1Update();
+}
+
+void TfrmFileList::SortList() {
+    FModel->Reorder([this](std::vector<TFileListRow> &rows) { return SortOrder(rows); });
+    ShowSortIndicator();
+}
+
+void TfrmFileList::ShowSortIndicator() {
+    lvView->header()->setSortIndicator(FSortColumn, FAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
+    // Row numbers are sorted, not the rows (a row is large to move), each with
+    // its key beside it; the rows stay where they are. A column's keys are all
+    // of one kind; for them the comparisons below are lvViewCompare's, spelt
+    // out for that kind.
+    std::vector<uint32_t> order;
+    auto byKey = [&](auto &&keyOf, auto compare) {
+        using TKey = std::decay_t<decltype(keyOf(size_t(0)))>;
+        std::vector<std::pair<TKey, uint32_t>> keyed;
+        keyed.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(keyOf(i), uint32_t(i));
+        MergeSort(keyed, [&](const auto &a, const auto &b) { return Directed(compare(a.first, b.first)); });
+        order.reserve(keyed.size());
+        for (const auto &k : keyed) order.push_back(k.second);
+    };
+    // Text is compared through its first eight bytes taken as a number, which
+    // decides most comparisons without a trip to the text itself (neither names
+    // nor keys hold a NUL byte, so the zero padding of a short text sorts it
+    // before its longer equals, as comparing the texts does).
+    struct TTextKey {
+        uint64_t prefix;
+        std::string_view text;
+    };
+    auto textKey = [](std::string_view text, bool foldLetters) {
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            unsigned char c = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+            if (foldLetters && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+            prefix = prefix << 8 | c;
+        }
+        return TTextKey{prefix, text};
+    };
+    if (FSortColumn == 0) {
+        byKey([&](size_t i) { return textKey(rows[i].caption, true); },
+              [](const TTextKey &a, const TTextKey &b) {
+                  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+                  return CompareCaptions(a.text, b.text);
+              });
+        return order;
+    }
+    std::vector<TSortKey> keys;
+    keys.reserve(rows.size());
+    for (const TFileListRow &row : rows) keys.push_back(row.item->GetSortKey(FSortColumn));
+    auto all = [&](auto kind) {
+        return std::all_of(keys.begin(), keys.end(),
+                           [](const TSortKey &k) { return std::holds_alternative<decltype(kind)>(k); });
+    };
+    if (all(int32_t())) {
+        byKey([&](size_t i) { return std::get<int32_t>(keys[i]); }, [](int32_t a, int32_t b) { return a > b ? 1 : -1; });
+    } else if (all(std::string())) {
+        byKey([&](size_t i) { return textKey(std::get<std::string>(keys[i]), false); },
+              [](const TTextKey &a, const TTextKey &b) {
+                  if (a.prefix != b.prefix) return a.prefix > b.prefix ? 1 : -1;
+                  return a.text.compare(b.text) > 0 ? 1 : -1;
+              });
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].key = std::move(keys[i]);
+        order.resize(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+        MergeSort(order, [&](uint32_t a, uint32_t b) { return lvViewCompare(rows[a], rows[b]); });
+    }
+    return order;
+}
+
+int TfrmFileList::lvViewCompare(const TFileListRow &item1, const TFileListRow &item2) const {
+    if (FSortColumn == 0) return Directed(CompareCaptions(item1.caption, item2.caption));
+    return Directed(SortKeyGreater(item1.key, item2.key) ? 1 : -1);
+}
+
+void TfrmFileList::lvViewColumnClick(int column) {
+    if (column == FSortColumn) {
+        FAscending = !FAscending;
+    } else {
+        FSortColumn = column;
+        FAscending = true;
+    }
+    SortList();
+}
+
+TImageListItem *TfrmFileList::GetSelectedImage() {
+    const QItemSelection selection = lvView->selectionModel()->selection();
+    int top = -1;
+    for (const QItemSelectionRange &range : selection)
+        if (top < 0 || range.top() < top) top = range.top();
+    return top < 0 || top >= FModel->Count() ? nullptr : FModel->Row(top).item;
+}
+
+std::unique_ptr<TImageListItems> TfrmFileList::GetSelectedImages() {
+    auto list = std::make_unique<TImageListItems>();
+    const int count = FModel->Count();
+    std::vector<char> selected(size_t(count), 0);
+    for (const QItemSelectionRange &range : lvView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom() && row < count; ++row) selected[size_t(row)] = 1;
+    for (int row = 0; row < count; ++row)
+        if (selected[size_t(row)]) list->Add(FModel->Row(row).item);
+    return list;
+}
+
+bool TfrmFileList::ConfirmRemove(TImageListItems &list) {
+    const QString lf = QStringLiteral("\n");
+    auto name = [](const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    if (list.Count() == 1) {
+        TImageListItem *selected = GetSelectedImage();
+        const std::string caption = (selected ? selected : list.Get(0))->GetName();
+        return FPrompts->AskYesNo(this, QStringLiteral("Remove image?"),
+                                  QStringLiteral("Are you sure you want to remove image") + lf + "\"" +
+                                      name(caption) + "\"" + " from list?");
+    }
+    QString text = QStringLiteral("Are you sure you want to remove selected images?") + lf;
+    for (int i = 0; i < std::min(list.Count(), 4); ++i) text += name(list.Get(i)->GetName()) + lf;
+    if (list.Count() > 4) text += QStringLiteral(".....");
+    return FPrompts->AskYesNo(this, QStringLiteral("Remove selected images?"), text);
+}
+
+void TfrmFileList::ActionList1Update() {
+    TImageListItem *selected = GetSelectedImage();
+    acAddFile->setEnabled(true);
+    acRemove->setEnabled(selected != nullptr);
+    acView->setEnabled(selected != nullptr && selected->IsValid());
+    acClear->setEnabled(FModel->Count() > 0);
+}
+
+void TfrmFileList::lvViewSelectItem() {
+    ActionList1Update();
+    if (OnSelectImage) OnSelectImage(GetSelectedImage());
+}
+
+void TfrmFileList::lvViewDblClick() {
+    ActionList1Update();
+    acView->trigger();  // does nothing while disabled
+}
+
+void TfrmFileList::acAddFileExecute() {
+    ActionList1Update();
+    if (!acAddFile->isEnabled()) return;
+    std::vector<std::string> files = FPrompts->ChooseFiles(this, QStringLiteral("Select Image File"), kFilter);
+    if (!files.empty()) AddFiles(std::move(files));
+}
+
+void TfrmFileList::acRemoveExecute() {
+    ActionList1Update();
+    if (!acRemove->isEnabled()) return;
+    std::unique_ptr<TImageListItems> list = GetSelectedImages();
+    if (!ConfirmRemove(*list)) return;
+    std::vector<TImageListItem *> entries;
+    entries.reserve(size_t(list->Count()));
+    for (int i = 0; i < list->Count(); ++i) {
+        TImageListItem *entry = list->Get(i);
+        if (OnRemoveImage) OnRemoveImage(entry);
+        entries.push_back(entry);
+    }
+    // Taken out in one pass: one removal after another shifts the list each time.
+    Catalogue()->RemoveItems(entries);
+    FillList();
+    Changed();
+}
+
+void TfrmFileList::acViewExecute() {
+    ActionList1Update();
+    if (!acView->isEnabled() || !OnViewImage) return;
+    std::unique_ptr<TImageListItems> list = GetSelectedImages();
+    for (int i = 0; i < list->Count(); ++i) OnViewImage(list->Get(i));
+}
+
+void TfrmFileList::acClearExecute() {
+    ActionList1Update();
+    if (!acClear->isEnabled()) return;
+    if (!FPrompts->AskYesNo(this, QStringLiteral("Clear image list?"),
+                            QStringLiteral("Are you sure you want to clear image list?")))
+        return;
+    TImagesList *catalogue = Catalogue();
+    if (OnRemoveImage)
+        for (int i = 0; i < catalogue->GetCount(); ++i) OnRemoveImage(catalogue->GetItem(i));
+    catalogue->Clear();
+    FillList();
+    Changed();
+}
+
+void TfrmFileList::Changed() { FSaver->Changed(); }
+
+// ---- adding off the GUI thread
+
+void TfrmFileList::AddFiles(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    FPendingAdds.push_back(std::move(paths));
+    if (!IsAdding()) StartAdd();
+}
+
+void TfrmFileList::CancelAdd() { FCancelAdd = true; }
+
+void TfrmFileList::StartAdd() {
+    if (FPendingAdds.empty()) return;
+    FAddPaths = std::move(FPendingAdds.front());
+    FPendingAdds.pop_front();
+    FCancelAdd = false;
+    FAddDone = 0;
+    FAddResult.reset();
+    if (FAddWorker.joinable()) FAddWorker.join();  // the last one has finished already
+    FAdding = true;
+    TImagesList::TDecodeHooks hooks;
+    hooks.cancelled = [this] { return FCancelAdd.load(); };
+    hooks.starting = [hook = FDecodeHook](size_t index) {
+        // Decoding yields to the GUI thread.
+        thread_local bool lowered = false;
+        if (!lowered) LowerCurrentThreadPriority();
+        lowered = true;
+        if (hook) hook(index);
+    };
+    hooks.finished = [this](size_t) { ++FAddDone; };
+    const int64_t budget = Catalogue()->GetDecodeBudget();
+    // The worker only decodes fresh entries; the catalogue takes them in on
+    // this thread once all are done.
+    FAddWorker = std::thread([this, paths = FAddPaths, budget, hooks = std::move(hooks)] {
+        FAddResult = TImagesList::DecodeFiles(paths, budget, hooks);
+        QMetaObject::invokeMethod(this, &TfrmFileList::FinishAdd, Qt::QueuedConnection);
+    });
+    FProgressDelay.start();
+}
+
+void TfrmFileList::ShowProgress() {
+    if (!IsAdding()) return;
+    const int total = int(FAddPaths.size());
+    FProgress = std::make_unique<QProgressDialog>(QStringLiteral("Adding pictures..."), QStringLiteral("Cancel"), 0,
+                                                  total, this);
+    FProgress->setWindowTitle(QStringLiteral("Add new image"));
+    FProgress->setMinimumDuration(0);
+    FProgress->setAutoClose(false);
+    FProgress->setAutoReset(false);
+    FProgress->setValue(int(FAddDone.load()));
+    connect(FProgress.get(), &QProgressDialog::canceled, this, &TfrmFileList::CancelAdd);
+    FProgress->show();
+    FProgressPoll.start();
+}
+
+void TfrmFileList::FinishAdd() {
+    if (!FAdding) return;
+    // The worker has handed over its result and is ending; it is joined later,
+    // so the GUI thread never waits for it to be scheduled once more.
+    FAdding = false;
+    FProgressDelay.stop();
+    FProgressPoll.stop();
+    FProgress.reset();
+    bool changed = false;
+    for (TImageListItem *entry : Catalogue()->AddDecoded(std::move(*FAddResult)))
+        changed = changed || entry != nullptr;
+    FAddResult.reset();
+    FAddPaths.clear();
+    if (changed) {
+        FillList();
+        Changed();
+    }
+    StartAdd();
+}
+
+// ---- drag and drop
+
+bool TfrmFileList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lvView->viewport()) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto *drag = static_cast<QDropEvent *>(event);
+                if (!HasLocalFiles(drag->mimeData())) return false;
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto *drop = static_cast<QDropEvent *>(event);
+                if (!HasLocalFiles(drop->mimeData())) return false;
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                AddFiles(DroppedFiles(drop->mimeData()));
+                return true;
+            }
+            default: break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}

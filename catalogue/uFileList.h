@@ -1,0 +1,138 @@
+// The frame through which the user manages the picture list: a tool bar and a
+// context menu with four actions (add, remove, view, clear), the list of
+// pictures in four sortable columns, an open-file dialog and three Yes/No
+// questions. It works on the catalogue directly and tells its host about
+// selection, viewing and removal. Every change it makes is written to the list
+// file soon after; many pictures are decoded off the GUI thread, with a
+// progress dialog once that takes a while; files and folders can be dropped on it.
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Ruvotemplatelist.h"
+#include "Ufilelistmodel.h"
+#include "Uimageslist.h"
+
+class QAction;
+class QMenu;
+class QProgressDialog;
+class QToolBar;
+class QTreeView;
+class TFileListPrompts;
+class TListFileSaver;
+namespace Ui {
+class frmFileList;
+}
+
+using TImageListItems = TRuvoTemplateList<TImageListItem *>;
+
+class TfrmFileList : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfrmFileList(QWidget *parent = nullptr);
+    // Ends a running add (what was decoded is dropped) and writes a pending change.
+    ~TfrmFileList() override;
+
+    // Rebuilds the rows from the catalogue's valid entries and sorts them.
+    virtual void FillList();
+    // The selected rows' entries, top to bottom; the caller owns the list (never the entries).
+    virtual std::unique_ptr<TImageListItems> GetSelectedImages();
+    // Asks whether the entries may go; true only for Yes.
+    virtual bool ConfirmRemove(TImageListItems &list);
+    virtual void SortList();
+    // What the host calls when it first shows the frame: FillList.
+    virtual void UpdateList();
+    // The entry of the first selected row in display order, or none.
+    virtual TImageListItem *GetSelectedImage();
+
+    void acAddFileExecute();
+    void acRemoveExecute();
+    void acViewExecute();
+    void acClearExecute();
+    void lvViewSelectItem();
+    void ActionList1Update();
+    void lvViewColumnClick(int column);
+    // Negative, zero or positive: by case-folded caption in column 0; in the
+    // others 1 when the first row's key is greater and -1 otherwise (never
+    // equal). Negated when descending.
+    int lvViewCompare(const TFileListRow &item1, const TFileListRow &item2) const;
+    void lvViewDblClick();
+
+    // Called only when assigned.
+    std::function<void(TImageListItem *)> OnSelectImage;  // the selection changed (entry or none)
+    std::function<void(TImageListItem *)> OnViewImage;    // show this entry
+    std::function<void(TImageListItem *)> OnRemoveImage;  // this entry is about to be destroyed
+
+    // Adds the pictures among paths as one Add after another would, decoding
+    // them off the GUI thread; the rows are refilled once at the end. Paths
+    // given while an add runs are added after it.
+    void AddFiles(std::vector<std::string> paths);
+    bool IsAdding() const { return FAdding; }
+    // Stops a running add: the pictures decoded so far go in, no further ones.
+    void CancelAdd();
+
+    int SortColumn() const { return FSortColumn; }
+    bool Ascending() const { return FAscending; }
+    TFileListModel &Model() { return *FModel; }
+    TListFileSaver &ListFileSaver() { return *FSaver; }
+    // Shown while an add has taken more than half a second; none otherwise.
+    QProgressDialog *ProgressDialog() const { return FProgress.get(); }
+
+    // Seams for tests: the questions and the dialog, and a call on a decoding
+    // thread before each picture of an add (a test slows a batch there).
+    void SetPrompts(std::unique_ptr<TFileListPrompts> prompts);
+    void SetDecodeHook(std::function<void(size_t index)> hook) { FDecodeHook = std::move(hook); }
+
+    // The frame's components.
+    QTreeView *lvView = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QMenu *pmPopup = nullptr;
+    QAction *acAddFile = nullptr;
+    QAction *acRemove = nullptr;
+    QAction *acView = nullptr;
+    QAction *acClear = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SetUpActions();
+    // The positions of the rows in the order of the sort column and direction.
+    std::vector<uint32_t> SortOrder(std::vector<TFileListRow> &rows);
+    void ShowSortIndicator();
+    // A comparison's result for the sort direction.
+    int Directed(int result) const { return FAscending ? result : -result; }
+    void Changed();
+    void StartAdd();
+    void ShowProgress();
+    void FinishAdd();
+
+    std::unique_ptr<Ui::frmFileList> ui;
+    TFileListModel *FModel;  // a child of the frame
+    std::unique_ptr<TFileListPrompts> FPrompts;
+    std::unique_ptr<TListFileSaver> FSaver;
+    int FSortColumn = 0;
+    bool FAscending = true;
+
+    // The add in progress: paths, progress, the worker and its result.
+    std::deque<std::vector<std::string>> FPendingAdds;
+    std::vector<std::string> FAddPaths;
+    std::atomic<bool> FCancelAdd{false};
+    std::atomic<size_t> FAddDone{0};
+    std::optional<TImagesList::TDecodedFiles> FAddResult;
+    std::function<void(size_t)> FDecodeHook;
+    std::unique_ptr<QProgressDialog> FProgress;
+    QTimer FProgressDelay;
+    QTimer FProgressPoll;
+    bool FAdding = false;
+    std::thread FAddWorker;
+};

@@ -1,0 +1,172 @@
+// The view windows and the service that keeps them, with real pictures decoded
+// from files in a temporary folder and real key events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <set>
+
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+#include "Uimagefactory.h"
+#include "Uimagesviewer.h"
+#include "Upicturesource.h"
+#include "uImageView.h"
+
+namespace {
+
+// A list of pictures: the listed paths, decoded from their files.
+class TListedPictures : public TPictureSource {
+public:
+    std::set<std::string> listed;
+    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension) override {
+        if (!listed.count(path)) return nullptr;
+        std::unique_ptr<TGraphic> picture = LoadGraphicFromFile(path);
+        if (picture) dimension = std::to_string(picture->Width()) + "x" + std::to_string(picture->Height());
+        return picture;
+    }
+};
+
+class ViewerTest : public ::testing::Test {
+protected:
+    std::string Picture(const std::string &name, int width, int height, bool list = true) {
+        const std::string path = FDir.File(name);
+        EXPECT_TRUE(WriteBytes(path, EncodeWithQt(QuadrantPicture(width, height), "png")));
+        if (list) pictures.listed.insert(path);
+        return path;
+    }
+    int OpenViewWindows() {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfmImageView *>(w)) ++n;
+        return n;
+    }
+    void TearDown() override { ASSERT_TRUE(WaitFor([&] { return OpenViewWindows() == 0; })); }
+
+    TempDir FDir;
+    TListedPictures pictures;
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, WindowFitsThePictureAndNamesIt) {
+    const std::string path = Picture("sun.png", 640, 480);
+    TfmImageView view(&pictures);
+    EXPECT_EQ(view.windowTitle(), "Image View");
+    ASSERT_TRUE(view.LoadImage(path));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.size(), QSize(640, 480));
+    EXPECT_EQ(view.minimumSize(), view.maximumSize());  // the user cannot resize it
+    EXPECT_EQ(view.windowTitle(), QString::fromStdString(path) + "[640x480]");
+    EXPECT_FALSE(view.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(view.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(view.windowFlags() & Qt::WindowType_Mask, Qt::Window);  // a taskbar button of its own
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(630, 470), QColor(Qt::white));
+    // One picture a window.
+    EXPECT_FALSE(view.LoadImage(Picture("moon.png", 20, 20)));
+    EXPECT_EQ(view.FileName(), path);
+    EXPECT_EQ(view.size(), QSize(640, 480));
+}
+
+TEST_F(ViewerTest, LoadFailsForUnlistedAndUndecodablePictures) {
+    const std::string unlisted = Picture("unlisted.png", 30, 30, false);
+    const std::string broken = FDir.File("broken.png");
+    ASSERT_TRUE(WriteBytes(broken, "not a png"));
+    pictures.listed.insert(broken);
+    for (const std::string &path : {unlisted, broken, FDir.File("missing.png")}) {
+        TfmImageView view(&pictures);
+        EXPECT_FALSE(view.LoadImage(path)) << path;
+        EXPECT_EQ(view.FileName(), path);
+        EXPECT_EQ(view.windowTitle(), "Image View");
+    }
+    TImagesViewer viewer(pictures);
+    EXPECT_FALSE(viewer.ShowImage(unlisted));
+    EXPECT_FALSE(viewer.ShowImage(broken));
+    EXPECT_EQ(viewer.GetCount(), 0);
+    EXPECT_EQ(viewer.FindView(unlisted), nullptr);
+    EXPECT_EQ(OpenViewWindows(), 0);
+}
+
+TEST_F(ViewerTest, OneWindowPerExactPath) {
+    TImagesViewer viewer(pictures);
+    EXPECT_EQ(viewer.GetCount(), 0);
+    const std::string lower = Picture("pic.png", 50, 40), upper = Picture("PIC.png", 60, 30);
+    ASSERT_TRUE(viewer.ShowImage(lower));
+    TfmImageView *first = viewer.FindView(lower);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    ASSERT_TRUE(viewer.ShowImage(lower));  // raised, not doubled
+    EXPECT_EQ(viewer.GetCount(), 1);
+    EXPECT_EQ(viewer.FindView(lower), first);
+    ASSERT_TRUE(viewer.ShowImage(upper));
+    EXPECT_EQ(viewer.GetCount(), 2);
+    EXPECT_NE(viewer.FindView(upper), first);
+    EXPECT_EQ(viewer.GetView(0)->FileName(), upper);  // register in path order
+    EXPECT_EQ(OpenViewWindows(), 2);
+
+    viewer.CloseImage(FDir.File("other.png"));  // no window: nothing happens
+    EXPECT_EQ(viewer.GetCount(), 2);
+    QPointer<TfmImageView> closed = viewer.FindView(upper);
+    viewer.CloseImage(upper);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(viewer.GetCount(), 1);
+}
+
+TEST_F(ViewerTest, EscAndTheCloseButtonCloseAndUnregister) {
+    TImagesViewer viewer(pictures);
+    const std::string path = Picture("a.png", 40, 40);
+    ASSERT_TRUE(viewer.ShowImage(path));
+    QPointer<TfmImageView> view = viewer.FindView(path);
+    QTest::keyClick(view, Qt::Key_A);  // other keys do nothing
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(view && view->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(viewer.GetCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return view.isNull(); }));  // it deleted itself
+    ASSERT_TRUE(viewer.ShowImage(path));  // and can be opened anew
+    view = viewer.FindView(path);
+    view->close();
+    EXPECT_EQ(viewer.GetCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return view.isNull(); }));
+}
+
+TEST_F(ViewerTest, AlphaReachesOpenAndLaterWindows) {
+    TImagesViewer viewer(pictures);
+    EXPECT_EQ(viewer.GetAlpha(), 255);
+    const std::string a = Picture("a.png", 20, 20), b = Picture("b.png", 20, 20), c = Picture("c.png", 20, 20);
+    ASSERT_TRUE(viewer.ShowImage(a));
+    EXPECT_DOUBLE_EQ(viewer.FindView(a)->windowOpacity(), 1.0);
+    ASSERT_TRUE(viewer.ShowImage(b));
+    viewer.SetAlpha(128);
+    for (const std::string &p : {a, b}) EXPECT_NEAR(viewer.FindView(p)->windowOpacity(), 128 / 255.0, 0.002);
+    ASSERT_TRUE(viewer.ShowImage(c));
+    EXPECT_NEAR(viewer.FindView(c)->windowOpacity(), 128 / 255.0, 0.002);
+    viewer.FindView(c)->setWindowOpacity(1.0);
+    viewer.SetAlpha(128);  // the same value changes nothing
+    EXPECT_DOUBLE_EQ(viewer.FindView(c)->windowOpacity(), 1.0);
+    viewer.SetAlpha(256 + 64);  // the windows take the low 8 bits
+    EXPECT_NEAR(viewer.FindView(a)->windowOpacity(), 64 / 255.0, 0.002);
+}
+
+TEST_F(ViewerTest, CloseAllAndTheDestructorCloseEveryWindow) {
+    QPointer<TfmImageView> kept;
+    {
+        TImagesViewer viewer(pictures);
+        const std::string a = Picture("a.png", 20, 20), b = Picture("b.png", 20, 20);
+        ASSERT_TRUE(viewer.ShowImage(a));
+        ASSERT_TRUE(viewer.ShowImage(b));
+        QPointer<TfmImageView> first = viewer.FindView(a);
+        viewer.CloseAll();
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(viewer.GetCount(), 0);
+        EXPECT_EQ(OpenViewWindows(), 0);
+        ASSERT_TRUE(viewer.ShowImage(a));  // as on a fresh service
+        EXPECT_EQ(viewer.GetCount(), 1);
+        kept = viewer.FindView(a);
+    }
+    EXPECT_TRUE(kept.isNull());
+}
