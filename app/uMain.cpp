@@ -598,10 +598,10 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
     bool foregroundMayBeHidden = false;
     if (!IsScreenPosition(code)) {
         TDesktop &desktop = GetDesktop();
-        QRect rect;
+        TScreenRect rect;
         const TNativeWindow window = desktop.GetForegroundWindow();
         if (window && desktop.GetWindowRect(window, rect))
-            foreground = rect;
+            foreground = QRect(rect.left, rect.top, rect.width, rect.height);
         else
             foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }

@@ -2,6 +2,7 @@
 # Installs the Debian packages Halvorix needs that are missing.
 #   scripts/deps.sh build   what building and running the program needs
 #   scripts/deps.sh test    that, plus what the tests and benchmarks need
+#   scripts/deps.sh windows what the Windows cross build and its tests under Wine need
 set -euo pipefail
 
 build_packages=(
@@ -11,14 +12,16 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
-  gdk-pixbuf-tests libsdl2-image-tests
+  gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
+  desktop-file-utils appstream dpkg-dev file
 )
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 
-wanted=("${build_packages[@]}")
 case "${1:-build}" in
-  build) ;;
-  test) wanted+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 build|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

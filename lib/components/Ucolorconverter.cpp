@@ -1,8 +1,5 @@
 #include "Ucolorconverter.h"
 
-#include <QColor>
-#include <QPainter>
-#include <QRect>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -86,23 +83,6 @@ TColor TColorConverter::calculateColor(TColor from, TColor to, double position) 
                         int(b1 + (b2 - b1) * position));
 }
 
-void TColorConverter::spectrumFill(QPainter &canvas, const QRect &rect, TColor from, TColor to,
-                                   bool horizontal) {
-    const int left = rect.left(), top = rect.top();
-    const int right = rect.left() + rect.width(), bottom = rect.top() + rect.height();
-    if (horizontal) {
-        const int n = right - left;
-        for (int x = left; x < right; ++x)
-            canvas.fillRect(QRect(x, top, 1, bottom - top),
-                            toQColor(calculateColor(from, to, double(x - left) / n)));
-    } else {
-        const int n = bottom - top;
-        for (int y = top; y < bottom; ++y)
-            canvas.fillRect(QRect(left, y, right - left, 1),
-                            toQColor(calculateColor(from, to, double(y - top) / n)));
-    }
-}
-
 TColor TColorConverter::convertSysColor(TColor color) {
     if ((color & 0xFF000000u) != 0x80000000u) return color;
     const size_t index = color & 0xFF;
@@ -121,12 +101,6 @@ TColor TColorConverter::convertSysColor(TColor color) {
     if (!ParseScheme(cache.registry->ReadString(name, ""), resolved)) return color;
     cache.colors.emplace(name, resolved);
     return resolved;
-}
-
-QColor TColorConverter::toQColor(TColor color) {
-    int r, g, b;
-    unpackColor(color, r, g, b);
-    return QColor(r, g, b);
 }
 
 void TColorConverter::resetSysColorCache() { Cache() = TSchemeCache(); }

@@ -2,9 +2,7 @@
 
 #include <QGuiApplication>
 
-#if defined(Q_OS_WIN)
-std::unique_ptr<TDesktop> CreateWin32Desktop();
-#elif defined(HALVORIX_HAVE_XCB)
+#if defined(HALVORIX_HAVE_XCB)
 std::unique_ptr<TDesktop> CreateX11Desktop();
 #endif
 
@@ -13,7 +11,7 @@ namespace {
 class TNoDesktop : public TDesktop {
 public:
     TNativeWindow GetForegroundWindow() override { return 0; }
-    bool GetWindowRect(TNativeWindow, QRect &) override { return false; }
+    bool GetWindowRect(TNativeWindow, TScreenRect &) override { return false; }
     void SetForegroundWindow(TNativeWindow) override {}
     bool ForegroundMayBeHidden() override { return false; }
     void SetTaskbarButton(TNativeWindow, bool) override {}

@@ -3,12 +3,19 @@
 // handing the foreground back to it after a splash was shown.
 #pragma once
 
-#include <QRect>
 #include <cstdint>
 #include <memory>
 
 // A native window of any program; 0 is none.
 using TNativeWindow = uint64_t;
+
+// A rectangle in screen pixels.
+struct TScreenRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 class TDesktop {
 public:
@@ -19,7 +26,7 @@ public:
     virtual TNativeWindow GetForegroundWindow() = 0;
     // The window's outer rectangle in screen pixels, frame and title bar included;
     // false when it cannot be read.
-    virtual bool GetWindowRect(TNativeWindow window, QRect &rect) = 0;
+    virtual bool GetWindowRect(TNativeWindow window, TScreenRect &rect) = 0;
     // Makes window the foreground window again, when another one has taken its
     // place since; nothing for 0.
     virtual void SetForegroundWindow(TNativeWindow window) = 0;
@@ -37,3 +44,8 @@ public:
 // EWMH through xcb on X11, and elsewhere (offscreen, native Wayland) none: no
 // foreground window is ever reported.
 std::unique_ptr<TDesktop> CreateDesktop();
+
+#ifdef _WIN32
+// The Win32 queries themselves; they need no Qt.
+std::unique_ptr<TDesktop> CreateWin32Desktop();
+#endif

@@ -9,10 +9,10 @@ public:
     TNativeWindow GetForegroundWindow() override {
         return TNativeWindow(reinterpret_cast<uintptr_t>(::GetForegroundWindow()));
     }
-    bool GetWindowRect(TNativeWindow window, QRect &rect) override {
+    bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
         RECT r{};
         if (!window || !::GetWindowRect(Handle(window), &r)) return false;
-        rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        rect = TScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
         return true;
     }
     void SetForegroundWindow(TNativeWindow window) override {

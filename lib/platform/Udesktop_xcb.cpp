@@ -1,6 +1,7 @@
 // The desktop queries on X11, through the window manager's EWMH properties. The
 // program opens its own connection to the display Qt uses, so nothing here
 // depends on Qt's.
+#include <QRect>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -47,7 +48,7 @@ public:
         return window;
     }
 
-    bool GetWindowRect(TNativeWindow native, QRect &rect) override {
+    bool GetWindowRect(TNativeWindow native, TScreenRect &rect) override {
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE) return false;
         auto geometry = Reply(
@@ -76,7 +77,7 @@ public:
                 outer = QRect(framed->x, framed->y, framed->width + 2 * framed->border_width,
                               framed->height + 2 * framed->border_width);
         }
-        rect = outer;
+        rect = TScreenRect{outer.x(), outer.y(), outer.width(), outer.height()};
         return true;
     }
 

@@ -1,7 +1,8 @@
 #include "Usysutils.h"
 
-#include <QDateTime>
 #include <chrono>
+
+#include "Uclock.h"
 
 namespace {
 std::function<TDateTime()> &NowSource() {
@@ -19,15 +20,11 @@ constexpr double kUnixEpochDays = 25569.0;
 constexpr double kUsPerDay = 86400000000.0;
 }  // namespace
 
-// In microseconds rather than Qt's milliseconds: a schedule that waits for more
+// In microseconds rather than milliseconds: a schedule that waits for more
 // than a period to pass since a stamp can then act within microseconds of it.
 TDateTime Now() {
     if (const auto &source = NowSource()) return source();
-    const int64_t utcUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    const int64_t offsetUs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000000;
-    return kUnixEpochDays + double(utcUs + offsetUs) / kUsPerDay;
+    return kUnixEpochDays + double(LocalClockMicroseconds()) / kUsPerDay;
 }
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }

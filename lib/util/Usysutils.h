@@ -1,6 +1,7 @@
 // Elapsed time between time stamps, on a local clock that tests can replace.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // A time stamp is a number of days since 30 December 1899; its fraction is the

@@ -1,8 +1,29 @@
-#include <QCoreApplication>
-#include <QFile>
-
-#include "Usaferegistry.h"
 #include "Usysutils_run.h"
+
+#include "Ufilesystem.h"
+#include "Usaferegistry.h"
+
+namespace {
+std::function<std::string()> &ProgramPathSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
+std::string ProgramPath() {
+    if (const auto &source = ProgramPathSource()) return source();
+    return ProgramFilePath();
+}
+
+// Windows runs an unquoted "C:\Program Files\x.exe" as C:\Program.exe when such a
+// file exists, so a path with a blank is written quoted. No path on Windows holds
+// a double quote; one that does elsewhere is left as it is.
+std::string QuotedIfBlank(const std::string &path) {
+    if (path.find_first_of(" \t") == std::string::npos || path.find('"') != std::string::npos) return path;
+    return '"' + path + '"';
+}
+}  // namespace
+
+void SetProgramPathSource(std::function<std::string()> source) { ProgramPathSource() = std::move(source); }
 
 std::string GetRunKeyPath() { return "Software\\Microsoft\\Windows\\CurrentVersion\\Run"; }
 
@@ -30,10 +51,13 @@ void SetRunEntry(const std::string &name, bool on, const std::string &parameters
                  bool currentUserOnly) {
     const std::string current = ReadRunEntry(name, currentUserOnly);
     const bool present = !current.empty();
-    // The path as Qt reports it, in the file system's own bytes, unquoted.
-    std::string command = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-    if (!parameters.empty()) command += " " + parameters;
-    if (on == present && (!on || command == current)) return;
+    const std::string path = ProgramPath();
+    const std::string tail = parameters.empty() ? "" : " " + parameters;
+    const std::string command = QuotedIfBlank(path) + tail;
+    // An entry holding this path, quoted or not, is current; an older unquoted
+    // one is not rewritten for the quotes alone.
+    const bool holdsPath = current == path + tail || current == '"' + path + '"' + tail;
+    if (on == present && (!on || holdsPath)) return;
 
     const HKEY root = GetRunRootKey(currentUserOnly);
     TSafeRegistry registry(root);

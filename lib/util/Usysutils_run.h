@@ -3,6 +3,7 @@
 // a read gives "", a write or delete has no effect. The Run key is never created.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Uregistry.h"
@@ -16,8 +17,13 @@ HKEY GetRunRootKey(bool currentUserOnly);
 std::string ReadRunEntry(const std::string &name, bool currentUserOnly);
 // The entry exists with a non-empty text.
 bool IsInRun(const std::string &name, bool currentUserOnly);
-// Writes the running program's full path (and " " + parameters when there are
-// some) when on and the entry differs; deletes a non-empty entry when off.
-// Writes nothing when nothing must change.
+// Writes the running program's full path, quoted when it holds a blank (and
+// " " + parameters when there are some), when on and the entry does not hold
+// that path, quoted or not, with those parameters; deletes a non-empty entry when
+// off. Writes nothing when nothing must change.
 void SetRunEntry(const std::string &name, bool on, const std::string &parameters,
                  bool currentUserOnly);
+
+// Replaces the program path the Run entry is written with (tests use paths with
+// blanks); an empty function restores the running program's own path.
+void SetProgramPathSource(std::function<std::string()> source);

@@ -69,11 +69,10 @@ void Run(const std::string &line, TfmMain &fm, TDesktop &desktop, SplashCatcher 
         Say("SHOWN " + std::to_string(catcher.last ? catcher.last->winId() : 0));
     } else if (command == "foreground") {
         const TNativeWindow window = desktop.GetForegroundWindow();
-        QRect r;
+        TScreenRect r;
         if (window) desktop.GetWindowRect(window, r);
-        Say("FOREGROUND " + std::to_string(window) + " " + std::to_string(r.x()) + " " +
-            std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
-            std::to_string(r.height()));
+        Say("FOREGROUND " + std::to_string(window) + " " + std::to_string(r.left) + " " +
+            std::to_string(r.top) + " " + std::to_string(r.width) + " " + std::to_string(r.height));
     } else if (command == "handback") {
         TNativeWindow window = 0;
         in >> window;

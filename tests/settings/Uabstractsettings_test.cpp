@@ -1,14 +1,22 @@
-// The settings model against a real hive file.
+// The settings model against the system's own registry (the hive file here, the
+// Win32 registry on Windows).
 #include <gtest/gtest.h>
 
-#include "RegistryTestSupport.h"
+#include <functional>
+#include <iterator>
+
+#include "RegistryFixture.h"
 #include "Uabstractsettings.h"
 
 namespace {
 
-using PersistentSettings = XdgConfigTest;
+using PersistentSettings = RegistryFixture;
 
 const std::string KeyPath = "Software\\Ruvo\\Glarin";
+
+std::string Dword(uint32_t v) {
+    return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+}
 
 TEST_F(PersistentSettings, AnEmptyRegistryGivesTheDefaultsAndGetsTheKey) {
     TPersistentSettings stored(KeyPath);
@@ -19,13 +27,15 @@ TEST_F(PersistentSettings, AnEmptyRegistryGivesTheDefaultsAndGetsTheKey) {
     EXPECT_EQ(memo.GetPosition(), 1);
     EXPECT_EQ(memo.GetAlpha(), 255);
     EXPECT_EQ(memo.GetSortOrder(), 0);
-    EXPECT_EQ(Hive(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Ruvo]\n\n"
-                      "[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\n\n");
+    EXPECT_TRUE(KeyStored(KeyPath));
+    uint32_t type;
+    std::string data;
+    EXPECT_FALSE(Stored(KeyPath, "period", type, data));  // reading writes no value
 }
 
 TEST_F(PersistentSettings, SavingWritesTheFiveDwordsAndLeavesOtherValues) {
-    PutHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\n\"other\"=\"keep me\"\n"
-            "\"time\"=\"500\"\n");
+    Plant(KeyPath, "other", REG_SZ, "keep me");
+    Plant(KeyPath, "time", REG_SZ, "500");
     TMemoSettings memo;
     memo.SetPeriod(3600);
     memo.SetTime(-5);
@@ -37,14 +47,22 @@ TEST_F(PersistentSettings, SavingWritesTheFiveDwordsAndLeavesOtherValues) {
         EXPECT_EQ(stored.GetTime(), 100);  // a string is no integer
         stored.Assign(memo);
     }
-    EXPECT_EQ(Hive(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Ruvo]\n\n"
-                      "[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\n"
-                      "\"other\"=\"keep me\"\n"
-                      "\"time\"=dword:fffffffb\n"
-                      "\"period\"=dword:00000e10\n"
-                      "\"position\"=dword:ffffffff\n"
-                      "\"alpha\"=dword:00000000\n"
-                      "\"sortOrder\"=dword:00000004\n\n");
+    struct Value {
+        const char *name;
+        uint32_t type;
+        std::string data;
+    } expected[] = {
+        {"other", REG_SZ, "keep me"},          {"time", REG_DWORD, Dword(0xfffffffb)},
+        {"period", REG_DWORD, Dword(3600)},    {"position", REG_DWORD, Dword(0xffffffff)},
+        {"alpha", REG_DWORD, Dword(0)},        {"sortOrder", REG_DWORD, Dword(4)},
+    };
+    for (const auto &e : expected) {
+        uint32_t type = 0;
+        std::string data;
+        ASSERT_TRUE(Stored(KeyPath, e.name, type, data)) << e.name;
+        EXPECT_EQ(type, e.type) << e.name;
+        EXPECT_EQ(data, e.data) << e.name;
+    }
     TPersistentSettings loaded(KeyPath);
     EXPECT_TRUE(loaded.IsEqual(memo));
     EXPECT_EQ(loaded.GetPosition(), -1);
@@ -54,9 +72,10 @@ TEST_F(PersistentSettings, EveryGetterReadsAnewAndPositionKeepsItsLowByte) {
     TPersistentSettings stored(KeyPath);
     stored.SetAlpha(128);
     EXPECT_EQ(stored.GetAlpha(), 128);
-    // Another program changes the file meanwhile.
-    PutHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\n\"alpha\"=dword:00000040\n"
-            "\"position\"=dword:00000107\n\"period\"=dword:0000000f\n");
+    // Another program changes the values meanwhile.
+    Plant(KeyPath, "alpha", REG_DWORD, Dword(64));
+    Plant(KeyPath, "position", REG_DWORD, Dword(0x107));
+    Plant(KeyPath, "period", REG_DWORD, Dword(15));
     EXPECT_EQ(stored.GetAlpha(), 64);
     EXPECT_EQ(stored.GetPosition(), 7);
     EXPECT_EQ(stored.GetPeriod(), 15);  // no range check
@@ -64,11 +83,9 @@ TEST_F(PersistentSettings, EveryGetterReadsAnewAndPositionKeepsItsLowByte) {
 
 TEST_F(PersistentSettings, NothingIsTouchedUntilUsedAndFailuresGiveDefaults) {
     { TPersistentSettings unused(KeyPath); }
-    EXPECT_FALSE(Exists(Config()));
+    EXPECT_TRUE(Untouched());
 
-    WriteBytes(FDir.File("plain"), "x");
-    SetConfigHome(FDir.File("plain") + "/config");
-    TPersistentSettings stored(KeyPath);
+    TPersistentSettings stored(UnopenableKey());
     stored.SetPeriod(5);
     EXPECT_EQ(stored.GetPeriod(), 10);
     EXPECT_EQ(stored.GetAlpha(), 255);

@@ -1,14 +1,29 @@
 #include "TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
-#include "ChildProcess.h"
+namespace fs = std::filesystem;
 
-TempDir::TempDir() : FPath(FDir.path().toStdString() + "/") {}
+TempDir::TempDir() {
+    std::random_device entropy;
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        const fs::path dir = base / ("halvorix-test-" + std::to_string(entropy()));
+        // Fails when the name is taken, so no two tests share a folder.
+        if (fs::create_directory(dir)) {
+            FPath = (dir / "").string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+}
 
 bool WriteBytes(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -19,19 +34,4 @@ bool WriteBytes(const std::string &path, const std::string &bytes) {
 std::string ReadBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WaitFor(const std::function<bool()> &cond, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!cond()) {
-        if (deadline.hasExpired()) return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-bool InChildWithoutRoot(const std::function<bool()> &check) {
-    return RunInChild([&] { return BecomeOrdinaryUser() ? (check() ? 0 : 1) : 2; }) == 0;
 }

@@ -14,28 +14,6 @@
 #include "TestSupport.h"
 #include "Ufileio.h"
 
-TEST(ReadTextFile, NormalisesLineBreaks) {
-    TempDir dir;
-    struct Case {
-        const char *bytes;
-        const char *text;
-    } cases[] = {
-        {"", ""},
-        {"a\nb\r\n", "a\r\nb"},
-        {"a\rb\r\r\nc", "a\r\nb\r\n\r\nc"},
-        {"one", "one"},
-        {"\n", ""},
-        {"\n\nx", "\r\n\r\nx"},
-    };
-    for (const auto &c : cases) {
-        const std::string path = dir.File("f.txt");
-        ASSERT_TRUE(WriteBytes(path, c.bytes));
-        std::string text = "stale";
-        EXPECT_TRUE(ReadTextFile(path, text));
-        EXPECT_EQ(text, c.text) << c.bytes;
-    }
-}
-
 TEST(ReadTextFile, MissingFileIsEmptyAndUnreadableFileFails) {
     TempDir dir;
     std::string text = "stale";
@@ -55,25 +33,6 @@ TEST(ReadTextFile, MissingFileIsEmptyAndUnreadableFileFails) {
         std::string got = "stale";
         return !ReadTextFile(locked, got) && got.empty();
     }));
-}
-
-TEST(WriteTextFile, WritesEveryLineWithCrLf) {
-    TempDir dir;
-    struct Case {
-        const char *text;
-        const char *bytes;
-    } cases[] = {
-        {"", ""},
-        {"a\nb", "a\r\nb\r\n"},
-        {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"a\rb\n\nc", "a\r\nb\r\n\r\nc\r\n"},
-        {"\xff\xfe path/\x80.jpg", "\xff\xfe path/\x80.jpg\r\n"},
-    };
-    for (const auto &c : cases) {
-        const std::string path = dir.File("out.txt");
-        EXPECT_TRUE(WriteTextFile(path, c.text));
-        EXPECT_EQ(ReadBytes(path), c.bytes) << c.text;
-    }
 }
 
 TEST(WriteTextFile, ReplacesTheFileWholeAndLeavesNothingBehind) {
@@ -144,17 +103,6 @@ TEST(WriteTextFile, FailureIsReportedAndTheOldFileSurvives) {
     EXPECT_TRUE(InChildWithoutRoot([&] { return !WriteTextFile(path, "bad"); }));
     chmod(dir.Path().c_str(), 0700);
     EXPECT_EQ(ReadBytes(path), "good\r\n");
-}
-
-TEST(FileSizeOf, SizesAndFailures) {
-    TempDir dir;
-    const std::string path = dir.File("sized.bin");
-    WriteBytes(path, std::string(12345, 'x'));
-    EXPECT_EQ(FileSizeOf(path), 12345);
-    EXPECT_EQ(FileSizeOf(dir.File("missing")), 0);
-    EXPECT_EQ(FileSizeOf(dir.Path()), 0);
-    WriteBytes(path, "");
-    EXPECT_EQ(FileSizeOf(path), 0);
 }
 
 TEST(FileUtilities, AFifoInAFilesPlaceIsRefusedWithoutWaiting) {

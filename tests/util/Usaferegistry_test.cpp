@@ -1,21 +1,25 @@
-// The accessor that never raises, over the real stand-in.
+// The accessor that never raises, over the system's own registry (the hive file
+// here, the Win32 registry on Windows).
 #include <gtest/gtest.h>
 
-#include "RegistryTestSupport.h"
+#include "RegistryFixture.h"
 #include "Usaferegistry.h"
 
 namespace {
 
-using SafeRegistry = XdgConfigTest;
+using SafeRegistry = RegistryFixture;
 
 const HKEY InvalidRoot = reinterpret_cast<HKEY>(uintptr_t(0x1234));
+const std::string Key = RegistryFixture::Base + "\\K";
 
 TEST_F(SafeRegistry, ReadsGiveTheDefaultUnlessTheValueHasTheRightForm) {
-    PutHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n"
-            "\"int\"=dword:00000007\n\"str\"=\"text\"\n\"exp\"=hex(2):25,41,25,00\n"
-            "\"four\"=hex:00,00,80,3f\n\"zero\"=dword:00000000\n");
+    Plant(Key, "int", REG_DWORD, std::string("\x07\0\0\0", 4));
+    Plant(Key, "str", REG_SZ, "text");
+    Plant(Key, "exp", REG_EXPAND_SZ, "%A%");
+    Plant(Key, "four", REG_BINARY, std::string("\x00\x00\x80\x3f", 4));
+    Plant(Key, "zero", REG_DWORD, std::string(4, '\0'));
     TSafeRegistry registry(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey("K", false));
+    ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_EQ(registry.ReadInteger("missing", -5), -5);
     EXPECT_EQ(registry.ReadInteger("str", -5), -5);
     EXPECT_EQ(registry.ReadInteger("int", -5), 7);
@@ -32,7 +36,11 @@ TEST_F(SafeRegistry, ReadsGiveTheDefaultUnlessTheValueHasTheRightForm) {
     registry.WriteBool("yes", true);
     EXPECT_EQ(registry.ReadFloat("pi", 0), 3.25);
     EXPECT_EQ(registry.ReadInteger("yes", 0), 1);
-    EXPECT_NE(Hive().find("\"pi\"=hex:00,00,00,00,00,00,0a,40\n"), std::string::npos);
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_TRUE(Stored(Key, "pi", type, data));
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(data, std::string("\x00\x00\x00\x00\x00\x00\x0a\x40", 8));
 
     std::vector<std::string> names{"stale"};
     EXPECT_TRUE(registry.GetValueNames(names));
@@ -42,10 +50,8 @@ TEST_F(SafeRegistry, ReadsGiveTheDefaultUnlessTheValueHasTheRightForm) {
 }
 
 TEST_F(SafeRegistry, AKeyThatCannotBeOpenedDropsWritesAndRaisesNothing) {
-    WriteBytes(FDir.File("plain"), "x");
-    SetConfigHome(FDir.File("plain") + "/config");
     TSafeRegistry registry(HKEY_CURRENT_USER);
-    EXPECT_FALSE(registry.OpenKey("Software\\Ruvo\\Glarin", true));
+    EXPECT_FALSE(registry.OpenKey(UnopenableKey(), true));
     registry.WriteInteger("period", 5);
     registry.WriteString("s", "x");
     EXPECT_EQ(registry.ReadInteger("period", 10), 10);
@@ -55,34 +61,35 @@ TEST_F(SafeRegistry, AKeyThatCannotBeOpenedDropsWritesAndRaisesNothing) {
     EXPECT_FALSE(registry.GetValueNames(names));
     EXPECT_EQ(names, std::vector<std::string>{"kept"});
     EXPECT_TRUE(registry.IsValid());
+}
 
-    // Without any key open, reads and writes do nothing either.
-    SetConfigHome(FDir.File("config"));
+TEST_F(SafeRegistry, WithoutAnOpenKeyReadsAndWritesDoNothing) {
     TSafeRegistry fresh(HKEY_CURRENT_USER);
     fresh.WriteInteger("x", 1);
     EXPECT_EQ(fresh.ReadInteger("x", 3), 3);
-    EXPECT_FALSE(Exists(HiveFile()));
+    EXPECT_TRUE(Untouched());
 }
 
 TEST_F(SafeRegistry, OpeningCreatesOnlyWhenAllowed) {
     TSafeRegistry registry(HKEY_CURRENT_USER);
-    EXPECT_FALSE(registry.OpenKey("A\\B", false));
-    EXPECT_FALSE(registry.KeyExists("A\\B"));
-    EXPECT_TRUE(registry.OpenKey("A\\B", true));
-    EXPECT_TRUE(registry.KeyExists("\\A\\B"));
-    EXPECT_TRUE(registry.OpenKeyReadOnly("\\A"));
+    EXPECT_FALSE(registry.OpenKey(Key + "\\B", false));
+    EXPECT_FALSE(registry.KeyExists(Key + "\\B"));
+    EXPECT_TRUE(registry.OpenKey(Key + "\\B", true));
+    EXPECT_TRUE(registry.KeyExists("\\" + Key + "\\B"));
+    EXPECT_TRUE(registry.OpenKeyReadOnly("\\" + Key));
     registry.WriteInteger("v", 1);  // read-only: dropped
     EXPECT_FALSE(registry.ValueExists("v"));
     EXPECT_TRUE(registry.DeleteKey("B"));
     EXPECT_FALSE(registry.DeleteKey("B"));
-    EXPECT_FALSE(registry.KeyExists("\\A\\B"));
+    EXPECT_FALSE(registry.KeyExists("\\" + Key + "\\B"));
 }
 
 TEST_F(SafeRegistry, TheValidFlag) {
-    PutHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\"b\"=dword:00000002\n"
-            "[HKEY_CURRENT_USER\\K\\Sub]\n");
+    Plant(Key, "a", REG_DWORD, std::string("\x01\0\0\0", 4));
+    Plant(Key, "b", REG_DWORD, std::string("\x02\0\0\0", 4));
+    Plant(Key + "\\Sub", "x", REG_SZ, "");
     TSafeRegistry registry(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey("K", false));
+    ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_EQ(registry.GetRootKey(), HKEY_CURRENT_USER);
     EXPECT_EQ(registry.GetAccess(), KEY_ALL_ACCESS);
 
@@ -94,7 +101,7 @@ TEST_F(SafeRegistry, TheValidFlag) {
     // While invalid: defaults, no writes, no opening, no asking; deleting still acts.
     EXPECT_EQ(registry.ReadInteger("a", -1), -1);
     registry.WriteInteger("c", 3);
-    EXPECT_FALSE(registry.OpenKey("K", false));
+    EXPECT_FALSE(registry.OpenKey(Key, false));
     EXPECT_FALSE(registry.ValueExists("a"));
     EXPECT_FALSE(registry.KeyExists("Sub"));
     EXPECT_EQ(registry.GetDataType("a"), rdUnknown);
@@ -103,7 +110,12 @@ TEST_F(SafeRegistry, TheValidFlag) {
     EXPECT_EQ(names, std::vector<std::string>{"kept"});
     EXPECT_TRUE(registry.DeleteValue("b"));
     EXPECT_TRUE(registry.DeleteKey("Sub"));
-    EXPECT_EQ(Hive(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:00000001\n\n");
+    uint32_t type = 0;
+    std::string data;
+    EXPECT_TRUE(Stored(Key, "a", type, data));
+    EXPECT_FALSE(Stored(Key, "b", type, data));
+    EXPECT_FALSE(Stored(Key, "c", type, data));
+    EXPECT_FALSE(KeyStored(Key + "\\Sub"));
 
     // A successful change of access mask makes it valid again.
     registry.SetAccess(0xffffffffu);
@@ -114,7 +126,6 @@ TEST_F(SafeRegistry, TheValidFlag) {
     registry.SetRootKey(HKEY_LOCAL_MACHINE);     // and so does a change of root key
     EXPECT_TRUE(registry.IsValid());
     EXPECT_EQ(registry.ReadInteger("a", -1), -1);  // which closed the key
-    EXPECT_FALSE(registry.OpenKey("Software", true));
 }
 
 TEST_F(SafeRegistry, AnAccessorNeverUsedTouchesNothing) {
@@ -123,7 +134,7 @@ TEST_F(SafeRegistry, AnAccessorNeverUsedTouchesNothing) {
         TSafeRegistry registry(HKEY_CURRENT_USER);
         EXPECT_EQ(registry.GetRootKey(), HKEY_CURRENT_USER);
     }
-    EXPECT_FALSE(Exists(Config()));
+    EXPECT_TRUE(Untouched());
 }
 
 }  // namespace

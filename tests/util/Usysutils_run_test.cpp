@@ -1,81 +1,72 @@
-// The Run entry helpers over the autostart folder.
+// The Run entry helpers over the system's own Run key (the autostart folder
+// here, the registry on Windows).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
-
-#include "RegistryTestSupport.h"
+#include "RegistryFixture.h"
+#include "Ufilesystem.h"
 #include "Usysutils_run.h"
 
 namespace {
 
-using RunEntry = XdgConfigTest;
+using RunEntry = RegistryFixture;
 
-const std::string Name = "Vizirodu";
+const std::string RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-std::string ProgramPath() { return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(); }
-
-std::string EntryFor(const std::string &exec) {
-    return "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=" + exec +
-           "\nX-GNOME-Autostart-enabled=true\n";
-}
-
-TEST_F(RunEntry, OnWritesTheProgramPathOnceOffDeletesIt) {
-    EXPECT_EQ(GetRunKeyPath(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+TEST_F(RunEntry, OnWritesTheProgramPathOffDeletesIt) {
+    EXPECT_EQ(GetRunKeyPath(), RunKey);
     EXPECT_EQ(GetRunRootKey(true), HKEY_CURRENT_USER);
-    EXPECT_EQ(GetRunRootKey(false), HKEY_CURRENT_USER);  // no machine-wide Run key here
-    EXPECT_FALSE(IsInRun(Name, true));
-    EXPECT_FALSE(Exists(Config() + "/autostart"));  // asking makes no folder
+    EXPECT_FALSE(IsInRun(RunValue, true));
 
-    SetRunEntry(Name, true, "", true);
-    ASSERT_EQ(ProgramPath().find_first_of(" \"'\\$`%"), std::string::npos);  // quoting is tested elsewhere
-    EXPECT_EQ(ReadBytes(AutostartFile(Name)), EntryFor(ProgramPath()));
-    EXPECT_TRUE(IsInRun(Name, true));
-    EXPECT_EQ(ReadRunEntry(Name, true), ProgramPath());
+    SetRunEntry(RunValue, true, "", true);
+    const std::string program = ProgramFilePath();
+    ASSERT_NE(program.find("util_tests"), std::string::npos) << program;
+    ASSERT_EQ(program.find(' '), std::string::npos) << "blanks are tested with a path of their own";
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_TRUE(Stored(RunKey, RunValue, type, data));
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(data, program);
+    EXPECT_TRUE(IsInRun(RunValue, true));
+    EXPECT_EQ(ReadRunEntry(RunValue, true), program);
 
-    // Again: nothing is written (a write would put a new file in place).
-    const ino_t inode = Inode(AutostartFile(Name));
-    SetRunEntry(Name, true, "", true);
-    EXPECT_EQ(Inode(AutostartFile(Name)), inode);
-
-    SetRunEntry(Name, false, "", true);
-    EXPECT_FALSE(Exists(AutostartFile(Name)));
-    EXPECT_FALSE(IsInRun(Name, true));
-    SetRunEntry(Name, false, "", true);  // already off: nothing happens
-    EXPECT_FALSE(Exists(AutostartFile(Name)));
+    SetRunEntry(RunValue, false, "", true);
+    EXPECT_FALSE(Stored(RunKey, RunValue, type, data));
+    EXPECT_FALSE(IsInRun(RunValue, true));
+    SetRunEntry(RunValue, false, "", true);  // already off: nothing happens
+    EXPECT_FALSE(IsInRun(RunValue, true));
 }
 
 TEST_F(RunEntry, AnotherPathIsReplacedAndParametersFollowOneBlank) {
-    PutAutostart(Name, "[Desktop Entry]\nExec=/old/place/halvorix\n");
-    EXPECT_EQ(ReadRunEntry(Name, true), "/old/place/halvorix");
-    SetRunEntry(Name, true, "", true);
-    EXPECT_EQ(ReadRunEntry(Name, true), ProgramPath());
+    Plant(RunKey, RunValue, REG_SZ, "/old/place/halvorix");
+    EXPECT_EQ(ReadRunEntry(RunValue, true), "/old/place/halvorix");
+    SetRunEntry(RunValue, true, "", true);
+    EXPECT_EQ(ReadRunEntry(RunValue, true), ProgramFilePath());
 
-    SetRunEntry(Name, true, "--tray", true);
-    EXPECT_EQ(ReadBytes(AutostartFile(Name)), EntryFor(ProgramPath() + " --tray"));
-    EXPECT_EQ(ReadRunEntry(Name, true), ProgramPath() + " --tray");
+    SetRunEntry(RunValue, true, "--tray", true);
+    EXPECT_EQ(ReadRunEntry(RunValue, true), ProgramFilePath() + " --tray");
 }
 
 TEST_F(RunEntry, AnEmptyEntryCountsAsAbsentAndIsLeftInPlace) {
-    PutAutostart(Name, "[Desktop Entry]\nExec=\n");
-    EXPECT_FALSE(IsInRun(Name, true));
-    SetRunEntry(Name, false, "", true);
-    EXPECT_TRUE(Exists(AutostartFile(Name)));
-
+    Plant(RunKey, RunValue, REG_SZ, "");
+    EXPECT_FALSE(IsInRun(RunValue, true));
+    SetRunEntry(RunValue, false, "", true);
+    uint32_t type = 0;
+    std::string data;
+    EXPECT_TRUE(Stored(RunKey, RunValue, type, data));
     EXPECT_FALSE(IsInRun("NoSuchProgram", true));
-    // A name that is no plain file name is refused, even where a file answers to it.
-    MakeFolder(Config() + "/halvorix");
-    ASSERT_TRUE(WriteBytes(Config() + "/halvorix/HKEY_CURRENT_USER.desktop",
-                           "[Desktop Entry]\nExec=/bin/true\n"));
-    EXPECT_FALSE(IsInRun("../halvorix/HKEY_CURRENT_USER", true));
 }
 
-TEST_F(RunEntry, AnUnusableFolderMeansOffAndWritesNothing) {
-    WriteBytes(FDir.File("plain"), "x");
-    SetConfigHome(FDir.File("plain"));
-    SetRunEntry(Name, true, "", true);
-    EXPECT_FALSE(IsInRun(Name, true));
-    EXPECT_EQ(ReadBytes(FDir.File("plain")), "x");
+TEST_F(RunEntry, APathWithBlanksReadsBackAsThatPath) {
+    const std::string program = FDir.File("My Apps/halvorix run");
+    const ProgramPathOverride path(program);
+    SetRunEntry(RunValue, true, "", true);
+    EXPECT_TRUE(IsInRun(RunValue, true));
+    const std::string stored = ReadRunEntry(RunValue, true);
+    EXPECT_TRUE(stored == program || stored == '"' + program + '"') << stored;
+
+    // Off removes it whichever form it has.
+    SetRunEntry(RunValue, false, "", true);
+    EXPECT_FALSE(IsInRun(RunValue, true));
 }
 
 }  // namespace

@@ -56,10 +56,14 @@ inline TRegDataType DataTypeOfRegType(uint32_t type) {
     }
 }
 
-// The handles Windows predefines as root keys (0x80000000 to 0x80000006).
+// The handles Windows predefines as root keys (0x80000000 to 0x80000006). The
+// Windows headers sign-extend them to the pointer's width (HKEY_CURRENT_USER is
+// 0xffffffff80000001 in a 64-bit program); the names above do not.
 inline bool IsPredefinedRoot(HKEY root) {
     const uintptr_t v = reinterpret_cast<uintptr_t>(root);
-    return v >= 0x80000000u && v <= 0x80000006u;
+    const uint32_t low = uint32_t(v);
+    const bool extended = v == low || v == uintptr_t(intptr_t(int32_t(low)));
+    return extended && low >= 0x80000000u && low <= 0x80000006u;
 }
 
 class ERegistryError : public std::runtime_error {

@@ -11,6 +11,15 @@ namespace {
     throw ERegistryError(code ? what + " (error " + std::to_string(code) + ")" : what);
 }
 
+// The Win32 calls read a name only up to its first NUL, so "a\0b" would reach
+// the value "a": a name holding NUL names nothing here.
+bool HoldsNul(const std::string &name) { return name.find('\0') != std::string::npos; }
+
+const char *CName(const std::string &name) {
+    if (HoldsNul(name)) Fail("a name cannot hold NUL");
+    return name.c_str();
+}
+
 class TWin32RegistryStore : public TRegistryStoreBase {
 public:
     TWin32RegistryStore()
@@ -73,6 +82,7 @@ public:
     }
 
     bool KeyExists(const std::string &path) override {
+        if (HoldsNul(path)) return false;
         HKEY base;
         const std::string sub = Resolve(path, base);
         HKEY key = nullptr;
@@ -82,13 +92,16 @@ public:
     }
 
     bool ValueExists(const std::string &name) override {
+        const HKEY key = Current();
         DWORD type = 0;
-        return RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+        return !HoldsNul(name) &&
+               RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     TRegDataType GetDataType(const std::string &name) override {
+        const HKEY key = Current();
         DWORD type = 0;
-        if (RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        if (HoldsNul(name) || RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
             return rdUnknown;
         return DataTypeOfRegType(type);
     }
@@ -127,7 +140,7 @@ public:
     }
 
     void DeleteValue(const std::string &name) override {
-        const LONG r = RegDeleteValueA(Current(), name.c_str());
+        const LONG r = RegDeleteValueA(Current(), CName(name));
         if (r != ERROR_SUCCESS) Fail("cannot delete value '" + name + "'", r);
     }
 
@@ -151,6 +164,7 @@ private:
         const bool absolute = !path.empty() && path[0] == '\\';
         base = (absolute || !FCurrent) ? FRoot : FCurrent;
         std::string sub = absolute ? path.substr(1) : path;
+        if (HoldsNul(sub)) Fail("a key name cannot hold NUL");
         while (!sub.empty() && sub.back() == '\\') sub.pop_back();
         return sub;
     }
@@ -162,7 +176,7 @@ private:
 
     std::string Query(const std::string &name, DWORD &type) {
         DWORD size = 0;
-        LONG r = RegQueryValueExA(Current(), name.c_str(), nullptr, &type, nullptr, &size);
+        LONG r = RegQueryValueExA(Current(), CName(name), nullptr, &type, nullptr, &size);
         std::string data;
         while (r == ERROR_SUCCESS || r == ERROR_MORE_DATA) {
             data.resize(size);
@@ -177,7 +191,7 @@ private:
     }
 
     void Set(const std::string &name, DWORD type, const void *data, DWORD size) {
-        const LONG r = RegSetValueExA(Current(), name.c_str(), 0, type, static_cast<const BYTE *>(data), size);
+        const LONG r = RegSetValueExA(Current(), CName(name), 0, type, static_cast<const BYTE *>(data), size);
         if (r != ERROR_SUCCESS) Fail("Failed to set data for '" + name + "'", r);
     }
 

@@ -1,0 +1,50 @@
+// The pictures of the start-up and memory measurements: a few twelve-megapixel
+// files of different kinds and shapes, and as many hard links to them as the list
+// needs, so every entry is a path of its own that the catalogue really opens.
+//   startup_pictures FOLDER COUNT LISTFILE
+// Makes the pictures in FOLDER (once; they are kept for the next call) and writes
+// LISTFILE naming COUNT of them, one line per picture as the program keeps it.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PictureFiles.h"
+
+namespace {
+struct Base {
+    const char *name;
+    int width, height;
+};
+constexpr Base kBases[] = {{"a.jpg", 4000, 3000}, {"b.png", 3000, 4000}, {"c.jpeg", 4240, 2830},
+                           {"d.bmp", 4000, 3000}};
+
+long FileSize(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s FOLDER COUNT LISTFILE\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);  // finds the picture writers
+    const std::string folder = std::string(argv[1]) + "/";
+    const long count = std::atol(argv[2]);
+    for (const Base &b : kBases)
+        if (FileSize(folder + b.name) < 0 && !WritePicture(folder + b.name, b.width, b.height)) return 1;
+    std::ofstream list(argv[3], std::ios::binary);
+    for (long i = 0; i < count; ++i) {
+        const Base &b = kBases[size_t(i) % std::size(kBases)];
+        const std::string link = folder + "p" + std::to_string(i) + "-" + b.name;
+        if (FileSize(link) < 0 && ::link((folder + b.name).c_str(), link.c_str()) != 0) return 1;
+        list << link << '\t' << b.width << 'x' << b.height << '\t' << FileSize(link) << "\r\n";
+    }
+    return list.good() ? 0 : 1;
+}

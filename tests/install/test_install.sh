@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary prefix, or packages it, and checks
+# what a desktop finds there.
+#   test_install.sh install|package BUILD_DIR
+set -euo pipefail
+what=$1 build=$2
+app_id=org.halvorix.Halvorix
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The files the menu and the icon theme look for, below root (a prefix or a
+# package's tree), and what the desktop's tools say of them.
+check_tree() {
+  local root=$1
+  [ -x "$root/bin/halvorix" ] || fail "no executable halvorix in $root/bin"
+  local desktop=$root/share/applications/$app_id.desktop
+  [ -f "$desktop" ] || fail "no Desktop Entry at $desktop"
+  desktop-file-validate "$desktop" || fail "the Desktop Entry does not validate"
+  grep -qx "Icon=$app_id" "$desktop" || fail "the Desktop Entry names another icon"
+  grep -qx "Exec=halvorix" "$desktop" || fail "the Desktop Entry starts something else"
+  local metainfo=$root/share/metainfo/$app_id.metainfo.xml
+  [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
+  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
+  [ -f "$root/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+  for size in 16 22 24 32 48 64 128 256; do
+    local png=$root/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    [ -f "$png" ] || fail "no ${size}px icon"
+    file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a ${size}px PNG"
+  done
+  [ -f "$root/share/doc/halvorix/copyright" ] || fail "no copyright file"
+}
+
+case "$what" in
+install)
+  cmake --install "$build" --prefix "$work/usr" >/dev/null
+  check_tree "$work/usr"
+  # Nothing but the program and its data: no libraries, headers or test programs.
+  extra=$(cd "$work/usr" && find . -type f | grep -vE '^\./(bin/halvorix|share/(applications|metainfo|icons|doc)/)' || true)
+  [ -z "$extra" ] || fail "unexpected files installed: $extra"
+  ;;
+package)
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
+  deb=$(ls "$work"/out/halvorix_*_*.deb 2>/dev/null | head -1)
+  [ -n "$deb" ] || fail "cpack made no halvorix_VERSION_ARCH.deb"
+  [ "$(dpkg-deb -f "$deb" Package)" = halvorix ] || fail "the package is not called halvorix"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for dep in libqt6widgets6 libqt6gui6 libjpeg62-turbo libc6 qt6-qpa-plugins qt6-image-formats-plugins; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+  done
+  listing=$(dpkg-deb -c "$deb")
+  grep -q ' \./usr/bin/halvorix$' <<<"$listing" || fail "the package holds no /usr/bin/halvorix"
+  mkdir "$work/tree"
+  dpkg-deb -x "$deb" "$work/tree"
+  check_tree "$work/tree/usr"
+  ;;
+*) fail "usage: $0 install|package BUILD_DIR" ;;
+esac
+echo "ok: $what"
