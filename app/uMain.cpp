@@ -487,9 +487,17 @@ void TfmMain::RestoreFromTray() {
 
 // The window manager's frame around the window, noted while it is mapped (a
 // hidden window has none to ask for): Qt's own guess may be off by a title bar.
+bool TfmMain::GetFramedRect(QRect &outer) {
+    TScreenRect rect;
+    if (!isVisible() || !windowHandle() || !GetDesktop().GetWindowRect(TNativeWindow(winId()), rect))
+        return false;
+    outer = QRect(rect.left, rect.top, rect.width, rect.height);
+    return true;
+}
+
 void TfmMain::NoteFrame() {
     QRect outer;
-    if (!isVisible() || !windowHandle() || !GetDesktop().GetWindowRect(TNativeWindow(winId()), outer)) return;
+    if (!GetFramedRect(outer)) return;
     const QRect client = geometry();
     if (!outer.contains(client)) return;
     FFrame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
@@ -516,9 +524,7 @@ void TfmMain::CentreInWorkArea() {
 
 void TfmMain::CorrectPlace() {
     QRect outer;
-    if (!FWantedCorner || !isVisible() || !windowHandle() ||
-        !GetDesktop().GetWindowRect(TNativeWindow(winId()), outer))
-        return;
+    if (!FWantedCorner || !GetFramedRect(outer)) return;
     const QPoint off = *FWantedCorner - outer.topLeft();
     FWantedCorner.reset();
     if (!off.isNull()) move(pos() + off);

@@ -172,6 +172,8 @@ private:
     void FollowVisibility();
     void FollowTray();
     void CentreInWorkArea();
+    // The window's rectangle with the window manager's frame, while it is shown.
+    bool GetFramedRect(QRect &outer);
     void NoteFrame();
     void CorrectPlace();
     void ShowTaskbarButton();

@@ -14,11 +14,14 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <string>
 
 #include "RegistryTestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
+#include "Ufilelistprompts.h"
+#include "uFileList.h"
 #include "Uimageslist.h"
 #include "Usysutils.h"
 #include "uMain.h"
@@ -166,14 +169,30 @@ TEST_F(SettingsWindow, TheMenuCheckMarkFollowsTheRunEntry) {
     EXPECT_EQ(fm.cbAutoStart->currentIndex(), 1);
 }
 
-// Five quick selections decode one picture, the last, 0.3 s after it; removing
-// the previewed entry hides the preview and disables "Test Splash".
+namespace {
+// Answers every question of the list frame with Yes.
+class YesPrompts : public TFileListPrompts {
+public:
+    bool AskYesNo(QWidget *, const QString &, const QString &) override { return true; }
+};
+}  // namespace
+
+// Five quick arrow presses in the list decode one picture, the last, 0.3 s
+// after the last key; clearing the selection keeps it, and removing the
+// previewed entry through the frame hides it and disables "Test Splash".
 TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
-    std::vector<TImageListItem *> entries;
-    for (int i = 0; i < 5; ++i) entries.push_back(GetFactory()->GetImagesList()->Find(Picture("p" + std::to_string(i) + ".png", 400 + i, 300)));
+    for (int i = 0; i < 5; ++i) Picture("p" + std::to_string(i) + ".png", 400 + i, 300);
     TfmMain fm;
-    for (TImageListItem *entry : entries) {
-        fm.ImageSelected(entry);
+    fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
+    QTreeView *list = fm.frmFiles->lvView;
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    QApplication::setActiveWindow(&fm);
+    list->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        if (i == 0)
+            list->setCurrentIndex(list->model()->index(0, 0));
+        else
+            QTest::keyClick(list, Qt::Key_Down);
         Advance(0.05);
         QTest::qWait(120);
     }
@@ -181,14 +200,18 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     Advance(0.3);
     ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled() && !fm.PreviewPicture().isNull(); }));
     EXPECT_EQ(fm.PreviewDecodes(), 1);
-    EXPECT_EQ(fm.PreviewPicture().width(), 404);
+    EXPECT_EQ(fm.PreviewPicture().width(), 404);  // the picture at its natural size
     EXPECT_LE(fm.imgPreview->pixmap().width(), 189);
     // Clearing the selection keeps the picture.
-    fm.ImageSelected(nullptr);
+    list->clearSelection();
     Advance(1);
     QTest::qWait(150);
     EXPECT_TRUE(fm.btnSplash->isEnabled());
-    fm.ImageRemoved(entries.back());
+    EXPECT_FALSE(fm.imgPreview->isHidden());
+    // Removing it hides the preview.
+    list->setCurrentIndex(list->model()->index(4, 0));
+    fm.frmFiles->acRemove->trigger();
+    ASSERT_EQ(list->model()->rowCount(), 4);
     ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
     EXPECT_TRUE(fm.imgPreview->isHidden());
 }

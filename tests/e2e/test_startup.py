@@ -55,8 +55,8 @@ def main():
         desk.wait_for(lambda: wid not in desk.run(["xdotool", "search", "--onlyvisible", "--name", "^Halvorix$"],
                                                    check=False).split(), "the window to hide")
         t.check(app.poll() is None, "closing the window ended the program")
-        app.terminate()
-        app.wait(timeout=15)
+        app.terminate()  # SIGTERM ends it as "Terminate" does
+        t.check(app.wait(timeout=15) == 0, "SIGTERM did not end the program normally")
     t.finish()
 
 

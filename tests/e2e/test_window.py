@@ -4,7 +4,8 @@ time, position and order are chosen; "Activate" hides the window and the splashe
 follow in name order at the screen's centre; the tray menu brings the window
 back and "Terminate" ends the program with the registry and images.lst holding
 what they should. Then: started with the autostart entry, no window appears and
-splashing starts; a SIGKILL a second after a change keeps that change."""
+splashing starts; a SIGKILL a second after a change keeps that change, and
+SIGTERM saves like "Terminate"."""
 import os
 import shutil
 import signal
@@ -194,6 +195,23 @@ def main():
         os.kill(app.pid, signal.SIGKILL)
         app.wait()
         t.check('"period"=dword:00000002' in hive(desk), "the change before SIGKILL is lost")
+
+        # SIGTERM right after a change saves like "Terminate", also with the file dialog open.
+        app = desk.start([program], name="halvorix")
+        wid = settings_window(desk)
+        time.sleep(0.5)
+        choose(desk, wid, (116, 33), 3)    # "Every 3 seconds"
+        click(desk, wid, 252, 19)
+        desk.wait_for(lambda: desk.find_windows("^Select Image File$"), "the file dialog")
+        os.kill(app.pid, signal.SIGTERM)
+        try:
+            code = app.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            code = None
+        t.check(code == 0, f"SIGTERM ended the program with {code}")
+        t.check('"period"=dword:00000003' in hive(desk), "the change before SIGTERM is lost")
+        with open(os.path.join(folder, "images.lst"), newline="") as f:
+            t.check(sorted(f.read().split("\r\n")[:-1]) == want, "images.lst changed by SIGTERM")
     t.finish()
 
 
