@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "RegistryTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
 #include "Ugraphics.h"
@@ -45,27 +45,19 @@ public:
     }
 };
 
-class SplashEngine : public XdgConfigTest {
+class SplashEngine : public WindowTest {
 protected:
+    SplashEngine() : WindowTest(46000.25) {}
     void SetUp() override {
-        XdgConfigTest::SetUp();
-        SetAppDirectoryOverride(FDir.Path());
-        SetNowSource([this] { return FNow; });
+        WindowTest::SetUp();
         qApp->installEventFilter(&FRecorder);
     }
     void TearDown() override {
         qApp->removeEventFilter(&FRecorder);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TfmSplash *>(w)) delete w;
-        SetNowSource({});
-        FreeFactory();
-        SetAppDirectoryOverride("");
-        XdgConfigTest::TearDown();
+        WindowTest::TearDown();
     }
-
-    TImagesList &List() { return *GetFactory()->GetImagesList(); }
-    void Advance(double seconds) { FNow += seconds / kDay; }
-    TDateTime Clock() const { return FNow; }
 
     // A 4x4 picture of one colour, added to the catalogue under name.
     std::string AddPicture(const std::string &name, QRgb colour) {
@@ -102,8 +94,6 @@ protected:
     }
 
 private:
-    TempDir FDir;
-    TDateTime FNow = 46000.25;
     SplashRecorder FRecorder;
     std::map<QRgb, std::string> FNames;
 };

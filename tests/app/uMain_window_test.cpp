@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <string>
 
-#include "RegistryTestSupport.h"
+#include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
@@ -27,19 +27,9 @@
 #include "uMain.h"
 
 namespace {
-class SettingsWindow : public XdgConfigTest {
+class SettingsWindow : public WindowTest {
 protected:
-    void SetUp() override {
-        XdgConfigTest::SetUp();
-        SetAppDirectoryOverride(FDir.Path());
-        SetNowSource([this] { return FNow; });
-    }
-    void TearDown() override {
-        SetNowSource({});
-        FreeFactory();
-        SetAppDirectoryOverride("");
-        XdgConfigTest::TearDown();
-    }
+    SettingsWindow() : WindowTest(46000.5) {}
     void Store(int32_t period, int32_t time, int8_t position, int32_t alpha, int32_t order) {
         TPersistentSettings stored(SettingsKeyPath);
         stored.SetPeriod(period);
@@ -56,9 +46,6 @@ protected:
         EXPECT_TRUE(GetFactory()->GetImagesList()->Add(path));
         return path;
     }
-    void Advance(double seconds) { FNow += seconds / 86400.0; }
-
-    TDateTime FNow = 46000.5;
 };
 
 QStringList Texts(const QComboBox *combo) {
