@@ -16,6 +16,7 @@ public:
     bool GetWindowRect(TNativeWindow, QRect &) override { return false; }
     void SetForegroundWindow(TNativeWindow) override {}
     bool ForegroundMayBeHidden() override { return false; }
+    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 """A splash on a real X server: at the given point (negative coordinates too), of
-the picture's size, with the given opacity over what lies beneath, without taking
-the focus or a taskbar entry, the newest on top, and gone when its time is up."""
+the picture's size where it lies on the screen, with the given opacity over what
+lies beneath (opaque without a compositor), without taking the focus or a taskbar
+entry, the newest on top, and gone when its time is up."""
 import os
 import subprocess
 import sys
@@ -34,9 +35,10 @@ def main():
         red_id = int(first[2])
 
         desk.wait_for(lambda: (desk.window_info(red_id) or {}).get("viewable"), "the red splash")
+        # Only what lies on the screen can be seen, and the window covers only that.
         info = desk.window_info(red_id)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == (-30, 100, 200, 150),
-                f"red splash geometry {info}")
+        t.check((info["x"], info["y"], info["width"], info["height"]) == (0, 100, 170, 150),
+                f"red splash window {info}, want the part on the screen")
 
         expected = harness.blend(RED, before.pixel(100, 200), 128)
         try:
@@ -46,8 +48,9 @@ def main():
             pass
         shot = desk.screenshot(png=os.environ.get("HALVORIX_E2E_SHOTS") and
                                os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "splash.png"))
-        # Opacity over two different backgrounds: the grey desktop and the worker's white.
-        for x, y in [(5, 240), (100, 200), (169, 100)]:
+        # Opacity over two different backgrounds: the grey desktop and the worker's
+        # white, out to the corners of the part on the screen.
+        for x, y in [(5, 240), (100, 200), (169, 100), (0, 100), (0, 249), (169, 249)]:
             want = harness.blend(RED, before.pixel(x, y), 128)
             t.check(harness.near(shot.pixel(x, y), want),
                     f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha 128 over "
@@ -97,6 +100,22 @@ def main():
         t.check(harness.near(after.pixel(100, 200), before.pixel(100, 200), 1),
                 "the screen was not restored after the splashes")
         t.check(desk.active_window() == worker_id, "the worker lost the focus")
+
+    # Without a compositor nothing blends: the splash is opaque, in its true colours
+    # (not premultiplied over black).
+    with harness.Desktop(compositor=False) as desk:
+        driver = desk.start([args.splash_driver, "100", "100", "200", "150", "128", "3000",
+                             "#ff8040"], name="splash_driver", stdout=subprocess.PIPE)
+        words = driver.stdout.readline().split()
+        t.check(words[:2] == ["SHOWN", "0"], f"the splash without compositor reported {words}")
+        desk.wait_for(lambda: (desk.window_info(int(words[2])) or {}).get("viewable"),
+                      "the splash without compositor")
+        time.sleep(0.3)
+        shot = desk.screenshot()
+        for x, y in [(100, 100), (200, 175), (299, 249)]:
+            t.check(harness.near(shot.pixel(x, y), (255, 128, 64)),
+                    f"without compositor pixel {x},{y} is {shot.pixel(x, y)}, want opaque #ff8040")
+        driver.wait(timeout=10)
     t.finish()
 
 
