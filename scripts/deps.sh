@@ -11,7 +11,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
-  gdk-pixbuf-tests libsdl2-image-tests
+  gdk-pixbuf-tests libsdl2-image-tests weston xwayland
 )
 
 wanted=("${build_packages[@]}")

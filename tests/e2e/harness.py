@@ -210,3 +210,87 @@ class Checks:
     def finish(self):
         print(f"{self.passed} passed, {self.failures} failed", flush=True)
         sys.exit(1 if self.failures else 0)
+
+
+class WestonDesktop(Desktop):
+    """weston on its headless backend with XWayland: a Wayland session in which X
+    clients run on XWayland, screenshots taken by weston-screenshooter. Raises
+    WestonUnavailable when weston cannot start here at all."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        self.width, self.height = width, height
+        self.procs = []
+        self.home = tempfile.mkdtemp(prefix="halvorix-weston-")
+        self.env = dict(os.environ)
+        for key in ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            self.env.pop(key, None)
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                        XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=runtime,
+                        WAYLAND_DISPLAY="halvorix-e2e")
+        try:
+            self._start_weston()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_weston(self):
+        if not shutil.which("weston"):
+            raise WestonUnavailable("weston is not installed")
+        log_path = os.path.join(self.home, "weston.log")
+        log = open(log_path, "w")
+        proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--debug",
+             "--socket=" + self.env["WAYLAND_DISPLAY"], f"--width={self.width}",
+             f"--height={self.height}"],
+            env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            start_new_session=True)
+        log.close()
+        self.procs.append(("weston", proc))
+        deadline = time.monotonic() + 20
+        display = None
+        while display is None:
+            if proc.poll() is not None:
+                raise WestonUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
+            if time.monotonic() > deadline:
+                raise WestonUnavailable("weston did not start: " + open(log_path).read()[-2000:])
+            for line in open(log_path):
+                if "xserver listening on display" in line:
+                    display = line.rsplit(" ", 1)[1].strip()
+            time.sleep(0.05)
+        self.display = display
+        self.env["DISPLAY"] = display
+        # XWayland starts with its first client; its window manager then owns the
+        # compositor's selection.
+        self.wait_for(lambda: "window id" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), "XWayland")
+
+    def screenshot(self, png=None):
+        """The whole output as rows of (r, g, b), taken by weston-screenshooter in a
+        folder of its own (it writes wayland-screenshot-<time>.png where it runs)."""
+        folder = tempfile.mkdtemp(dir=self.home)
+        for _ in range(3):
+            try:
+                subprocess.run(["weston-screenshooter"], env=self.env, cwd=folder, timeout=10,
+                               check=True, capture_output=True)
+            except subprocess.TimeoutExpired:
+                continue
+            files = [f for f in os.listdir(folder) if f.endswith(".png")]
+            if files:
+                path = os.path.join(folder, files[0])
+                if png:
+                    shutil.copy(path, png)
+                raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                                     check=True, timeout=30).stdout
+                shutil.rmtree(folder, ignore_errors=True)
+                return Shot(raw, self.width, self.height)
+        raise RuntimeError("weston-screenshooter gave no screenshot")
+
+
+class WestonUnavailable(Exception):
+    pass
+
+
+# The exit code with which a test tells CTest it was skipped.
+SKIPPED = 77
