@@ -24,18 +24,7 @@ def parse_args():
 class Desktop:
     def __init__(self, width=WIDTH, height=HEIGHT, compositor=True):
         self.width, self.height = width, height
-        self.procs = []
-        self.home = tempfile.mkdtemp(prefix="halvorix-e2e-")
-        self.env = dict(os.environ)
-        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
-            self.env.pop(key, None)
-        self.env.update(
-            HOME=self.home,
-            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-            XDG_DATA_HOME=os.path.join(self.home, "data"),
-            XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
-        )
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
         try:
             self._start_x()
             self.start(["icewm"], name="icewm")
@@ -46,6 +35,20 @@ class Desktop:
         except BaseException:
             self.close()
             raise
+
+    def _private_home(self, prefix, drop):
+        """A home and runtime folder of the desktop's own, and the environment
+        without the variables in drop."""
+        self.procs = []
+        self.home = tempfile.mkdtemp(prefix=prefix)
+        self.env = {k: v for k, v in os.environ.items() if k not in drop}
+        self.env.update(
+            HOME=self.home,
+            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+            XDG_DATA_HOME=os.path.join(self.home, "data"),
+            XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
+        )
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
 
     # -- processes ---------------------------------------------------------
     def _start_x(self):
@@ -184,6 +187,25 @@ class Shot:
         return tuple(self.raw[i:i + 3])
 
 
+def check_splash(t, desk, wid, rect, colour, alpha, before, shot, inside=(), outside=()):
+    """The splash's window covers exactly rect = (x, y, w, h); the shot shows colour
+    at alpha over what before showed at rect's corners and at the inside points, and
+    nothing changed at the outside points."""
+    info = desk.window_info(wid)
+    t.check((info["x"], info["y"], info["width"], info["height"]) == rect,
+            f"splash window {info}, want {rect}")
+    x0, y0, w, h = rect
+    corners = [(x0, y0), (x0 + w - 1, y0), (x0, y0 + h - 1), (x0 + w - 1, y0 + h - 1)]
+    for x, y in corners + list(inside):
+        want = blend(colour, before.pixel(x, y), alpha)
+        t.check(near(shot.pixel(x, y), want),
+                f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha {alpha} over "
+                f"{before.pixel(x, y)})")
+    for x, y in outside:
+        t.check(near(shot.pixel(x, y), before.pixel(x, y), 1),
+                f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
+
+
 def blend(fg, bg, alpha):
     a = alpha / 255.0
     return tuple(round(f * a + b * (1 - a)) for f, b in zip(fg, bg))
@@ -219,16 +241,8 @@ class WestonDesktop(Desktop):
 
     def __init__(self, width=WIDTH, height=HEIGHT):
         self.width, self.height = width, height
-        self.procs = []
-        self.home = tempfile.mkdtemp(prefix="halvorix-weston-")
-        self.env = dict(os.environ)
-        for key in ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
-            self.env.pop(key, None)
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=runtime,
-                        WAYLAND_DISPLAY="halvorix-e2e")
+        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self.env["WAYLAND_DISPLAY"] = "halvorix-e2e"
         try:
             self._start_weston()
         except BaseException:

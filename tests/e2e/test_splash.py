@@ -35,11 +35,6 @@ def main():
         red_id = int(first[2])
 
         desk.wait_for(lambda: (desk.window_info(red_id) or {}).get("viewable"), "the red splash")
-        # Only what lies on the screen can be seen, and the window covers only that.
-        info = desk.window_info(red_id)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == (0, 100, 170, 150),
-                f"red splash window {info}, want the part on the screen")
-
         expected = harness.blend(RED, before.pixel(100, 200), 128)
         try:
             desk.wait_for(lambda: harness.near(desk.screenshot().pixel(100, 200), expected),
@@ -48,17 +43,12 @@ def main():
             pass
         shot = desk.screenshot(png=os.environ.get("HALVORIX_E2E_SHOTS") and
                                os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "splash.png"))
-        # Opacity over two different backgrounds: the grey desktop and the worker's
-        # white, out to the corners of the part on the screen.
-        for x, y in [(5, 240), (100, 200), (169, 100), (0, 100), (0, 249), (169, 249)]:
-            want = harness.blend(RED, before.pixel(x, y), 128)
-            t.check(harness.near(shot.pixel(x, y), want),
-                    f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha 128 over "
-                    f"{before.pixel(x, y)})")
-        # Exactly at the given point: nothing beyond its edges changed.
-        for x, y in [(170, 150), (100, 99), (100, 250), (0, 250)]:
-            t.check(harness.near(shot.pixel(x, y), before.pixel(x, y), 1),
-                    f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
+        # Only the part on the screen can be seen, and the window covers only that:
+        # the opacity over two different backgrounds (the grey desktop and the
+        # worker's white), and nothing beyond its edges changed.
+        harness.check_splash(t, desk, red_id, (0, 100, 170, 150), RED, 128, before, shot,
+                             inside=[(5, 240), (100, 200)],
+                             outside=[(170, 150), (100, 99), (100, 250), (0, 250)])
 
         t.check(desk.active_window() == worker_id, "showing the splash took the focus")
         t.check(red_id not in desk.client_list(), "the splash has a taskbar entry")

@@ -43,21 +43,14 @@ def main():
         splash = int(words[2])
         # An X window: the program runs on XWayland, not as a Wayland client.
         desk.wait_for(lambda: (desk.window_info(splash) or {}).get("viewable"), "the splash")
-        info = desk.window_info(splash)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == (0, 100, 170, 150),
-                f"splash window {info}, want the part on the screen")
-        t.check(info["override_redirect"], "the splash is managed by the window manager")
+        t.check(desk.window_info(splash)["override_redirect"],
+                "the splash is managed by the window manager")
         time.sleep(0.5)
         shot = desk.screenshot(png=os.environ.get("HALVORIX_E2E_SHOTS") and
                                os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "weston.png"))
-        for x, y in [(0, 100), (169, 100), (0, 249), (169, 249), (60, 150), (100, 200)]:
-            want = harness.blend(RED, before.pixel(x, y), 128)
-            t.check(harness.near(shot.pixel(x, y), want),
-                    f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha 128 over "
-                    f"{before.pixel(x, y)})")
-        for x, y in [(170, 150), (100, 99), (100, 250), (0, 250), (170, 249)]:
-            t.check(harness.near(shot.pixel(x, y), before.pixel(x, y), 1),
-                    f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
+        harness.check_splash(t, desk, splash, (0, 100, 170, 150), RED, 128, before, shot,
+                             inside=[(60, 150), (100, 200)],
+                             outside=[(170, 150), (100, 99), (100, 250), (0, 250), (170, 249)])
         t.check(desk.active_window() == active, f"the active window became {desk.active_window()}")
         t.check(focus_window(desk) == focus, f"the keyboard focus moved to {focus_window(desk)}")
         t.check(driver.wait(timeout=15) == 0, "the driver failed")
