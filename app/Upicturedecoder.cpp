@@ -3,10 +3,11 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Ugraphics.h"
 #include "Uimageslist.h"
 
-TPictureDecoder::TPictureDecoder(TDecoded onDecoded, QObject *parent)
-    : QObject(parent), FOnDecoded(std::move(onDecoded)) {
+TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QObject *parent)
+    : QObject(parent), FOnDecoded(std::move(onDecoded)), FPrepare(prepare) {
     connect(&FWatcher, &QFutureWatcherBase::finished, this, &TPictureDecoder::Finished);
 }
 
@@ -18,8 +19,11 @@ bool TPictureDecoder::Start(const std::string &path) {
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run(
-        [path]() -> std::shared_ptr<TGraphic> { return TImageListItem(path).CreateGraphic(); }));
+    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare]() -> std::shared_ptr<TGraphic> {
+        std::shared_ptr<TGraphic> picture = TImageListItem(path).CreateGraphic();
+        if (!picture || !prepare) return picture;
+        return std::make_shared<TBitmap>(prepare(picture->ToImage()));
+    }));
     return true;
 }
 
@@ -32,6 +36,6 @@ void TPictureDecoder::Finished() {
     FOnDecoded(path, picture.get());
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
-    // and keeps them until it closes.
+    // and lets them go on a worker too, when it closes.
     if (picture) QThreadPool::globalInstance()->start([last = std::move(picture)] {});
 }

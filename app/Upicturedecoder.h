@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QImage>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -18,7 +19,12 @@ public:
     // path, and the picture (lent for the call) or none when the file does not decode.
     using TDecoded = std::function<void(const std::string &path, const TGraphic *picture)>;
 
-    explicit TPictureDecoder(TDecoded onDecoded, QObject *parent = nullptr);
+    // What the worker does to the decoded pixels before it hands them over
+    // (turning them into the format they are shown in); called on the worker.
+    using TPrepare = QImage (*)(QImage);
+
+    explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr,
+                             QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
     ~TPictureDecoder() override;
 
@@ -32,6 +38,7 @@ private:
     void Finished();
 
     TDecoded FOnDecoded;
+    TPrepare FPrepare;
     QFutureWatcher<std::shared_ptr<TGraphic>> FWatcher;
     std::string FPath;
     bool FBusy = false;

@@ -20,6 +20,8 @@ public:
         ::SetForegroundWindow(Handle(window));
     }
     bool ForegroundMayBeHidden() override { return false; }
+    // A layered window is blended at its opacity, with or without composition.
+    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 
 private:
     static HWND Handle(TNativeWindow window) { return reinterpret_cast<HWND>(uintptr_t(window)); }
