@@ -6,8 +6,8 @@
 #include "Ugraphics.h"
 #include "Uimageslist.h"
 
-TPictureDecoder::TPictureDecoder(TDecoded onDecoded, QSize fitInto, QObject *parent)
-    : QObject(parent), FOnDecoded(std::move(onDecoded)), FFitInto(fitInto) {
+TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QSize fitInto, QObject *parent)
+    : QObject(parent), FOnDecoded(std::move(onDecoded)), FPrepare(prepare), FFitInto(fitInto) {
     connect(&FWatcher, &QFutureWatcherBase::finished, this, &TPictureDecoder::Finished);
 }
 
@@ -19,9 +19,11 @@ bool TPictureDecoder::Start(const std::string &path) {
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run([path, fitInto = FFitInto]() -> TResult {
+    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
         TResult result{TImageListItem(path).CreateGraphic(), QImage()};
-        if (result.picture && !fitInto.isEmpty()) {
+        if (!result.picture) return result;
+        if (prepare) result.picture = std::make_shared<TBitmap>(prepare(result.picture->ToImage()));
+        if (!fitInto.isEmpty()) {
             result.fitted = result.picture->ToImage();
             if (result.fitted.width() > fitInto.width() || result.fitted.height() > fitInto.height())
                 result.fitted = result.fitted.scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -43,6 +45,6 @@ void TPictureDecoder::Finished() {
     FFitted = QImage();
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
-    // and keeps them until it closes.
+    // and lets them go on a worker too, when it closes.
     if (picture) QThreadPool::globalInstance()->start([last = std::move(picture)] {});
 }

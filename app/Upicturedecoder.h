@@ -20,9 +20,14 @@ public:
     // path, and the picture (lent for the call) or none when the file does not decode.
     using TDecoded = std::function<void(const std::string &path, const TGraphic *picture)>;
 
+    // What the worker does to the decoded pixels before it hands them over
+    // (turning them into the format they are shown in); called on the worker.
+    using TPrepare = QImage (*)(QImage);
+
     // With a non-empty fitInto, the worker also makes a copy scaled down to fit
     // that size (never up), for a preview that must not scale on the GUI thread.
-    explicit TPictureDecoder(TDecoded onDecoded, QSize fitInto = QSize(), QObject *parent = nullptr);
+    explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr, QSize fitInto = QSize(),
+                             QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
     ~TPictureDecoder() override;
 
@@ -43,6 +48,7 @@ private:
     };
 
     TDecoded FOnDecoded;
+    TPrepare FPrepare;
     QSize FFitInto;
     QImage FFitted;
     QFutureWatcher<TResult> FWatcher;

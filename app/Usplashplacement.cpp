@@ -1,5 +1,7 @@
 #include "Usplashplacement.h"
 
+#include <QScreen>
+
 #include "Urandom.h"
 
 QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &foreground,
@@ -16,4 +18,17 @@ QPoint PlaceInArea(const QRect &area, QSize picture, int8_t code) {
     const int y = Random(dH);
     const int x = Random(dW);
     return area.topLeft() + QPoint(x, y);
+}
+
+QRect ScreenPixels(const QScreen &screen) {
+    const QRect g = screen.geometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+                 qRound(g.height() * ratio));
+}
+
+QRect VisiblePart(const QRect &splash, const std::vector<QRect> &screens) {
+    QRect visible;
+    for (const QRect &screen : screens) visible |= splash & screen;
+    return visible;
 }

@@ -8,6 +8,9 @@
 #include <QSize>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+class QScreen;
 
 // Position codes: 0 centred on the screen, 1 random on the screen, 2 centred
 // inside the active window, 3 random inside the active window.
@@ -30,3 +33,11 @@ QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &f
 // 2 (halves truncated toward zero), otherwise drawn from the shared generator,
 // the vertical offset first.
 QPoint PlaceInArea(const QRect &area, QSize picture, int8_t code);
+
+// A screen's rectangle in screen pixels. Qt reports logical pixels, which are
+// larger on a screen whose device pixel ratio is above 1.
+QRect ScreenPixels(const QScreen &screen);
+
+// The part of a splash's rectangle that can be seen: the smallest rectangle
+// holding its pieces on each of the screens; empty when it lies on none.
+QRect VisiblePart(const QRect &splash, const std::vector<QRect> &screens);

@@ -50,15 +50,9 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kRetrySeconds = 0.1;
 constexpr double kDueMarginSeconds = 10e-6;
 
-// The primary screen in screen pixels: Qt reports logical pixels, which are
-// larger on a screen whose device pixel ratio is above 1.
 QRect PrimaryScreenPixels() {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return QRect(0, 0, 0, 0);
-    const QRect g = screen->geometry();
-    const qreal ratio = screen->devicePixelRatio();
-    return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
-                 qRound(g.height() * ratio));
+    return screen ? ScreenPixels(*screen) : QRect(0, 0, 0, 0);
 }
 struct TPeriodEntry {
     const char *text;
@@ -93,9 +87,10 @@ const QSize kPreviewSize(189, 127);
 TfmMain::TfmMain(QWidget *parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::fmMain>()),
-      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); }),
+      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); },
+               &TfmSplash::PaintReady),
       FPreviewDecoder([this](const std::string &path, const TGraphic *picture) { PreviewDecoded(path, picture); },
-                      kPreviewSize) {
+                      nullptr, kPreviewSize) {
     SetUpForm();
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
@@ -616,8 +611,8 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
 }
 
 void TfmMain::SplashPicture(const TGraphic &picture) {
-    auto *splash = new TfmSplash;  // frees itself when its time is up
     TDesktop &desktop = GetDesktop();
+    auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
     const TNativeWindow foreground = desktop.GetForegroundWindow();
     const QPoint point = CalcSplashPosition(picture);
     const TMemoSettings &settings = GetWorkingSettings();

@@ -1,11 +1,16 @@
 #include "uSplash.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <QtMath>
+#include <vector>
 
 #include "Ugraphics.h"
+#include "Usplashplacement.h"
 
 namespace {
 // When the time is up before the first paint, the last check comes one timer
@@ -13,7 +18,8 @@ namespace {
 constexpr int64_t kCheckIntervalNs = 1000000;
 }  // namespace
 
-TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
+TfmSplash::TfmSplash(TOpacityBlending blending, QWidget *parent)
+    : QWidget(parent), FBlending(blending) {
     setObjectName("fmSplash");
     // Frameless, above ordinary windows, never focused, and no taskbar button
     // (a tool window). On X11 the window manager is bypassed as well: it would
@@ -22,26 +28,66 @@ TfmSplash::TfmSplash(QWidget *parent) : QWidget(parent) {
                    Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Where the compositor blends by the pixels' alpha, the window is translucent.
+    // Otherwise every pixel is painted, by the picture or the button face.
+    if (FBlending == TOpacityBlending::PaintedAlpha)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
 
     connect(&tmTimer, &TPreciseTimer::timeout, this, &TfmSplash::tmTimerTimer);
     FShownAt = Now();
     FShownNs = MonotonicNanoseconds();
 }
 
-// The point and the picture's size are screen pixels, while Qt places and sizes
-// windows in logical pixels, larger on a screen whose device pixel ratio is above
-// 1: one picture pixel stays one screen pixel there, neither blurred nor doubled.
+// Freeing a big picture's pixels (400 MB for 100 megapixels) takes tens of
+// milliseconds: a worker does it, when this splash held the last reference.
+TfmSplash::~TfmSplash() {
+    if (!FImage.isNull()) QThreadPool::globalInstance()->start([last = std::move(FImage)] {});
+}
+
+QImage TfmSplash::PaintReady(QImage image) {
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (!image.isNull() && image.format() != format) image.convertTo(format);
+    return image;
+}
+
 void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {
-    const qreal ratio = devicePixelRatioF();
-    move(QPointF(point.x() / ratio, point.y() / ratio).toPoint());
-    setFixedSize(qCeil(picture.Width() / ratio), qCeil(picture.Height() / ratio));
+    FSplashRect = QRect(point, QSize(picture.Width(), picture.Height()));
     FSplashTime = time;
-    FImage = picture.ToImage();
-    FImage.setDevicePixelRatio(ratio);
-    setWindowOpacity(alpha / 255.0);
+    FImage = picture.ToImage();  // shares the pixels, which the caller does not change
+    FAlpha = alpha;
+    if (FBlending == TOpacityBlending::WindowOpacity) setWindowOpacity(alpha / 255.0);
+    PlaceWindow();
+}
+
+// The splash's point and size are screen pixels, while Qt places and sizes
+// windows in logical pixels, larger on a screen whose device pixel ratio is
+// above 1: one picture pixel stays one screen pixel there, neither blurred nor
+// doubled. Nothing off the screens can be seen, so the window covers only the
+// part of the splash that lies on them: a 100-megapixel picture costs a screen's
+// worth of pixels to paint, not 400 MB. Its edges are rounded inward to whole
+// logical pixels, so it never covers a screen pixel beside the picture.
+void TfmSplash::PlaceWindow() {
+    std::vector<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) screens.push_back(ScreenPixels(*screen));
+    const QRect shown = VisiblePart(FSplashRect, screens);
+    const qreal ratio = devicePixelRatioF();
+    QPoint topLeft(qCeil(shown.left() / ratio), qCeil(shown.top() / ratio));
+    QPoint end(qFloor((shown.right() + 1) / ratio), qFloor((shown.bottom() + 1) / ratio));
+    if (shown.isEmpty() || end.x() <= topLeft.x() || end.y() <= topLeft.y()) {
+        // Nothing of it can be seen: a pixel at its corner, off the screens,
+        // which is never painted, so no paint is waited for.
+        topLeft = FSplashRect.topLeft() / ratio;
+        end = topLeft + QPoint(1, 1);
+        FPainted = true;
+    }
+    move(topLeft);
+    setFixedSize(end.x() - topLeft.x(), end.y() - topLeft.y());
+    FWindowOrigin = topLeft * ratio;
 }
 
 void TfmSplash::showEvent(QShowEvent *event) {
@@ -81,14 +127,24 @@ void TfmSplash::closeEvent(QCloseEvent *event) {
     event->accept();  // WA_DeleteOnClose frees the window once the close is processed
 }
 
+// Painted in screen pixels: the picture's pixels under the window, copied one to
+// one, over the button face where the picture has transparent parts or does not
+// reach.
 void TfmSplash::paintEvent(QPaintEvent *) {
     FPainted = true;
     if (FCloseWhenPainted && !tmTimer.IsActive()) tmTimer.Start(kCheckIntervalNs);
-    if (FImage.isNull()) return;
     QPainter painter(this);
-    // Centred on whole screen pixels, so no picture pixel is split.
-    const qreal ratio = FImage.devicePixelRatio();
-    const int dx = (qRound(width() * ratio) - FImage.width()) / 2;
-    const int dy = (qRound(height() * ratio) - FImage.height()) / 2;
-    painter.drawImage(QPointF(dx / ratio, dy / ratio), FImage);
+    const qreal ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio);
+    const QRect window(QPoint(0, 0), size() * ratio);
+    const QPoint offset = FSplashRect.topLeft() - FWindowOrigin;  // the picture's corner
+    const QRect part = window.translated(-offset) & FImage.rect();
+    if (FImage.hasAlphaChannel() || part.translated(offset) != window)
+        painter.fillRect(window, palette().button());
+    if (!part.isEmpty()) painter.drawImage(part.topLeft() + offset, FImage, part);
+    if (FBlending == TOpacityBlending::PaintedAlpha) {
+        // The whole window at the opacity, its pixels' colours premultiplied.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(window, QColor(0, 0, 0, FAlpha));
+    }
 }

@@ -5,9 +5,11 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 
+#include "Udesktop.h"
 #include "Uprecisetimer.h"
 #include "Usysutils.h"
 
@@ -16,7 +18,11 @@ class TGraphic;
 class TfmSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit TfmSplash(QWidget *parent = nullptr);
+    // blending: how the window system blends a window at the splash's opacity
+    // (the desktop's GetOpacityBlending when the splash is made).
+    explicit TfmSplash(TOpacityBlending blending = TOpacityBlending::WindowOpacity,
+                       QWidget *parent = nullptr);
+    ~TfmSplash() override;
 
     // Places the window's top-left corner at point, sizes its client area to the
     // picture, keeps its own copy of the picture, and sets time and opacity.
@@ -25,6 +31,15 @@ public:
     int32_t SplashTime() const { return FSplashTime; }
     TDateTime ShownAt() const { return FShownAt; }
     const QImage &Picture() const { return FImage; }
+    uint8_t Alpha() const { return FAlpha; }
+    // The splash's place and size in screen pixels, as set up, also where it
+    // overhangs the screens; the window itself covers only what lies on them.
+    QRect SplashRect() const { return FSplashRect; }
+
+    // The picture in a format the window copies as it is: RGB32, or premultiplied
+    // ARGB32 where it has an alpha channel. Safe on any thread, so a worker can
+    // do it beside the decode.
+    static QImage PaintReady(QImage image);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,11 +47,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void PlaceWindow();
     void FormShow();
     void tmTimerTimer();
     void ArmTimer();
     int64_t RemainingNanoseconds() const;
 
+    const TOpacityBlending FBlending;
+    QRect FSplashRect;     // screen pixels
+    QPoint FWindowOrigin;  // the window's top-left corner in screen pixels
+    uint8_t FAlpha = 255;
     int32_t FSplashTime = 0;
     TDateTime FShownAt = 0.0;
     // The lifetime is measured on the monotonic clock: a change of the wall clock

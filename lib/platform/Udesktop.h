@@ -17,6 +17,18 @@ struct TScreenRect {
     int32_t height = 0;
 };
 
+// How a window shown at one constant opacity gets blended with what lies beneath it.
+enum class TOpacityBlending {
+    // The window system blends the whole window at the opacity it is given (a
+    // layered window on Windows, the opacity property on X11). On X11 without a
+    // compositor nothing blends, and the window shows opaque, in its true colours.
+    WindowOpacity,
+    // A compositor draws the screen and blends translucent windows by the alpha
+    // of their pixels, but it may ignore the opacity property (weston's XWayland
+    // does): the window is translucent and its pixels carry the opacity.
+    PaintedAlpha,
+};
+
 class TDesktop {
 public:
     virtual ~TDesktop() = default;
@@ -38,6 +50,9 @@ public:
     // Qt's tool windows still get one from some window managers (icewm), so
     // the window manager is told directly; nothing where there is no such hint.
     virtual void SetTaskbarButton(TNativeWindow window, bool shown) = 0;
+    // How a window at a constant opacity is blended now; a compositor may start
+    // or stop at any time, so it is asked for each window.
+    virtual TOpacityBlending GetOpacityBlending() = 0;
 };
 
 // The queries of the window system the application runs on: Win32 on Windows,

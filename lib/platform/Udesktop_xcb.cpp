@@ -33,6 +33,7 @@ public:
         if (xcb_connection_has_error(FConnection)) return;
         xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(FConnection, &FEwmh);
         FReady = xcb_ewmh_init_atoms_replies(&FEwmh, cookies, nullptr) != 0;
+        if (FReady && FScreen < FEwmh.nb_screens) FHasArgbVisual = HasArgbVisual(FEwmh.screens[FScreen]);
     }
     ~TX11Desktop() override {
         if (FReady) xcb_ewmh_connection_wipe(&FEwmh);
@@ -126,7 +127,35 @@ public:
         xcb_flush(FConnection);
     }
 
+    // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
+    // selection (picom does, and weston's window manager for XWayland), and every
+    // one blends windows of a 32-bit visual by their alpha. Not every one honours
+    // the opacity property (weston's does not), so wherever one runs, the pixels
+    // carry the opacity. Without one, a translucent window would show its
+    // premultiplied colours over black: the opacity property, which nothing
+    // honours then, leaves the window opaque in its true colours.
+    TOpacityBlending GetOpacityBlending() override {
+        if (!FHasArgbVisual) return TOpacityBlending::WindowOpacity;
+        xcb_window_t owner = XCB_NONE;
+        if (!xcb_ewmh_get_wm_cm_owner_reply(&FEwmh, xcb_ewmh_get_wm_cm_owner(&FEwmh, FScreen),
+                                            &owner, nullptr) ||
+            owner == XCB_NONE)
+            return TOpacityBlending::WindowOpacity;
+        return TOpacityBlending::PaintedAlpha;
+    }
+
 private:
+    static bool HasArgbVisual(const xcb_screen_t *screen) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+             xcb_depth_next(&depth)) {
+            if (depth.data->depth != 32) continue;
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+                 xcb_visualtype_next(&visual))
+                if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return true;
+        }
+        return false;
+    }
+
     xcb_window_t TopLevelAncestor(xcb_window_t window, xcb_window_t root) {
         // A window manager nests frames a few levels deep at most; the bound
         // stops a loop on a tree that changes while it is walked.
@@ -143,6 +172,7 @@ private:
     xcb_ewmh_connection_t FEwmh{};
     int FScreen = 0;
     bool FReady = false;
+    bool FHasArgbVisual = false;
 };
 }  // namespace
 

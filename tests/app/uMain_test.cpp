@@ -40,7 +40,8 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override {
         if (event->type() == QEvent::Show)
             if (auto *splash = qobject_cast<TfmSplash *>(object))
-                shown.push_back({splash->Picture().pixel(0, 0), splash->pos(), Now(), splash});
+                shown.push_back({splash->Picture().pixel(0, 0), splash->SplashRect().topLeft(), Now(),
+                                  splash});
         return false;
     }
 };

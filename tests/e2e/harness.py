@@ -26,18 +26,7 @@ def parse_args():
 class Desktop:
     def __init__(self, width=WIDTH, height=HEIGHT, compositor=True):
         self.width, self.height = width, height
-        self.procs = []
-        self.home = tempfile.mkdtemp(prefix="halvorix-e2e-")
-        self.env = dict(os.environ)
-        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
-            self.env.pop(key, None)
-        self.env.update(
-            HOME=self.home,
-            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-            XDG_DATA_HOME=os.path.join(self.home, "data"),
-            XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
-        )
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
         try:
             self._start_x()
             self.start(["icewm"], name="icewm")
@@ -48,6 +37,20 @@ class Desktop:
         except BaseException:
             self.close()
             raise
+
+    def _private_home(self, prefix, drop):
+        """A home and runtime folder of the desktop's own, and the environment
+        without the variables in drop."""
+        self.procs = []
+        self.home = tempfile.mkdtemp(prefix=prefix)
+        self.env = {k: v for k, v in os.environ.items() if k not in drop}
+        self.env.update(
+            HOME=self.home,
+            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+            XDG_DATA_HOME=os.path.join(self.home, "data"),
+            XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
+        )
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
 
     # -- processes ---------------------------------------------------------
     def _start_x(self):
@@ -186,6 +189,25 @@ class Shot:
         return tuple(self.raw[i:i + 3])
 
 
+def check_splash(t, desk, wid, rect, colour, alpha, before, shot, inside=(), outside=()):
+    """The splash's window covers exactly rect = (x, y, w, h); the shot shows colour
+    at alpha over what before showed at rect's corners and at the inside points, and
+    nothing changed at the outside points."""
+    info = desk.window_info(wid)
+    t.check((info["x"], info["y"], info["width"], info["height"]) == rect,
+            f"splash window {info}, want {rect}")
+    x0, y0, w, h = rect
+    corners = [(x0, y0), (x0 + w - 1, y0), (x0, y0 + h - 1), (x0 + w - 1, y0 + h - 1)]
+    for x, y in corners + list(inside):
+        want = blend(colour, before.pixel(x, y), alpha)
+        t.check(near(shot.pixel(x, y), want),
+                f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha {alpha} over "
+                f"{before.pixel(x, y)})")
+    for x, y in outside:
+        t.check(near(shot.pixel(x, y), before.pixel(x, y), 1),
+                f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
+
+
 def blend(fg, bg, alpha):
     a = alpha / 255.0
     return tuple(round(f * a + b * (1 - a)) for f, b in zip(fg, bg))
@@ -212,3 +234,79 @@ class Checks:
     def finish(self):
         print(f"{self.passed} passed, {self.failures} failed", flush=True)
         sys.exit(1 if self.failures else 0)
+
+
+class WestonDesktop(Desktop):
+    """weston on its headless backend with XWayland: a Wayland session in which X
+    clients run on XWayland, screenshots taken by weston-screenshooter. Raises
+    WestonUnavailable when weston cannot start here at all."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        self.width, self.height = width, height
+        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self.env["WAYLAND_DISPLAY"] = "halvorix-e2e"
+        try:
+            self._start_weston()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_weston(self):
+        if not shutil.which("weston"):
+            raise WestonUnavailable("weston is not installed")
+        log_path = os.path.join(self.home, "weston.log")
+        log = open(log_path, "w")
+        proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--debug",
+             "--socket=" + self.env["WAYLAND_DISPLAY"], f"--width={self.width}",
+             f"--height={self.height}"],
+            env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            start_new_session=True)
+        log.close()
+        self.procs.append(("weston", proc))
+        deadline = time.monotonic() + 20
+        display = None
+        while display is None:
+            if proc.poll() is not None:
+                raise WestonUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
+            if time.monotonic() > deadline:
+                raise WestonUnavailable("weston did not start: " + open(log_path).read()[-2000:])
+            for line in open(log_path):
+                if "xserver listening on display" in line:
+                    display = line.rsplit(" ", 1)[1].strip()
+            time.sleep(0.05)
+        self.display = display
+        self.env["DISPLAY"] = display
+        # XWayland starts with its first client; its window manager then owns the
+        # compositor's selection.
+        self.wait_for(lambda: "window id" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), "XWayland")
+
+    def screenshot(self, png=None):
+        """The whole output as rows of (r, g, b), taken by weston-screenshooter in a
+        folder of its own (it writes wayland-screenshot-<time>.png where it runs)."""
+        folder = tempfile.mkdtemp(dir=self.home)
+        for _ in range(3):
+            try:
+                subprocess.run(["weston-screenshooter"], env=self.env, cwd=folder, timeout=10,
+                               check=True, capture_output=True)
+            except subprocess.TimeoutExpired:
+                continue
+            files = [f for f in os.listdir(folder) if f.endswith(".png")]
+            if files:
+                path = os.path.join(folder, files[0])
+                if png:
+                    shutil.copy(path, png)
+                raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                                     check=True, timeout=30).stdout
+                shutil.rmtree(folder, ignore_errors=True)
+                return Shot(raw, self.width, self.height)
+        raise RuntimeError("weston-screenshooter gave no screenshot")
+
+
+class WestonUnavailable(Exception):
+    pass
+
+
+# The exit code with which a test tells CTest it was skipped.
+SKIPPED = 77

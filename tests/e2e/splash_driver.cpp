@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Udesktop.h"
 #include "Ugraphics.h"
 #include "uApplication.h"
 #include "uSplash.h"
@@ -22,11 +23,11 @@ struct Request {
 
 int g_open = 0;
 
-void ShowSplash(int index, const Request &r, QElapsedTimer *clock) {
+void ShowSplash(int index, const Request &r, QElapsedTimer *clock, TDesktop *desktop) {
     QImage image(r.w, r.h, QImage::Format_RGB32);
     image.fill(r.colour);
     TBitmap picture(image);
-    QPointer<TfmSplash> splash = new TfmSplash;
+    QPointer<TfmSplash> splash = new TfmSplash(desktop->GetOpacityBlending());
     splash->SetupSplash(picture, uint8_t(r.alpha), r.time, QPoint(r.x, r.y));
     splash->show();
     ++g_open;
@@ -66,12 +67,15 @@ int main(int argc, char **argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     app.setQuitOnLastWindowClosed(false);
+    auto desktop = CreateDesktop();
     QElapsedTimer clock;
     clock.start();
     int at = 0;
     for (size_t k = 0; k < requests.size(); ++k) {
         at += requests[k].delay;
-        QTimer::singleShot(at, [k, &requests, &clock] { ShowSplash(int(k), requests[k], &clock); });
+        QTimer::singleShot(at, [k, &requests, &clock, &desktop] {
+            ShowSplash(int(k), requests[k], &clock, desktop.get());
+        });
     }
     return app.exec();
 }

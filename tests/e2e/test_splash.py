@@ -1,6 +1,7 @@
 """A splash on a real X server: at the given point (negative coordinates too), of
-the picture's size, with the given opacity over what lies beneath, without taking
-the focus or a taskbar entry, the newest on top, and gone when its time is up."""
+the picture's size where it lies on the screen, with the given opacity over what
+lies beneath (opaque without a compositor), without taking the focus or a taskbar
+entry, the newest on top, and gone when its time is up."""
 import os
 import subprocess
 import sys
@@ -34,10 +35,6 @@ def main():
         red_id = int(first[2])
 
         desk.wait_for(lambda: (desk.window_info(red_id) or {}).get("viewable"), "the red splash")
-        info = desk.window_info(red_id)
-        t.check((info["x"], info["y"], info["width"], info["height"]) == (-30, 100, 200, 150),
-                f"red splash geometry {info}")
-
         expected = harness.blend(RED, before.pixel(100, 200), 128)
         try:
             desk.wait_for(lambda: harness.near(desk.screenshot().pixel(100, 200), expected),
@@ -46,16 +43,12 @@ def main():
             pass
         shot = desk.screenshot(png=os.environ.get("HALVORIX_E2E_SHOTS") and
                                os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "splash.png"))
-        # Opacity over two different backgrounds: the grey desktop and the worker's white.
-        for x, y in [(5, 240), (100, 200), (169, 100)]:
-            want = harness.blend(RED, before.pixel(x, y), 128)
-            t.check(harness.near(shot.pixel(x, y), want),
-                    f"pixel {x},{y} is {shot.pixel(x, y)}, want {want} (alpha 128 over "
-                    f"{before.pixel(x, y)})")
-        # Exactly at the given point: nothing beyond its edges changed.
-        for x, y in [(170, 150), (100, 99), (100, 250), (0, 250)]:
-            t.check(harness.near(shot.pixel(x, y), before.pixel(x, y), 1),
-                    f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
+        # Only the part on the screen can be seen, and the window covers only that:
+        # the opacity over two different backgrounds (the grey desktop and the
+        # worker's white), and nothing beyond its edges changed.
+        harness.check_splash(t, desk, red_id, (0, 100, 170, 150), RED, 128, before, shot,
+                             inside=[(5, 240), (100, 200)],
+                             outside=[(170, 150), (100, 99), (100, 250), (0, 250)])
 
         t.check(desk.active_window() == worker_id, "showing the splash took the focus")
         t.check(red_id not in desk.client_list(), "the splash has a taskbar entry")
@@ -97,6 +90,22 @@ def main():
         t.check(harness.near(after.pixel(100, 200), before.pixel(100, 200), 1),
                 "the screen was not restored after the splashes")
         t.check(desk.active_window() == worker_id, "the worker lost the focus")
+
+    # Without a compositor nothing blends: the splash is opaque, in its true colours
+    # (not premultiplied over black).
+    with harness.Desktop(compositor=False) as desk:
+        driver = desk.start([args.splash_driver, "100", "100", "200", "150", "128", "3000",
+                             "#ff8040"], name="splash_driver", stdout=subprocess.PIPE)
+        words = driver.stdout.readline().split()
+        t.check(words[:2] == ["SHOWN", "0"], f"the splash without compositor reported {words}")
+        desk.wait_for(lambda: (desk.window_info(int(words[2])) or {}).get("viewable"),
+                      "the splash without compositor")
+        time.sleep(0.3)
+        shot = desk.screenshot()
+        for x, y in [(100, 100), (200, 175), (299, 249)]:
+            t.check(harness.near(shot.pixel(x, y), (255, 128, 64)),
+                    f"without compositor pixel {x},{y} is {shot.pixel(x, y)}, want opaque #ff8040")
+        driver.wait(timeout=10)
     t.finish()
 
 
