@@ -106,7 +106,8 @@ TfmMain::TfmMain(QWidget *parent)
         kSaveDelayMs);
     FTrayWatch.setInterval(kTrayWatchMs);
     connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
-    FHasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a tray from the start, the window minimises to the taskbar.
+    FollowTray();
     FTrayWatch.start();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });

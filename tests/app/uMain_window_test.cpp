@@ -143,6 +143,17 @@ TEST_F(SettingsWindow, ClosingHidesAndOnlyExitEnds) {
     EXPECT_TRUE(fm.IsSplashingActive());
 }
 
+// The offscreen platform has no tray: a minimise stays a minimise, with the
+// taskbar as the way back, and counts as hidden for splashing.
+TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    fm.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.IsSplashingActive());
+}
+
 // The check mark is read from the Run entry each time the menu opens.
 TEST_F(SettingsWindow, TheMenuCheckMarkFollowsTheRunEntry) {
     TfmMain fm;
