@@ -6,8 +6,8 @@
 #include "Ugraphics.h"
 #include "Uimageslist.h"
 
-TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QObject *parent)
-    : QObject(parent), FOnDecoded(std::move(onDecoded)), FPrepare(prepare) {
+TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QSize fitInto, QObject *parent)
+    : QObject(parent), FOnDecoded(std::move(onDecoded)), FPrepare(prepare), FFitInto(fitInto) {
     connect(&FWatcher, &QFutureWatcherBase::finished, this, &TPictureDecoder::Finished);
 }
 
@@ -19,10 +19,16 @@ bool TPictureDecoder::Start(const std::string &path) {
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare]() -> std::shared_ptr<TGraphic> {
-        std::shared_ptr<TGraphic> picture = TImageListItem(path).CreateGraphic();
-        if (!picture || !prepare) return picture;
-        return std::make_shared<TBitmap>(prepare(picture->ToImage()));
+    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
+        TResult result{TImageListItem(path).CreateGraphic(), QImage()};
+        if (!result.picture) return result;
+        if (prepare) result.picture = std::make_shared<TBitmap>(prepare(result.picture->ToImage()));
+        if (!fitInto.isEmpty()) {
+            result.fitted = result.picture->ToImage();
+            if (result.fitted.width() > fitInto.width() || result.fitted.height() > fitInto.height())
+                result.fitted = result.fitted.scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        return result;
     }));
     return true;
 }
@@ -30,10 +36,13 @@ bool TPictureDecoder::Start(const std::string &path) {
 void TPictureDecoder::Finished() {
     if (!FBusy) return;
     // Taken out of the future, so the picture goes at the end of this call.
-    std::shared_ptr<TGraphic> picture = FWatcher.future().takeResult();
+    TResult result = FWatcher.future().takeResult();
+    std::shared_ptr<TGraphic> picture = std::move(result.picture);
     FBusy = false;
     const std::string path = std::move(FPath);  // the handler may start the next decode
+    FFitted = std::move(result.fitted);
     FOnDecoded(path, picture.get());
+    FFitted = QImage();
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
     // and lets them go on a worker too, when it closes.

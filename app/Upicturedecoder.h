@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,9 @@ public:
     // (turning them into the format they are shown in); called on the worker.
     using TPrepare = QImage (*)(QImage);
 
-    explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr,
+    // With a non-empty fitInto, the worker also makes a copy scaled down to fit
+    // that size (never up), for a preview that must not scale on the GUI thread.
+    explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr, QSize fitInto = QSize(),
                              QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
     ~TPictureDecoder() override;
@@ -33,13 +36,22 @@ public:
     bool Start(const std::string &path);
     // True from Start until the result has been handed over.
     bool IsBusy() const { return FBusy; }
+    // During the handler's call: the picture fitted into fitInto (null without one).
+    const QImage &Fitted() const { return FFitted; }
 
 private:
     void Finished();
 
+    struct TResult {
+        std::shared_ptr<TGraphic> picture;
+        QImage fitted;
+    };
+
     TDecoded FOnDecoded;
     TPrepare FPrepare;
-    QFutureWatcher<std::shared_ptr<TGraphic>> FWatcher;
+    QSize FFitInto;
+    QImage FFitted;
+    QFutureWatcher<TResult> FWatcher;
     std::string FPath;
     bool FBusy = false;
 };

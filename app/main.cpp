@@ -1,12 +1,15 @@
 // The entry point: the application object, its title, the settings window as the
 // main window (which decides for itself whether it shows), and the message loop.
 // The command line is not read.
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "Upalettecolors.h"
+#include "Usignalwatcher.h"
 #include "uApplication.h"
 #include "uMain.h"
 
@@ -23,11 +26,26 @@ int main(int, char **argv) {
     int argc = 1;
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
+    TSignalWatcher signals_;
     // Outside Windows the colour scheme the components resolve is the palette.
     InstallPaletteColorScheme();
     try {
         app.setApplicationName("Halvorix");
         auto fmMain = std::make_unique<TfmMain>();
+        // SIGTERM, SIGINT and SIGHUP end the program as "Terminate" does. A modal
+        // dialog (the file dialog, a question) is answered "no" first, so its own
+        // loop ends and nothing is left half done.
+        QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), [&fmMain] {
+            for (int i = 0; i < 16; ++i) {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal) break;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+            fmMain->acExitExecute();
+        });
         app.exec();
     } catch (const std::exception &e) {
         THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));

@@ -1,9 +1,24 @@
 #include "uMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShowEvent>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -12,9 +27,20 @@
 #include "Udesktop.h"
 #include "Ufactory.h"
 #include "Ugraphics.h"
+#include "Uicons.h"
+#include "Uimageslist.h"
+#include "Uimagesviewer.h"
+#include "Ucataloguepictures.h"
+#include "Ulistfilesaver.h"
+#include "uFileList.h"
+#include "Ruvogradientpanel.h"
+#include "Ruvoiconlist.h"
+#include "Ruvotrayicon.h"
 #include "Usplashplacement.h"
+#include "Usysutils_combo.h"
+#include "Usysutils_run.h"
 #include "uSplash.h"
-
+#include "ui_uMain.h"
 const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
 const std::string AutoStartValueName = "Vizirodu";
 
@@ -28,43 +54,537 @@ QRect PrimaryScreenPixels() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? ScreenPixels(*screen) : QRect(0, 0, 0, 0);
 }
+struct TPeriodEntry {
+    const char *text;
+    int32_t seconds;
+};
+const TPeriodEntry kPeriods[] = {
+    {"Do not splash", 0},        {"Every second", 1},         {"Every 2 seconds", 2},
+    {"Every 3 seconds", 3},      {"Every 4 seconds", 4},      {"Every 5 seconds", 5},
+    {"Every 6 seconds", 6},      {"Every 7 seconds", 7},      {"Every 8 seconds", 8},
+    {"Every 9 seconds", 9},      {"Every 10 seconds", 10},    {"Every 20 seconds", 20},
+    {"Every 30 seconds", 30},    {"Every 45 seconds", 45},    {"Every minute", 60},
+    {"Every 2 minutes", 120},    {"Every 3 minutes", 180},    {"Every 4 minutes", 240},
+    {"Every 5 minutes", 300},    {"Every 6 minutes", 360},    {"Every 7 minutes", 420},
+    {"Every 8 minutes", 480},    {"Every 9 minutes", 540},    {"Every 10 minutes", 600},
+    {"Every 20 minutes", 1200},  {"Every 30 minutes", 1800},  {"Every 40 minutes", 2400},
+    {"Every 50 minutes", 3000},  {"Every hour", 3600},
+};
+const TPeriodEntry kSortOrders[] = {
+    {"Random Order", soRandom}, {"Sort By Name", 4},      {"Sort By Type", 1},
+    {"Sort By Dimension", 2},   {"Sort By File Size", 3},
+};
+constexpr int kSaveDelayMs = 500;
+constexpr int kTrayWatchMs = 2000;
+// Long enough for the window manager to frame a window it maps again.
+constexpr int kPlaceCheckMs = 150;
+// The selection must stay this long before its picture is decoded.
+constexpr double kPreviewDelaySeconds = 0.3;
+// The preview image fills the panel's client area.
+const QSize kPreviewSize(189, 127);
 }  // namespace
 
 TfmMain::TfmMain(QWidget *parent)
     : QWidget(parent),
-      FDecoder([this](const std::string &path,
-                      const TGraphic *picture) { PictureDecoded(path, picture); },
-               &TfmSplash::PaintReady) {
-    setObjectName("fmMain");
-    setWindowTitle("Halvorix");
-    setFixedSize(534, 541);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+      ui(std::make_unique<Ui::fmMain>()),
+      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); },
+               &TfmSplash::PaintReady),
+      FPreviewDecoder([this](const std::string &path, const TGraphic *picture) { PreviewDecoded(path, picture); },
+                      nullptr, kPreviewSize) {
+    SetUpForm();
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
     connect(&tmSplashDue, &TPreciseTimer::timeout, this, [this] {
         ScheduleStep();
         RescheduleSplash();
     });
-    show();
+    FSettingsSaver = std::make_unique<TListFileSaver>(
+        [this] {
+            SaveSettings();
+            return true;
+        },
+        kSaveDelayMs);
+    FTrayWatch.setInterval(kTrayWatchMs);
+    connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
+    // Without a tray from the start, the window minimises to the taskbar.
+    FollowTray();
+    FTrayWatch.start();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });
+
+    // Started with the autostart entry, the program waits hidden and splashes.
+    const bool startHidden = IsAutoStartOn();
+    if (!startHidden) {
+        CentreInWorkArea();
+        show();
+    }
+    FormCreate();
+    // Started hidden, the program splashes at once.
+    if (startHidden) FollowVisibility();
 }
 
-TfmMain::~TfmMain() = default;
+TfmMain::~TfmMain() {
+    FSettingsSaver.reset();  // writes a pending change
+    SaveSettings();
+    // The frame writes its pending change of the list before the catalogue goes.
+    delete frmFiles;
+    frmFiles = nullptr;
+    FViewer.reset();  // closes every viewer window
+    FWorkingSettings.reset();
+    FreeFactory();
+}
+
+// The stored form, and what a form file cannot say: the custom widgets'
+// settings, the icons, the menu and the tray icon.
+void TfmMain::SetUpForm() {
+    ui->setupUi(this);
+    cbSplashPeriod = ui->cbSplashPeriod;
+    cbSplashPosition = ui->cbSplashPosition;
+    cbSortingOrder = ui->cbSortingOrder;
+    cbAutoStart = ui->cbAutoStart;
+    edSplashTime = ui->edSplashTime;
+    tbAlpha = ui->tbAlpha;
+    btnSplash = ui->btnSplash;
+    btnExit = ui->btnExit;
+    btnActivate = ui->btnActivate;
+    pnPreview = ui->pnPreview;
+    Panel1 = ui->Panel1;
+    Panel2 = ui->Panel2;
+    imgPreview = ui->imgPreview;
+    frmFiles = new TfrmFileList(Panel1);
+    frmFiles->setObjectName("frmFiles");
+    auto *fill = new QVBoxLayout(Panel1);
+    fill->setContentsMargins(2, 2, 2, 2);
+    fill->addWidget(frmFiles);
+    frmFiles->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frmFiles->lvView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    frmFiles->lvView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabOrder(btnSplash, frmFiles->lvView);
+    setTabOrder(frmFiles->lvView, cbAutoStart);
+
+    setFixedSize(534, 541);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowIcon(ProgramIcon());
+    // The Windows font of the layout is not there: the desktop's own, at the
+    // size at which every caption fits the fixed geometry.
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    btnSplash->setFont(bold);
+
+    for (TRuvoBorder *frame : findChildren<TRuvoBorder *>()) {
+        frame->setVerInset(0);
+        frame->setHorInset(0);
+    }
+    for (QLabel *caption : {ui->lbPeriod, ui->lbTime, ui->lbPosition, ui->lbAlpha, ui->lbSorting,
+                            ui->lbAutoStart, ui->lbPreview}) {
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        caption->setPalette(palette);
+        caption->setContentsMargins(2, 0, 2, 0);
+        caption->adjustSize();
+        caption->raise();
+    }
+    // The unit's text must end inside its group's frame.
+    QFont small = font;
+    small.setPixelSize(9);
+    ui->lbTimeUnit->setFont(small);
+    ui->lbTimeUnit->adjustSize();
+    ui->gpAlpha->Gradient().setColorFrom(clBtnFace);
+    ui->gpAlpha->Gradient().setColorTo(clBlack);
+    imgPreview->setScaledContents(false);
+    pnPreview->setAttribute(Qt::WA_OpaquePaintEvent, false);
+
+    ilImages = new TRuvoIconList(this);
+    ilImages->Add(ExitIcon());
+    ilImages->Add(TestSplashGlyph());
+    ilImages->Add(ActivateGlyph());
+    ilImages->Add(ProgramIcon());
+    ilImages->Add(ProgramIcon());
+    btnSplash->setIcon(TestSplashGlyph());
+    btnExit->setIcon(ExitIcon());
+    btnActivate->setIcon(ActivateGlyph());
+
+    acOpen = new QAction(ilImages->GetIcon(3), QStringLiteral("&Settings"), this);
+    acExit = new QAction(ilImages->GetIcon(0), QStringLiteral("&Exit"), this);
+    acAutoStart = new QAction(QStringLiteral("Start with Windows"), this);
+    acAutoStart->setCheckable(true);
+    connect(acOpen, &QAction::triggered, this, &TfmMain::acOpenExecute);
+    connect(acExit, &QAction::triggered, this, &TfmMain::acExitExecute);
+    connect(acAutoStart, &QAction::triggered, this, &TfmMain::acAutoStartExecute);
+    pmMain = new QMenu(this);
+    pmMain->addAction(acOpen);
+    pmMain->addSeparator();
+    pmMain->addAction(acAutoStart);
+    pmMain->addSeparator();
+    pmMain->addAction(acExit);
+    connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
+
+    // In the order the stored form gives them: Visible before HookWindow, so
+    // the hook on this window is installed.
+    trayIcon = new TRuvoTrayIcon(this);
+    trayIcon->BeginLoading();
+    trayIcon->SetVisible(true);
+    trayIcon->SetHint(QStringLiteral("Halvorix"));
+    trayIcon->SetPopupMenu(pmMain);
+    trayIcon->SetHide(true);
+    trayIcon->RestoreOn = imNone;
+    trayIcon->PopupMenuOn = imRightClickUp;
+    trayIcon->SetIcons(ilImages);
+    trayIcon->SetIconIndex(3);
+    trayIcon->HookWindow = false;
+    trayIcon->Loaded();
+    trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
+    trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
+    trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
+
+    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
+    edSplashTime->installEventFilter(this);
+    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
+    // Only the user's choice: showing the mode must not write the Run entry.
+    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
+    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
+    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
+    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
+    btnSplash->setEnabled(false);
+}
+
+void TfmMain::FormCreate() {
+    FillPeriodList(cbSplashPeriod);
+    FillSortOrderList(cbSortingOrder);
+    Assign(*CreateStoredSettings());
+    ShowAutoStartMode();
+    // A change event may have made the working copy while the values were loaded.
+    if (FWorkingSettings) FWorkingSettings->Assign(*this);
+    FCreated = true;
+}
+
+// The first show only: the list frame is filled and its events bound.
+void TfmMain::FormShow() {
+    if (FShownOnce) return;
+    FShownOnce = true;
+    frmFiles->UpdateList();
+    frmFiles->OnSelectImage = [this](TImageListItem *entry) { ImageSelected(entry); };
+    frmFiles->OnViewImage = [this](TImageListItem *entry) { ViewImage(entry); };
+    frmFiles->OnRemoveImage = [this](TImageListItem *entry) { ImageRemoved(entry); };
+}
+
+// --- The window as a settings object -----------------------------------------
+
+void TfmMain::Assign(const TAbstractSettings &source) { TAbstractSettings::Assign(source); }
+
+bool TfmMain::IsEqual(const TAbstractSettings &other) const { return TAbstractSettings::IsEqual(other); }
+
+int32_t TfmMain::GetPeriod() const { return GetComboValue(cbSplashPeriod, DefaultSplashPeriod); }
+
+void TfmMain::SetPeriod(int32_t value) { SelectComboValue(cbSplashPeriod, value, true); }
+
+int32_t TfmMain::GetTime() const {
+    bool ok = false;
+    const int value = edSplashTime->text().toInt(&ok, 10);
+    return ok ? int32_t(value) : DefaultSplashTime;
+}
+
+void TfmMain::SetTime(int32_t value) {
+    if (value <= 0) value = DefaultSplashTime;
+    edSplashTime->setText(QString::number(value));
+}
+
+int8_t TfmMain::GetPosition() const { return int8_t(cbSplashPosition->currentIndex()); }
+
+void TfmMain::SetPosition(int8_t value) {
+    if (value == GetPosition()) return;
+    cbSplashPosition->setCurrentIndex(std::clamp<int>(value, 0, cbSplashPosition->count() - 1));
+}
+
+int32_t TfmMain::GetAlpha() const { return tbAlpha->value(); }
+
+void TfmMain::SetAlpha(int32_t value) {
+    if (value == GetAlpha()) return;
+    tbAlpha->setValue(value);  // the track bar keeps it within 1..255
+}
+
+int32_t TfmMain::GetSortOrder() const { return GetComboValue(cbSortingOrder, -1); }
+
+void TfmMain::SetSortOrder(int32_t value) {
+    if (value == GetSortOrder()) return;
+    GetFactory()->GetImagesList()->SetSortOrder(value);
+    SelectComboValue(cbSortingOrder, value, true);
+}
+
+void TfmMain::FillPeriodList(QComboBox *combo) {
+    for (const TPeriodEntry &entry : kPeriods) AddComboItem(combo, QString::fromLatin1(entry.text), entry.seconds);
+}
+
+void TfmMain::FillSortOrderList(QComboBox *combo) {
+    for (const TPeriodEntry &entry : kSortOrders)
+        AddComboItem(combo, QString::fromLatin1(entry.text), entry.seconds);
+}
+
+std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
+    return std::make_unique<TPersistentSettings>(SettingsKeyPath);
+}
+
+void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
+
+TImagesViewer &TfmMain::GetViewer() {
+    if (!FViewer) {
+        FViewerPictures = std::make_unique<TCataloguePictures>();
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures);
+        FViewer->SetAlpha(GetAlpha());
+    }
+    return *FViewer;
+}
 
 TMemoSettings &TfmMain::GetWorkingSettings() {
     if (!FWorkingSettings) {
         FWorkingSettings = std::make_unique<TMemoSettings>();
-        // Until the window has its controls to copy from, the working copy holds
-        // what a first start shows.
-        FWorkingSettings->SetPeriod(DefaultSplashPeriod);
-        FWorkingSettings->SetTime(DefaultSplashTime);
-        FWorkingSettings->SetPosition(1);
-        FWorkingSettings->SetAlpha(255);
-        FWorkingSettings->SetSortOrder(soRandom);
+        FWorkingSettings->Assign(*this);
     }
     return *FWorkingSettings;
+}
+
+// --- Change handling ------------------------------------------------------------
+
+void TfmMain::onChangeParams() {
+    GetWorkingSettings().Assign(*this);
+    // The order chosen applies to the next pick in this run already.
+    if (FCreated && sender() == cbSortingOrder && GetSortOrder() >= 0)
+        GetFactory()->GetImagesList()->SetSortOrder(GetSortOrder());
+    SettingsChanged();
+}
+
+void TfmMain::tbAlphaChange() {
+    GetWorkingSettings().Assign(*this);
+    GetViewer().SetAlpha(GetAlpha());
+    SettingsChanged();
+}
+
+void TfmMain::SettingsChanged() {
+    if (!FCreated) return;
+    if (!isVisible() || isMinimized()) RescheduleSplash();
+    FSettingsSaver->Changed();
+}
+
+void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime())); }
+
+bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edSplashTime && event->type() == QEvent::FocusOut) edSplashTimeExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Preview ----------------------------------------------------------------
+
+void TfmMain::ImageSelected(TImageListItem *entry) {
+    FPendingImage = entry;
+    FSelectTime = Now();
+}
+
+void TfmMain::ImageRemoved(TImageListItem *entry) {
+    if (!entry) return;
+    if (entry == FPendingImage) FPendingImage = nullptr;
+    if (entry == FPreviewImage) {
+        FPreviewImage = nullptr;
+        FPreviewPicture = QImage();
+        imgPreview->hide();
+    }
+}
+
+void TfmMain::ViewImage(TImageListItem *entry) {
+    if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
+    // The settings window comes to the front in every case.
+    raise();
+    activateWindow();
+}
+
+void TfmMain::PreviewStep() {
+    if (!FPendingImage || SecondsSince(FSelectTime) < kPreviewDelaySeconds || FPreviewDecoder.IsBusy()) return;
+    FPreviewImage = FPendingImage;
+    FPendingImage = nullptr;
+    imgPreview->setVisible(FPreviewImage->IsValid());
+    // Decoded on a worker: a big photo would stall the window.
+    ++FPreviewDecodes;
+    FPreviewDecoder.Start(FPreviewImage->FileName);
+}
+
+void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
+    // The entry may have been removed, or another one previewed, meanwhile.
+    if (!FPreviewImage || FPreviewImage->FileName != path) return;
+    if (!picture) {
+        FPreviewImage->NoteDecodeFailed();
+        FPreviewPicture = QImage();
+        imgPreview->hide();
+        return;
+    }
+    FPreviewPicture = picture->ToImage();
+    imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
+    imgPreview->show();
+}
+
+void TfmMain::btnSplashClick() {
+    if (!FPreviewImage || imgPreview->isHidden() || FPreviewPicture.isNull()) return;
+    SplashPicture(TBitmap(FPreviewPicture));
+}
+
+// --- Showing, hiding and ending -------------------------------------------------
+
+void TfmMain::btnActivateClick() { HideToTray(); }
+
+void TfmMain::closeEvent(QCloseEvent *event) {
+    if (FMayClose) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    HideToTray();
+}
+
+void TfmMain::acExitExecute() {
+    FMayClose = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void TfmMain::SessionEnds() {
+    // The close-to-tray rule must not refuse the session's close.
+    FMayClose = true;
+    SaveSettings();
+    close();
+    QCoreApplication::quit();
+}
+
+void TfmMain::HideToTray() {
+    if (!FHasTray) {
+        // Nowhere to hide in: the taskbar button is the way back.
+        if (!isMinimized()) showMinimized();
+    } else {
+        // Hidden only: a minimised state given to an unmapped window makes Qt's
+        // X11 platform map it again, iconified, with a taskbar button.
+        NoteFrame();
+        move(HiddenWindowPos, HiddenWindowPos);
+        hide();
+    }
+    GetViewer().CloseAll();
+    RescheduleSplash();
+}
+
+void TfmMain::RestoreFromTray() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+}
+
+// The window manager's frame around the window, noted while it is mapped (a
+// hidden window has none to ask for): Qt's own guess may be off by a title bar.
+bool TfmMain::GetFramedRect(QRect &outer) {
+    TScreenRect rect;
+    if (!isVisible() || !windowHandle() || !GetDesktop().GetWindowRect(TNativeWindow(winId()), rect))
+        return false;
+    outer = QRect(rect.left, rect.top, rect.width, rect.height);
+    return true;
+}
+
+void TfmMain::NoteFrame() {
+    QRect outer;
+    if (!GetFramedRect(outer)) return;
+    const QRect client = geometry();
+    if (!outer.contains(client)) return;
+    FFrame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                      outer.bottom() - client.bottom());
+}
+
+// Centred in the work area with the window manager's frame.
+void TfmMain::CentreInWorkArea() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    NoteFrame();
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size().grownBy(FFrame);
+    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
+                        area.y() + (area.height() - outer.height()) / 2);
+    // A window's position is its frame's corner (before the first show, when
+    // the frame is not known yet, the client's). Qt does not always know the
+    // frame when the window is mapped again, so the place is checked once the
+    // window manager has framed it, and corrected by the difference.
+    move(corner);
+    FWantedCorner = corner;
+    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::CorrectPlace);
+}
+
+void TfmMain::CorrectPlace() {
+    QRect outer;
+    if (!FWantedCorner || !GetFramedRect(outer)) return;
+    const QPoint off = *FWantedCorner - outer.topLeft();
+    FWantedCorner.reset();
+    if (!off.isNull()) move(pos() + off);
+}
+
+void TfmMain::acOpenExecute() {
+    CentreInWorkArea();
+    RestoreFromTray();
+}
+
+void TfmMain::trayIconDblClick() { acOpen->trigger(); }
+
+void TfmMain::trayIconMinimize() {
+    if (FHasTray) HideToTray();
+}
+
+void TfmMain::trayIconRestore() { acOpenExecute(); }
+
+void TfmMain::pmMainPopup() { acAutoStart->setChecked(IsAutoStartOn()); }
+
+void TfmMain::acAutoStartExecute() { SetAutoStart(!IsAutoStartOn()); }
+
+void TfmMain::cbAutoStartChange() { SetAutoStart(cbAutoStart->currentIndex() == 0); }
+
+bool TfmMain::IsAutoStartOn() { return IsInRun(AutoStartValueName, true); }
+
+void TfmMain::SetAutoStart(bool on) {
+    SetRunEntry(AutoStartValueName, on, "", true);
+    ShowAutoStartMode();
+}
+
+int TfmMain::GetAutoStartIndex() { return IsAutoStartOn() ? 0 : 1; }
+
+void TfmMain::ShowAutoStartMode() { cbAutoStart->setCurrentIndex(GetAutoStartIndex()); }
+
+void TfmMain::SetTrayAvailable(std::optional<bool> available) {
+    FTrayOverride = available;
+    FollowTray();
+}
+
+// A tray may appear or go while the program runs (a panel restarted, an
+// extension switched on). Without one the window minimises to the taskbar and
+// has a button there; with one it hides in the tray and has none.
+void TfmMain::FollowTray() {
+    const bool has = FTrayOverride ? *FTrayOverride : QSystemTrayIcon::isSystemTrayAvailable();
+    if (has == FHasTray) return;
+    FHasTray = has;
+    ShowTaskbarButton();
+    // The tray's hook undoes a minimise, which without a tray is the way to hide.
+    trayIcon->HookWindow = true;
+    trayIcon->SetVisible(has);
+    trayIcon->HookWindow = false;
+    if (has && isMinimized()) HideToTray();
+}
+
+void TfmMain::ShowTaskbarButton() {
+    if (!windowHandle()) return;
+    GetDesktop().SetTaskbarButton(TNativeWindow(winId()), !FHasTray);
+}
+
+void TfmMain::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Minimised without a tray counts as hidden for splashing.
+    if (event->type() == QEvent::WindowStateChange && !FHasTray) FollowVisibility();
 }
 
 TDesktop &TfmMain::GetDesktop() {
@@ -105,13 +625,13 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 // --- Scheduling -----------------------------------------------------------
 
 bool TfmMain::IsSplashingActive() {
-    return !isVisible() && GetWorkingSettings().GetPeriod() > 0;
+    return (!isVisible() || isMinimized()) && GetWorkingSettings().GetPeriod() > 0;
 }
 
 void TfmMain::tmPreviewTimer() {
-    // The preview step before it and the enabling of "Test Splash" after it come
-    // with the window's controls.
+    PreviewStep();
     ScheduleStep();
+    btnSplash->setEnabled(!imgPreview->isHidden());
 }
 
 void TfmMain::ScheduleStep() {
@@ -169,6 +689,11 @@ void TfmMain::RescheduleSplash() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // Set before the map, and asked for again once mapped: the desktop queries
+    // talk to the X server on a connection of their own, which may overtake Qt's.
+    ShowTaskbarButton();
+    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
+    FormShow();
     FollowVisibility();
 }
 
@@ -180,7 +705,7 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window runs its 100 ms timer, and a picture still being decoded
 // for a splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (isVisible()) {
+    if (isVisible() && !isMinimized()) {
         tmSplashDue.Stop();
         FDecodeDropped = true;
         if (!tmPreview.isActive()) tmPreview.start();

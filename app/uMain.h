@@ -1,32 +1,85 @@
-// The settings window: the program's only ordinary window. While it is hidden,
-// it splashes the catalogue's pictures at the working copy's period.
+// The settings window: the program's only ordinary window. It shows the five
+// splash settings over its controls, the start-up mode, the picture list with a
+// preview, and lives in the notification area. While it is hidden, it splashes
+// the catalogue's pictures at the working copy's period.
 #pragma once
 
+#include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Uabstractsettings.h"
 #include "Upicturedecoder.h"
 #include "Uprecisetimer.h"
 #include "Usysutils.h"
 
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QToolButton;
 class TDesktop;
 class TGraphic;
-class TMemoSettings;
+class TImageListItem;
+class TImagesViewer;
+class TListFileSaver;
+class TPictureSource;
+class TfrmFileList;
+class TRuvoIconList;
+class TRuvoTrayIcon;
+namespace Ui {
+class fmMain;
+}
 
 // Registry key below HKEY_CURRENT_USER that holds the five stored settings.
 extern const std::string SettingsKeyPath;
 // The program's value name under the Run key.
 extern const std::string AutoStartValueName;
 
-class TfmMain : public QWidget {
+class TfmMain : public QWidget, public TAbstractSettings {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget *parent = nullptr);
+    // Writes the settings, closes the viewers and writes the picture list.
     ~TfmMain() override;
+
+    // The window as a settings object: each getter reads a control, each setter
+    // changes one.
+    void Assign(const TAbstractSettings &source) override;
+    bool IsEqual(const TAbstractSettings &other) const override;
+    int32_t GetPeriod() const override;
+    void SetPeriod(int32_t value) override;
+    int32_t GetTime() const override;
+    void SetTime(int32_t value) override;
+    int8_t GetPosition() const override;
+    void SetPosition(int8_t value) override;
+    int32_t GetAlpha() const override;
+    void SetAlpha(int32_t value) override;
+    int32_t GetSortOrder() const override;
+    void SetSortOrder(int32_t value) override;
+
+    virtual void RestoreFromTray();
+    virtual void HideToTray();
+    // The list frame's events.
+    virtual void ImageSelected(TImageListItem *entry);
+    virtual void ViewImage(TImageListItem *entry);
+    virtual void ImageRemoved(TImageListItem *entry);
+    virtual void FillPeriodList(QComboBox *combo);
+    virtual void FillSortOrderList(QComboBox *combo);
+    // The caller owns it.
+    virtual std::unique_ptr<TPersistentSettings> CreateStoredSettings();
+    // The picture viewer service, made on first use.
+    virtual TImagesViewer &GetViewer();
 
     // Shows picture in a new splash at CalcSplashPosition with the working
     // copy's time and opacity, and hands the foreground back to the window the
@@ -38,34 +91,101 @@ public:
     // on a worker and splashed when its picture arrives. Nothing while the
     // previous attempt's decode is in flight.
     virtual void SplashNextPicture();
+    virtual void ShowAutoStartMode();
+    virtual void SaveSettings();
     // The settings the splash engine reads, made on first use.
     virtual TMemoSettings &GetWorkingSettings();
-    // The window is hidden and the working copy's period is above 0.
+    virtual bool IsAutoStartOn();
+    virtual void SetAutoStart(bool on);
+    // The window is hidden (or, without a tray, minimised) and the working
+    // copy's period is above 0.
     virtual bool IsSplashingActive();
+    virtual int GetAutoStartIndex();
 
     // Waits anew for the next splash, from the current clock and working copy:
     // for a change of either while the window is hidden (hiding does it itself).
     void RescheduleSplash();
+
+    // Handlers of the window's controls, actions and tray icon.
+    void onChangeParams();
+    void tbAlphaChange();
+    void edSplashTimeExit();
+    void btnSplashClick();
+    void btnActivateClick();
+    void acExitExecute();
+    void acOpenExecute();
+    void acAutoStartExecute();
+    void pmMainPopup();
+    void cbAutoStartChange();
+    void trayIconMinimize();
+    void trayIconRestore();
+    void trayIconDblClick();
+    // The desktop session ends: the window may close, and the program ends
+    // the normal way.
+    void SessionEnds();
 
     TDateTime GetLastSplashTime() const { return FLastSplashTime; }
     int32_t GetSplashCount() const { return FSplashCount; }
     bool IsDecodePending() const { return FDecoder.IsBusy(); }
     // Whether a timer waits for the next splash (never while paused).
     bool IsWaitingToSplash() const { return tmSplashDue.IsActive(); }
+    // How many pictures the preview has decoded so far.
+    int PreviewDecodes() const { return FPreviewDecodes; }
+    bool PreviewPending() const { return FPendingImage != nullptr || FPreviewDecoder.IsBusy(); }
+    // The previewed picture at its natural size (null when none).
+    const QImage &PreviewPicture() const { return FPreviewPicture; }
+    // Whether a notification area is there to hide in; followed while the program runs.
+    bool HasTray() const { return FHasTray; }
+    // Tests stand in for a desktop without a tray.
+    void SetTrayAvailable(std::optional<bool> available);
+
+    // The window's controls and non-visual parts.
+    QComboBox *cbSplashPeriod, *cbSplashPosition, *cbSortingOrder, *cbAutoStart;
+    QLineEdit *edSplashTime;
+    QSlider *tbAlpha;
+    QPushButton *btnSplash;
+    QToolButton *btnExit, *btnActivate;
+    QFrame *pnPreview, *Panel1, *Panel2;
+    QLabel *imgPreview;
+    TfrmFileList *frmFiles;
+    TRuvoIconList *ilImages;
+    QAction *acOpen, *acExit, *acAutoStart;
+    QMenu *pmMain;
+    TRuvoTrayIcon *trayIcon;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void SetUpForm();
+    void FormCreate();
+    void FormShow();
     void tmPreviewTimer();
+    void PreviewStep();
+    void PreviewDecoded(const std::string &path, const TGraphic *picture);
     void ScheduleStep();
     void PictureDecoded(const std::string &path, const TGraphic *picture);
     void FollowVisibility();
+    void FollowTray();
+    void CentreInWorkArea();
+    // The window's rectangle with the window manager's frame, while it is shown.
+    bool GetFramedRect(QRect &outer);
+    void NoteFrame();
+    void CorrectPlace();
+    void ShowTaskbarButton();
+    void SettingsChanged();
     TDateTime NextSplashDue();
     TDesktop &GetDesktop();
 
+    std::unique_ptr<Ui::fmMain> ui;
+    TDateTime FSelectTime = 0.0;      // when the list selection last changed
     TDateTime FLastSplashTime = 0.0;  // start of the last scheduled splash
+    TImageListItem *FPendingImage = nullptr;  // selected, waiting to be previewed
+    TImageListItem *FPreviewImage = nullptr;  // the one the preview shows
     int32_t FSplashCount = 0;         // scheduled attempts on a non-empty catalogue
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
@@ -75,9 +195,26 @@ private:
     QTimer tmPreview;
     TPreciseTimer tmSplashDue;
     TPictureDecoder FDecoder;
+    TPictureDecoder FPreviewDecoder;
+    QImage FPreviewPicture;
+    int FPreviewDecodes = 0;
     TDateTime FAttemptTime = 0.0;  // start of the attempt in flight or last ended
     bool FDecodeDropped = false;   // the window was shown while it was in flight
     // No attempt before this moment: the next try after a skipped picture, or
     // a period after a look at an empty catalogue.
     TDateTime FRetryTime = 0.0;
+
+    // A change is written to the registry soon after, many changes at once, so a
+    // killed program keeps it.
+    std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TPictureSource> FViewerPictures;
+    std::unique_ptr<TImagesViewer> FViewer;
+    QTimer FTrayWatch;
+    std::optional<bool> FTrayOverride;
+    QMargins FFrame;  // the window manager's frame, as last seen
+    std::optional<QPoint> FWantedCorner;  // where the frame's corner must come
+    bool FHasTray = true;
+    bool FCreated = false;     // FormCreate has loaded the stored settings
+    bool FShownOnce = false;   // FormShow has run
+    bool FMayClose = false;    // the close handler is removed
 };

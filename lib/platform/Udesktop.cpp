@@ -14,6 +14,7 @@ public:
     bool GetWindowRect(TNativeWindow, TScreenRect &) override { return false; }
     void SetForegroundWindow(TNativeWindow) override {}
     bool ForegroundMayBeHidden() override { return false; }
+    void SetTaskbarButton(TNativeWindow, bool) override {}
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 };
 }  // namespace

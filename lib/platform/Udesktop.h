@@ -46,6 +46,10 @@ public:
     // so that "no foreground window" does not mean there is none: an X11 client
     // in a Wayland session never sees the native Wayland windows.
     virtual bool ForegroundMayBeHidden() = 0;
+    // Whether one of the program's own top-level windows has a taskbar button.
+    // Qt's tool windows still get one from some window managers (icewm), so
+    // the window manager is told directly; nothing where there is no such hint.
+    virtual void SetTaskbarButton(TNativeWindow window, bool shown) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

@@ -20,6 +20,9 @@ public:
         ::SetForegroundWindow(Handle(window));
     }
     bool ForegroundMayBeHidden() override { return false; }
+    // A window without WS_EX_APPWINDOW and with an owner has no button; the
+    // settings window is made so by Qt's Qt::Tool flag.
+    void SetTaskbarButton(TNativeWindow, bool) override {}
     // A layered window is blended at its opacity, with or without composition.
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 

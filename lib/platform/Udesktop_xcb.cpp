@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Udesktop.h"
 
@@ -96,6 +97,34 @@ public:
 
     bool ForegroundMayBeHidden() override {
         return EnvIs("WAYLAND_DISPLAY", nullptr) || EnvIs("XDG_SESSION_TYPE", "wayland");
+    }
+
+    void SetTaskbarButton(TNativeWindow native, bool shown) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return;
+        const xcb_atom_t skip = FEwmh._NET_WM_STATE_SKIP_TASKBAR;
+        auto attributes = Reply(xcb_get_window_attributes_reply(
+            FConnection, xcb_get_window_attributes(FConnection, window), nullptr));
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+            // A mapped window's state belongs to the window manager: it is asked.
+            xcb_ewmh_request_change_wm_state(&FEwmh, FScreen, window,
+                                             shown ? XCB_EWMH_WM_STATE_REMOVE : XCB_EWMH_WM_STATE_ADD,
+                                             skip, XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        } else {
+            // An unmapped one carries it into the next map; Qt keeps states it
+            // does not manage itself when it maps the window.
+            std::vector<xcb_atom_t> atoms;
+            xcb_ewmh_get_atoms_reply_t state{};
+            if (xcb_ewmh_get_wm_state_reply(&FEwmh, xcb_ewmh_get_wm_state(&FEwmh, window), &state,
+                                            nullptr)) {
+                atoms.assign(state.atoms, state.atoms + state.atoms_len);
+                xcb_ewmh_get_atoms_reply_wipe(&state);
+            }
+            std::erase(atoms, skip);
+            if (!shown) atoms.push_back(skip);
+            xcb_ewmh_set_wm_state(&FEwmh, window, uint32_t(atoms.size()), atoms.data());
+        }
+        xcb_flush(FConnection);
     }
 
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
 #include "Ugraphics.h"
@@ -45,25 +46,19 @@ public:
     }
 };
 
-class SplashEngine : public ::testing::Test {
+class SplashEngine : public WindowTest {
 protected:
+    SplashEngine() : WindowTest(46000.25) {}
     void SetUp() override {
-        SetAppDirectoryOverride(FDir.Path());
-        SetNowSource([this] { return FNow; });
+        WindowTest::SetUp();
         qApp->installEventFilter(&FRecorder);
     }
     void TearDown() override {
         qApp->removeEventFilter(&FRecorder);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TfmSplash *>(w)) delete w;
-        SetNowSource({});
-        FreeFactory();
-        SetAppDirectoryOverride("");
+        WindowTest::TearDown();
     }
-
-    TImagesList &List() { return *GetFactory()->GetImagesList(); }
-    void Advance(double seconds) { FNow += seconds / kDay; }
-    TDateTime Clock() const { return FNow; }
 
     // A 4x4 picture of one colour, added to the catalogue under name.
     std::string AddPicture(const std::string &name, QRgb colour) {
@@ -100,8 +95,6 @@ protected:
     }
 
 private:
-    TempDir FDir;
-    TDateTime FNow = 46000.25;
     SplashRecorder FRecorder;
     std::map<QRgb, std::string> FNames;
 };
@@ -115,8 +108,8 @@ TEST_F(SplashEngine, WalksTheSortedPicturesOnePeriodApartStartToStart) {
     AddPicture("a.png", kRed);
     AddPicture("b.png", kGreen);
     AddPicture("c.png", kBlue);
-    List().SetSortOrder(soName);
     TfmMain fm;
+    List().SetSortOrder(soName);
     const TDateTime hidden = Clock();
     Activate(fm, 1);
     ASSERT_TRUE(WaitSplashes(1));
@@ -168,9 +161,9 @@ TEST_F(SplashEngine, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
     AddPicture("c.png", kBlue);
-    List().SetSortOrder(soName);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
     TfmMain fm;
+    List().SetSortOrder(soName);
     const TDateTime attempt = Clock();
     Activate(fm, 10);
     ASSERT_TRUE(WaitFor([&] { return fm.GetSplashCount() == 1 && !fm.IsDecodePending(); }));
@@ -238,8 +231,8 @@ TEST_F(SplashEngine, ShowingPausesAndHidingResumes) {
 TEST_F(SplashEngine, DropsThePictureOfARemovedEntryOrAShownWindow) {
     const std::string a = AddPicture("a.png", kRed);
     const std::string b = AddPicture("b.png", kGreen);
-    List().SetSortOrder(soName);
     TfmMain fm;
+    List().SetSortOrder(soName);
     Activate(fm, 0);  // attempts made here only
 
     fm.SplashNextPicture();  // position 1: b

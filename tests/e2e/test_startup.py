@@ -1,5 +1,5 @@
 """The built program on a real desktop: it starts whatever its command line says,
-shows its window centred, and ends with exit code 0 when the window is closed.
+shows its window centred, and hides to the tray when the window is closed.
 Without any display it says so plainly."""
 import os
 import subprocess
@@ -47,15 +47,16 @@ def main():
         if os.environ.get("HALVORIX_E2E_SHOTS"):
             desk.screenshot(png=os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "startup.png"))
 
-        # Closed the way a person does: the window manager's close key.
+        # Closed the way a person does, the window manager's close key: the
+        # window hides to the tray and the program keeps running.
         desk.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
         desk.wait_for(lambda: desk.active_window() == wid, "the window to be active")
         desk.run(["xdotool", "key", "alt+F4"])
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
-        t.check(code == 0, f"the program ended with {code}")
+        desk.wait_for(lambda: wid not in desk.run(["xdotool", "search", "--onlyvisible", "--name", "^Halvorix$"],
+                                                   check=False).split(), "the window to hide")
+        t.check(app.poll() is None, "closing the window ended the program")
+        app.terminate()  # SIGTERM ends it as "Terminate" does
+        t.check(app.wait(timeout=15) == 0, "SIGTERM did not end the program normally")
     t.finish()
 
 

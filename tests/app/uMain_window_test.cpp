@@ -1,0 +1,215 @@
+// The settings window over its controls: the option tables, stored values in and
+// out of range, the time field, the preview's delay, closing and the tray menu,
+// with real widgets and events on the offscreen platform and a private registry.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <string>
+
+#include "WindowTestSupport.h"
+#include "Uabstractsettings.h"
+#include "Ufactory.h"
+#include "Ufilelistprompts.h"
+#include "uFileList.h"
+#include "Uimageslist.h"
+#include "Usysutils.h"
+#include "uMain.h"
+
+namespace {
+class SettingsWindow : public WindowTest {
+protected:
+    SettingsWindow() : WindowTest(46000.5) {}
+    void Store(int32_t period, int32_t time, int8_t position, int32_t alpha, int32_t order) {
+        TPersistentSettings stored(SettingsKeyPath);
+        stored.SetPeriod(period);
+        stored.SetTime(time);
+        stored.SetPosition(position);
+        stored.SetAlpha(alpha);
+        stored.SetSortOrder(order);
+    }
+    std::string Picture(const std::string &name, int w = 300, int h = 200) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const std::string path = FDir.File(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        EXPECT_TRUE(GetFactory()->GetImagesList()->Add(path));
+        return path;
+    }
+};
+
+QStringList Texts(const QComboBox *combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    return texts;
+}
+}  // namespace
+
+TEST_F(SettingsWindow, FreshRegistryShowsTheDefaultsAndTheTables) {
+    TfmMain fm;
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_EQ(fm.size(), QSize(534, 541));
+    EXPECT_EQ(fm.minimumSize(), fm.maximumSize());
+    EXPECT_EQ(fm.cbSplashPeriod->count(), 29);
+    EXPECT_EQ(fm.cbSplashPeriod->itemText(0), "Do not splash");
+    EXPECT_EQ(fm.cbSplashPeriod->itemText(28), "Every hour");
+    EXPECT_EQ(fm.cbSplashPeriod->itemData(14).toInt(), 60);
+    EXPECT_EQ(fm.cbSplashPeriod->itemData(28).toInt(), 3600);
+    EXPECT_EQ(Texts(fm.cbSortingOrder), (QStringList{"Random Order", "Sort By Name", "Sort By Type",
+                                                     "Sort By Dimension", "Sort By File Size"}));
+    fm.cbSortingOrder->setCurrentIndex(1);
+    EXPECT_EQ(fm.GetSortOrder(), 4);
+    fm.cbSortingOrder->setCurrentIndex(0);
+
+    EXPECT_EQ(fm.cbSplashPeriod->currentText(), "Every 10 seconds");
+    EXPECT_EQ(fm.edSplashTime->text(), "100");
+    EXPECT_EQ(fm.cbSplashPosition->currentText(), "Random at screen");
+    EXPECT_EQ(fm.tbAlpha->value(), 255);
+    EXPECT_EQ(fm.cbSortingOrder->currentText(), "Random Order");
+    EXPECT_EQ(fm.cbAutoStart->currentText(), "I'll start it manually by myself");
+    EXPECT_FALSE(fm.btnSplash->isEnabled());
+    EXPECT_TRUE(fm.imgPreview->isHidden());
+}
+
+// Stored values the window does not offer are brought into its range.
+TEST_F(SettingsWindow, OutOfRangeStoredValuesAreBroughtIntoRange) {
+    Store(15, 0, 9, 0, 77);
+    TfmMain fm;
+    EXPECT_EQ(fm.cbSplashPeriod->currentText(), "Do not splash");
+    EXPECT_EQ(fm.edSplashTime->text(), "100");
+    EXPECT_EQ(fm.cbSplashPosition->currentText(), "Random inside active window");
+    EXPECT_EQ(fm.tbAlpha->value(), 1);
+    EXPECT_EQ(fm.cbSortingOrder->currentText(), "Random Order");
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetSortOrder(), 77);
+    EXPECT_EQ(fm.GetWorkingSettings().GetPeriod(), 0);
+    EXPECT_EQ(fm.GetWorkingSettings().GetAlpha(), 1);
+    EXPECT_FALSE(fm.IsSplashingActive());
+}
+
+TEST_F(SettingsWindow, TheTimeFieldTakesEveryKeystrokeAndTidiesOnLeaving) {
+    TfmMain fm;
+    QApplication::setActiveWindow(&fm);
+    const struct {
+        const char *typed;
+        int32_t working;
+        const char *left;
+    } cases[] = {{"abc", 100, "100"}, {"007", 7, "7"}, {"-5", -5, "-5"}};
+    for (const auto &c : cases) {
+        fm.edSplashTime->setFocus();
+        fm.edSplashTime->clear();
+        QTest::keyClicks(fm.edSplashTime, c.typed);
+        EXPECT_EQ(fm.GetWorkingSettings().GetTime(), c.working) << c.typed;
+        fm.cbSplashPeriod->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(fm.edSplashTime->text().toStdString(), c.left) << c.typed;
+    }
+}
+
+// Each change reaches the registry within a second, many changes in one write,
+// and the sorting order reaches the catalogue at once.
+TEST_F(SettingsWindow, ChangesAreSavedSoonAndTheOrderReachesTheCatalogue) {
+    TfmMain fm;
+    fm.cbSplashPeriod->setCurrentIndex(1);
+    fm.cbSortingOrder->setCurrentIndex(4);
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetSortOrder(), 3);
+    EXPECT_EQ(Hive().find("\"period\""), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return Hive().find("\"period\"=dword:00000001") != std::string::npos; }, 1000));
+    EXPECT_NE(Hive().find("\"sortOrder\"=dword:00000003"), std::string::npos);
+}
+
+TEST_F(SettingsWindow, ClosingHidesAndOnlyExitEnds) {
+    TfmMain fm;
+    fm.SetTrayAvailable(true);
+    EXPECT_FALSE(fm.close());
+    EXPECT_FALSE(fm.isVisible());
+    EXPECT_TRUE(fm.IsSplashingActive());
+    fm.acOpen->trigger();
+    EXPECT_TRUE(fm.isVisible());
+    // Without a tray the window minimises instead, and counts as hidden.
+    fm.SetTrayAvailable(false);
+    fm.btnActivate->click();
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.IsSplashingActive());
+}
+
+// The offscreen platform has no tray: a minimise stays a minimise, with the
+// taskbar as the way back, and counts as hidden for splashing.
+TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    fm.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.IsSplashingActive());
+}
+
+// The check mark is read from the Run entry each time the menu opens.
+TEST_F(SettingsWindow, TheMenuCheckMarkFollowsTheRunEntry) {
+    TfmMain fm;
+    emit fm.pmMain->aboutToShow();
+    EXPECT_FALSE(fm.acAutoStart->isChecked());
+    PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
+    emit fm.pmMain->aboutToShow();
+    EXPECT_TRUE(fm.acAutoStart->isChecked());
+    fm.acAutoStart->trigger();  // toggles it off again
+    EXPECT_FALSE(Exists(AutostartFile(AutoStartValueName)));
+    EXPECT_EQ(fm.cbAutoStart->currentIndex(), 1);
+}
+
+namespace {
+// Answers every question of the list frame with Yes.
+class YesPrompts : public TFileListPrompts {
+public:
+    bool AskYesNo(QWidget *, const QString &, const QString &) override { return true; }
+};
+}  // namespace
+
+// Five quick arrow presses in the list decode one picture, the last, 0.3 s
+// after the last key; clearing the selection keeps it, and removing the
+// previewed entry through the frame hides it and disables "Test Splash".
+TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
+    for (int i = 0; i < 5; ++i) Picture("p" + std::to_string(i) + ".png", 400 + i, 300);
+    TfmMain fm;
+    fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
+    QTreeView *list = fm.frmFiles->lvView;
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    QApplication::setActiveWindow(&fm);
+    list->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        if (i == 0)
+            list->setCurrentIndex(list->model()->index(0, 0));
+        else
+            QTest::keyClick(list, Qt::Key_Down);
+        Advance(0.05);
+        QTest::qWait(120);
+    }
+    EXPECT_EQ(fm.PreviewDecodes(), 0);
+    Advance(0.3);
+    ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled() && !fm.PreviewPicture().isNull(); }));
+    EXPECT_EQ(fm.PreviewDecodes(), 1);
+    EXPECT_EQ(fm.PreviewPicture().width(), 404);  // the picture at its natural size
+    EXPECT_LE(fm.imgPreview->pixmap().width(), 189);
+    // Clearing the selection keeps the picture.
+    list->clearSelection();
+    Advance(1);
+    QTest::qWait(150);
+    EXPECT_TRUE(fm.btnSplash->isEnabled());
+    EXPECT_FALSE(fm.imgPreview->isHidden());
+    // Removing it hides the preview.
+    list->setCurrentIndex(list->model()->index(4, 0));
+    fm.frmFiles->acRemove->trigger();
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
+    EXPECT_TRUE(fm.imgPreview->isHidden());
+}
