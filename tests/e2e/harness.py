@@ -104,6 +104,14 @@ class Desktop:
     def __exit__(self, *exc):
         self.close()
 
+    def folders(self):
+        """An "app" folder (a program started from there keeps its images.lst
+        there) and a "pictures" folder in the desktop's home."""
+        app, pictures = os.path.join(self.home, "app"), os.path.join(self.home, "pictures")
+        os.makedirs(app)
+        os.makedirs(pictures)
+        return app, pictures
+
     # -- queries -----------------------------------------------------------
     def run(self, argv, check=True):
         out = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=30)

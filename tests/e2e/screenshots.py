@@ -18,11 +18,11 @@ SETTINGS = "Software\\Ruvo\\Glarin"
 def pictures(folder):
     """A few colourful pictures, drawn by ImageMagick."""
     made = []
-    for name, spec in (("sunset.png", "gradient:#ff9a3c-#6a1b9a"),
+    for name, fill in (("sunset.png", "gradient:#ff9a3c-#6a1b9a"),
                        ("sea.jpg", "gradient:#8fd3ff-#003b73"),
                        ("meadow.png", "gradient:#d4fc79-#2e7d32")):
         path = os.path.join(folder, name)
-        subprocess.run(["convert", "-size", "320x200", spec,
+        subprocess.run(["convert", "-size", "320x200", fill,
                         "-fill", "#ffffffc0", "-draw", "circle 230,60 230,95", path], check=True)
         made.append(path)
     return made
@@ -35,13 +35,10 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     with harness.Desktop() as desk:
-        work = os.path.join(desk.home, "pictures")
-        os.makedirs(work)
-        paths = pictures(work)
         # The program beside its own list file, and settings for a slow, centred,
         # half-transparent splash.
-        program = os.path.join(desk.home, "program")
-        os.makedirs(program)
+        program, work = desk.folders()
+        paths = pictures(work)
         exe = os.path.join(program, "halvorix")
         subprocess.run(["cp", args.halvorix, exe], check=True)
         with open(os.path.join(program, "images.lst"), "w") as f:

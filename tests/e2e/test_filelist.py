@@ -93,10 +93,7 @@ def main():
     args = harness.parse_args()
     t = harness.Checks()
     with harness.Desktop() as desk:
-        folder = os.path.join(desk.home, "app")
-        pictures = os.path.join(desk.home, "pictures")
-        os.makedirs(folder)
-        os.makedirs(pictures)
+        folder, pictures = desk.folders()
         sun = os.path.join(pictures, "sun.png")
         make_picture(desk, sun, (320, 240))
         listed = f"{sun}\t640x480\t{os.path.getsize(sun)}\r\n"

@@ -35,12 +35,20 @@ def keys(desk, *names):
         time.sleep(0.05)
 
 
+def mapped_windows(desk, pid):
+    out = desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+    return set(out.split())
+
+
 def choose(desk, wid, combo, downs):
-    """Opens a combo at its client point and picks the entry downs below the first."""
+    """Opens a combo at its client point and picks the entry downs below the first,
+    each key only once its list is really open, and back when it has closed."""
+    pid = int(desk.run(["xprop", "-id", str(wid), "_NET_WM_PID"]).split("=")[1])
+    before = mapped_windows(desk, pid)
     click(desk, wid, *combo)
-    time.sleep(0.3)
+    desk.wait_for(lambda: mapped_windows(desk, pid) - before, "the combo's list to open")
     keys(desk, "Home", *(["Down"] * downs), "Return")
-    time.sleep(0.2)
+    desk.wait_for(lambda: not mapped_windows(desk, pid) - before, "the combo's list to close")
 
 
 def settings_window(desk):
@@ -93,10 +101,7 @@ def main():
     shots = os.environ.get("HALVORIX_E2E_SHOTS")
     with harness.Desktop() as desk:
         # The program from a folder of its own, so images.lst lands there.
-        folder = os.path.join(desk.home, "app")
-        pictures = os.path.join(desk.home, "pictures")
-        os.makedirs(folder)
-        os.makedirs(pictures)
+        folder, pictures = desk.folders()
         program = os.path.join(folder, "halvorix")
         shutil.copy(args.halvorix, program)
         names = {"a.png": "red", "b.png": "lime", "c.png": "blue"}
