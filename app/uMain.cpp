@@ -165,7 +165,12 @@ void TfmMain::SetUpForm() {
     setFixedSize(534, 541);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowIcon(ProgramIcon());
+    // Each icon is read once: every QIcon made from files decodes them all at once.
+    const QIcon program = ProgramIcon();
+    const QIcon exit = ExitIcon();
+    const QIcon splash = TestSplashGlyph();
+    const QIcon activate = ActivateGlyph();
+    setWindowIcon(program);
     // The Windows font of the layout is not there: the desktop's own, at the
     // size at which every caption fits the fixed geometry.
     QFont font = QApplication::font();
@@ -199,14 +204,14 @@ void TfmMain::SetUpForm() {
     pnPreview->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
     ilImages = new TRuvoIconList(this);
-    ilImages->Add(ExitIcon());
-    ilImages->Add(TestSplashGlyph());
-    ilImages->Add(ActivateGlyph());
-    ilImages->Add(ProgramIcon());
-    ilImages->Add(ProgramIcon());
-    btnSplash->setIcon(TestSplashGlyph());
-    btnExit->setIcon(ExitIcon());
-    btnActivate->setIcon(ActivateGlyph());
+    ilImages->Add(exit);
+    ilImages->Add(splash);
+    ilImages->Add(activate);
+    ilImages->Add(program);
+    ilImages->Add(program);
+    btnSplash->setIcon(splash);
+    btnExit->setIcon(exit);
+    btnActivate->setIcon(activate);
 
     acOpen = new QAction(ilImages->GetIcon(3), QStringLiteral("&Settings"), this);
     acExit = new QAction(ilImages->GetIcon(0), QStringLiteral("&Exit"), this);
