@@ -33,20 +33,7 @@
 #include "uMain.h"
 
 namespace {
-QElapsedTimer &Clock() {
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
-    return clock;
-}
-double Ms() {
-    return Clock().nsecsElapsed() / 1e6;
-}
 
-double Quantile(std::vector<double> v, double q) {
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(std::ceil(q * v.size())) - 1)];
-}
 
 // Two copies of each picture, so every round selects another entry.
 struct TPictures {
