@@ -16,11 +16,13 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QThreadPool>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "Uabstractsettings.h"
 #include "Uconsts.h"
@@ -82,6 +84,13 @@ constexpr int kPlaceCheckMs = 150;
 constexpr double kPreviewDelaySeconds = 0.3;
 // The preview image fills the panel's client area.
 const QSize kPreviewSize(189, 127);
+
+// Replaces the previewed picture; the old one's pixels (160 MB for 40 megapixels)
+// are returned to the system on a worker, which would otherwise stall the window.
+void ReplacePicture(QImage &picture, QImage next) {
+    QImage old = std::exchange(picture, std::move(next));
+    if (!old.isNull()) QThreadPool::globalInstance()->start([last = std::move(old)] {});
+}
 }  // namespace
 
 TfmMain::TfmMain(QWidget *parent)
@@ -396,7 +405,7 @@ void TfmMain::ImageRemoved(TImageListItem *entry) {
     if (entry == FPendingImage) FPendingImage = nullptr;
     if (entry == FPreviewImage) {
         FPreviewImage = nullptr;
-        FPreviewPicture = QImage();
+        ReplacePicture(FPreviewPicture, QImage());
         imgPreview->hide();
     }
 }
@@ -423,11 +432,11 @@ void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
     if (!FPreviewImage || FPreviewImage->FileName != path) return;
     if (!picture) {
         FPreviewImage->NoteDecodeFailed();
-        FPreviewPicture = QImage();
+        ReplacePicture(FPreviewPicture, QImage());
         imgPreview->hide();
         return;
     }
-    FPreviewPicture = picture->ToImage();
+    ReplacePicture(FPreviewPicture, picture->ToImage());
     imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
     imgPreview->show();
 }

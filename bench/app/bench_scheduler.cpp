@@ -33,14 +33,6 @@
 #include "uSplash.h"
 
 namespace {
-QElapsedTimer &Clock() {
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
-    return clock;
-}
-double Ms() {
-    return Clock().nsecsElapsed() / 1e6;
-}
 
 struct TPictures {
     QTemporaryDir dir;
@@ -156,11 +148,6 @@ TRun Schedule(bool sync, const std::vector<std::string> &pictures, int count, bo
     return run;
 }
 
-double Quantile(std::vector<double> v, double q) {
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(std::ceil(q * v.size())) - 1)];
-}
 
 double DecodeMs(const std::string &path) {
     std::vector<double> t;

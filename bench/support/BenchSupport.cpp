@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,4 +30,16 @@ TProcessUsage ProcessUsage() {
     getrusage(RUSAGE_SELF, &usage);
     return {usage.ru_nvcsw, (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3};
+}
+
+double Ms() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(std::ceil(q * v.size())) - 1)];
 }

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <vector>
 
 // Gradients, soft waves and noise: compresses like a photo, not like a chart.
 QImage PhotoLikePicture(int width, int height);
@@ -25,3 +26,9 @@ struct TProcessUsage {
     double cpuMs = 0;
 };
 TProcessUsage ProcessUsage();
+
+// Milliseconds on a monotonic clock since its first use in the program.
+double Ms();
+
+// The q-quantile (0.5 the median) of the samples, NaN when there are none.
+double Quantile(std::vector<double> samples, double q);
