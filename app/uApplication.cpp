@@ -37,6 +37,11 @@ bool THalvorixApplication::notify(QObject *receiver, QEvent *event) {
     return false;
 }
 
+bool THalvorixApplication::event(QEvent *event) {
+    if (event->type() == QEvent::Quit) emit endRequested();
+    return QApplication::event(event);
+}
+
 void THalvorixApplication::ShowException(const QString &message) {
     if (const auto &display = ExceptionDisplay()) {
         display(message);
