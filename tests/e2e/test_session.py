@@ -1,5 +1,5 @@
 """Halvorix at the end of a desktop session, under a session manager of the test's
-own: the program registers; a shutdown save (what a logout sends) is answered
+own: the program registers, asking not to be restarted by it; a shutdown save (what a logout sends) is answered
 with success and finds the change just made already on disk; the session
 manager's Die ends the program with status 0, list and settings saved, whether
 the window is shown or hidden in the tray. A checkpoint save and a cancelled
@@ -113,6 +113,9 @@ def main():
             registered = sm.expect("REGISTERED")
             t.check(registered is not None and len(registered.split()) == 2,
                     f"the program did not register: {sm.seen}")
+            # Its autostart entry starts it with the session; the session manager must not too.
+            hints = [line for line in sm.seen if line.startswith("PROPERTY RestartStyleHint")]
+            t.check(hints[-1:] == ["PROPERTY RestartStyleHint 3"], f"restart hints {hints}")
             return sm, app
 
         # The window shown: a picture added through the file dialog, another period
