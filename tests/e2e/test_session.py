@@ -118,8 +118,8 @@ def main():
             t.check(hints[-1:] == ["PROPERTY RestartStyleHint 3"], f"restart hints {hints}")
             return sm, app
 
-        # The window shown: a picture added through the file dialog, another period
-        # chosen, the dialog opened again, and at once the logout's save. The answer
+        # The window shown: a picture added through the file dialog and viewed, another
+        # period chosen, the dialog opened again, and at once the logout's save. The answer
         # is a success and the change is on disk before the session manager hears it.
         sm, app = start()
         wid = settings_window(desk)
@@ -130,6 +130,10 @@ def main():
         desk.run(["xdotool", "type", "--delay", "10", picture])
         keys(desk, "Return")
         desk.wait_for(lambda: not desk.find_windows("^Select Image File$"), "the dialog to close")
+        # A viewer of it open too: a double click on its row.
+        desk.run(["xdotool", "mousemove", str(desk.window_info(wid)["x"] + 260),
+                  str(desk.window_info(wid)["y"] + 60), "click", "--repeat", "2", "--delay", "60", "1"])
+        desk.wait_for(lambda: desk.find_windows(r"a\.png\[160x120\]$"), "the viewer")
         choose(desk, wid, (116, 33), 2)    # "Every 2 seconds"
         # The logout comes while the file dialog is open again.
         click(desk, wid, 252, 19)
@@ -144,7 +148,7 @@ def main():
                 f"the program ended before Die: {app.poll()}, {sm.seen}")
         sm.send("die")
         code = ended(app)
-        t.check(code == 0, f"Die with the window and the dialog shown ended the program with {code}")
+        t.check(code == 0, f"Die with the window, a viewer and the dialog shown ended the program with {code}")
         t.check(sm.expect("CLOSED") is not None, f"the connection did not close: {sm.seen}")
         t.check(list_file(folder) == [entry], f"images.lst holds {list_file(folder)} after Die")
         sm.close()
