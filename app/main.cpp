@@ -2,7 +2,6 @@
 // main window (which decides for itself whether it shows), and the message loop.
 // The command line is not read.
 #include <QApplication>
-#include <QDialog>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -32,20 +31,8 @@ int main(int, char **argv) {
     try {
         app.setApplicationName("Halvorix");
         auto fmMain = std::make_unique<TfmMain>();
-        // SIGTERM, SIGINT and SIGHUP end the program as "Terminate" does. A modal
-        // dialog (the file dialog, a question) is answered "no" first, so its own
-        // loop ends and nothing is left half done.
-        QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), [&fmMain] {
-            for (int i = 0; i < 16; ++i) {
-                QWidget *modal = QApplication::activeModalWidget();
-                if (!modal) break;
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-            fmMain->acExitExecute();
-        });
+        // SIGTERM, SIGINT and SIGHUP end the program as "Terminate" does.
+        QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), &TfmMain::EndProgram);
         app.exec();
     } catch (const std::exception &e) {
         THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));

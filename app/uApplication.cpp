@@ -1,6 +1,7 @@
 #include "uApplication.h"
 
 #include <QMessageBox>
+#include <QSessionManager>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -24,7 +25,16 @@ std::string EnvValue(const char *name) {
 }
 }  // namespace
 
-THalvorixApplication::THalvorixApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+THalvorixApplication::THalvorixApplication(int &argc, char **argv) : QApplication(argc, argv) {
+#ifndef QT_NO_SESSIONMANAGER
+    // The program starts with the session through its autostart entry only: a
+    // session manager that restarted it as well would run two of it, each
+    // overwriting the other's list. The hint goes out with every save.
+    const auto noRestart = [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); };
+    connect(this, &QGuiApplication::saveStateRequest, this, noRestart);
+    connect(this, &QGuiApplication::commitDataRequest, this, noRestart);
+#endif
+}
 
 bool THalvorixApplication::notify(QObject *receiver, QEvent *event) {
     try {
@@ -35,6 +45,11 @@ bool THalvorixApplication::notify(QObject *receiver, QEvent *event) {
         ShowException(QString());
     }
     return false;
+}
+
+bool THalvorixApplication::event(QEvent *event) {
+    if (event->type() == QEvent::Quit) emit endRequested();
+    return QApplication::event(event);
 }
 
 void THalvorixApplication::ShowException(const QString &message) {

@@ -16,6 +16,15 @@ public:
     static void ShowException(const QString &message);
     // Replaces the message box (tests answer it); an empty function restores it.
     static void SetExceptionDisplay(std::function<void(const QString &)> display);
+
+signals:
+    // The application is asked to end: by the desktop session's end (an X session
+    // manager's Die, Windows' end of session), or by quit(). Emitted before Qt
+    // closes the windows, so a window that hides instead of closing can let go.
+    void endRequested();
+
+protected:
+    bool event(QEvent *event) override;
 };
 
 // Before the application object exists: on a Wayland session the program asks for

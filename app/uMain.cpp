@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
 #include "Ulistfilesaver.h"
+#include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
@@ -119,7 +121,9 @@ TfmMain::TfmMain(QWidget *parent)
     FollowTray();
     FTrayWatch.start();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
+    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
+        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
 
     // Started with the autostart entry, the program waits hidden and splashes.
     const bool startHidden = IsAutoStartOn();
@@ -460,17 +464,32 @@ void TfmMain::closeEvent(QCloseEvent *event) {
 }
 
 void TfmMain::acExitExecute() {
+    if (FMayClose) return;  // already ending
     FMayClose = true;
     close();
     QCoreApplication::quit();
 }
 
-void TfmMain::SessionEnds() {
-    // The close-to-tray rule must not refuse the session's close.
-    FMayClose = true;
+void TfmMain::EndProgram() {
+    // A modal dialog (the file dialog, a question) is answered "no" first, so its
+    // own loop ends and nothing is left half done.
+    for (int i = 0; i < 16; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    acExitExecute();
+}
+
+void TfmMain::SessionSaves() {
+    // A checkpoint, or a logout that may still be called off: the program goes
+    // on. If the session does end, its manager's Die quits the application.
+    FSettingsSaver->Flush();
     SaveSettings();
-    close();
-    QCoreApplication::quit();
+    frmFiles->ListFileSaver().Flush();
 }
 
 void TfmMain::HideToTray() {

@@ -120,9 +120,12 @@ public:
     void trayIconMinimize();
     void trayIconRestore();
     void trayIconDblClick();
-    // The desktop session ends: the window may close, and the program ends
-    // the normal way.
-    void SessionEnds();
+    // The desktop session saves (a checkpoint or a logout): the settings and
+    // the list are written now; the program keeps running.
+    void SessionSaves();
+    // Ends the program as "Terminate" does, a modal dialog answered "no" first:
+    // for the end signals and the application's end (the session's end).
+    void EndProgram();
 
     TDateTime GetLastSplashTime() const { return FLastSplashTime; }
     int32_t GetSplashCount() const { return FSplashCount; }

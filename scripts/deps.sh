@@ -14,7 +14,7 @@ test_packages=(
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
-  weston xwayland
+  weston xwayland libsm-dev libice-dev
 )
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 

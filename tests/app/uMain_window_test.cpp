@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <string>
@@ -23,6 +24,7 @@
 #include "Ufilelistprompts.h"
 #include "uFileList.h"
 #include "Uimageslist.h"
+#include "Ulistfilesaver.h"
 #include "Usysutils.h"
 #include "uMain.h"
 
@@ -141,6 +143,51 @@ TEST_F(SettingsWindow, ClosingHidesAndOnlyExitEnds) {
     EXPECT_TRUE(fm.isVisible());
     EXPECT_TRUE(fm.isMinimized());
     EXPECT_TRUE(fm.IsSplashingActive());
+}
+
+// The desktop session's save (a checkpoint, or a logout that may still be called
+// off) writes the settings and the list at once; the window goes on hiding when
+// it is closed.
+TEST_F(SettingsWindow, ASessionSaveWritesAtOnceAndTheProgramGoesOn) {
+    TfmMain fm;
+    fm.SetTrayAvailable(true);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const std::string path = FDir.File("added.png");
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    fm.frmFiles->AddFiles({path});
+    ASSERT_TRUE(WaitFor([&] { return !fm.frmFiles->IsAdding(); }));
+    fm.cbSplashPeriod->setCurrentIndex(1);
+    ASSERT_TRUE(fm.frmFiles->ListFileSaver().Pending());
+    fm.SessionSaves();
+    EXPECT_NE(Hive().find("\"period\"=dword:00000001"), std::string::npos);
+    EXPECT_EQ(ReadBytes(GetFactory()->GetListFileName()).rfind(path + "\t40x30\t", 0), 0u);
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_FALSE(fm.close());
+    EXPECT_FALSE(fm.isVisible());
+}
+
+// The application's end (an X session manager's Die and the end of a Windows
+// session both reach it as a Quit) lifts the to-tray rule before Qt closes the
+// windows: a refused close would keep the program running. (Here no tray icon
+// window stays up to show that refusal; the end-to-end test of the session has it.)
+TEST_F(SettingsWindow, TheSessionsEndIsNotRefusedByTheShownWindow) {
+    TfmMain fm;
+    fm.SetTrayAvailable(true);
+    ASSERT_TRUE(fm.isVisible());
+    QTimer::singleShot(0, &fm, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    });
+    // Refused, the loop would go on: this ends it with another code.
+    QTimer refused;
+    refused.setSingleShot(true);
+    QObject::connect(&refused, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    refused.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(fm.isVisible());
+    fm.show();
+    EXPECT_TRUE(fm.close());  // no longer hides
 }
 
 // The offscreen platform has no tray: a minimise stays a minimise, with the
