@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "Ulightstyle.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
 #include "uApplication.h"
@@ -26,6 +27,7 @@ int main(int, char **argv) {
     int argc = 1;
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
+    app.setStyle(new TLightStyle);
     TSignalWatcher signals_;
     // Outside Windows the colour scheme the components resolve is the palette.
     InstallPaletteColorScheme();

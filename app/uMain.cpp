@@ -146,6 +146,12 @@ TfmMain::~TfmMain() {
 // The stored form, and what a form file cannot say: the custom widgets'
 // settings, the icons, the menu and the tray icon.
 void TfmMain::SetUpForm() {
+    // The Windows font of the layout is not there: the desktop's own, at the
+    // size at which every caption fits the fixed geometry. Given before the
+    // controls are made, so each works out its font once.
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    setFont(font);
     ui->setupUi(this);
     cbSplashPeriod = ui->cbSplashPeriod;
     cbSplashPosition = ui->cbSplashPosition;
@@ -174,20 +180,11 @@ void TfmMain::SetUpForm() {
     setFixedSize(534, 541);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    // Each icon is read once: every QIcon made from files decodes them all at once.
     const QIcon program = ProgramIcon();
     const QIcon exit = ExitIcon();
     const QIcon splash = TestSplashGlyph();
     const QIcon activate = ActivateGlyph();
     setWindowIcon(program);
-    // The Windows font of the layout is not there: the desktop's own, at the
-    // size at which every caption fits the fixed geometry.
-    QFont font = QApplication::font();
-    font.setPixelSize(10);
-    setFont(font);
-    QFont bold = font;
-    bold.setBold(true);
-    btnSplash->setFont(bold);
 
     for (TRuvoBorder *frame : findChildren<TRuvoBorder *>()) {
         frame->setVerInset(0);
