@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "Ufontwarmup.h"
 #include "Ulightstyle.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
@@ -23,6 +24,7 @@ int main(int, char **argv) {
         return 0;
     }
 
+    const TFontWarmup fonts;
     // Only the program's own name reaches Qt, so no argument changes what it does.
     int argc = 1;
     char *args[] = {argv[0], nullptr};
