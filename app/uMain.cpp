@@ -115,8 +115,6 @@ TfmMain::TfmMain(QWidget *parent)
         kSaveDelayMs);
     FTrayWatch.setInterval(kTrayWatchMs);
     connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
-    // Without a tray from the start, the window minimises to the taskbar.
-    FollowTray();
     FTrayWatch.start();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionEnds(); });
@@ -127,6 +125,9 @@ TfmMain::TfmMain(QWidget *parent)
         CentreInWorkArea();
         show();
     }
+    SetUpTray();
+    // Without a tray from the start, the window minimises to the taskbar.
+    FollowTray();
     FormCreate();
     // Started hidden, the program splashes at once.
     if (startHidden) FollowVisibility();
@@ -144,7 +145,7 @@ TfmMain::~TfmMain() {
 }
 
 // The stored form, and what a form file cannot say: the custom widgets'
-// settings, the icons, the menu and the tray icon.
+// settings, the icons and the menu. The tray icon comes later (SetUpTray).
 void TfmMain::SetUpForm() {
     // The Windows font of the layout is not there: the desktop's own, at the
     // size at which every caption fits the fixed geometry. Given before the
@@ -234,6 +235,23 @@ void TfmMain::SetUpForm() {
     pmMain->addAction(acExit);
     connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
 
+    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
+    edSplashTime->installEventFilter(this);
+    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
+    // Only the user's choice: showing the mode must not write the Run entry.
+    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
+    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
+    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
+    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
+    btnSplash->setEnabled(false);
+}
+
+// The tray icon with its menu, made once the window has been asked to show: the
+// window manager maps the window meanwhile.
+void TfmMain::SetUpTray() {
     // In the order the stored form gives them: Visible before HookWindow, so
     // the hook on this window is installed.
     trayIcon = new TRuvoTrayIcon(this);
@@ -251,19 +269,6 @@ void TfmMain::SetUpForm() {
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
     trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
-
-    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
-    edSplashTime->installEventFilter(this);
-    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
-    // Only the user's choice: showing the mode must not write the Run entry.
-    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
-    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
-    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
-    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
-    btnSplash->setEnabled(false);
 }
 
 void TfmMain::FormCreate() {

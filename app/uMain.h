@@ -162,6 +162,7 @@ protected:
 
 private:
     void SetUpForm();
+    void SetUpTray();
     void FormCreate();
     void FormShow();
     void tmPreviewTimer();
