@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 
+#include "Ufontwarmup.h"
+#include "Ulightstyle.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
 #include "uApplication.h"
@@ -21,10 +23,12 @@ int main(int, char **argv) {
         return 0;
     }
 
+    const TFontWarmup fonts;
     // Only the program's own name reaches Qt, so no argument changes what it does.
     int argc = 1;
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
+    app.setStyle(new TLightStyle);
     TSignalWatcher signals_;
     // Outside Windows the colour scheme the components resolve is the palette.
     InstallPaletteColorScheme();

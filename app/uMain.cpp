@@ -117,8 +117,6 @@ TfmMain::TfmMain(QWidget *parent)
         kSaveDelayMs);
     FTrayWatch.setInterval(kTrayWatchMs);
     connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
-    // Without a tray from the start, the window minimises to the taskbar.
-    FollowTray();
     FTrayWatch.start();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
@@ -131,6 +129,9 @@ TfmMain::TfmMain(QWidget *parent)
         CentreInWorkArea();
         show();
     }
+    SetUpTray();
+    // Without a tray from the start, the window minimises to the taskbar.
+    FollowTray();
     FormCreate();
     // Started hidden, the program splashes at once.
     if (startHidden) FollowVisibility();
@@ -148,8 +149,14 @@ TfmMain::~TfmMain() {
 }
 
 // The stored form, and what a form file cannot say: the custom widgets'
-// settings, the icons, the menu and the tray icon.
+// settings, the icons and the menu. The tray icon comes later (SetUpTray).
 void TfmMain::SetUpForm() {
+    // The Windows font of the layout is not there: the desktop's own, at the
+    // size at which every caption fits the fixed geometry. Given before the
+    // controls are made, so each works out its font once.
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    setFont(font);
     ui->setupUi(this);
     cbSplashPeriod = ui->cbSplashPeriod;
     cbSplashPosition = ui->cbSplashPosition;
@@ -178,20 +185,11 @@ void TfmMain::SetUpForm() {
     setFixedSize(534, 541);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    // Each icon is read once: every QIcon made from files decodes them all at once.
     const QIcon program = ProgramIcon();
     const QIcon exit = ExitIcon();
     const QIcon splash = TestSplashGlyph();
     const QIcon activate = ActivateGlyph();
     setWindowIcon(program);
-    // The Windows font of the layout is not there: the desktop's own, at the
-    // size at which every caption fits the fixed geometry.
-    QFont font = QApplication::font();
-    font.setPixelSize(10);
-    setFont(font);
-    QFont bold = font;
-    bold.setBold(true);
-    btnSplash->setFont(bold);
 
     for (TRuvoBorder *frame : findChildren<TRuvoBorder *>()) {
         frame->setVerInset(0);
@@ -241,6 +239,23 @@ void TfmMain::SetUpForm() {
     pmMain->addAction(acExit);
     connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
 
+    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
+    edSplashTime->installEventFilter(this);
+    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
+    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
+    // Only the user's choice: showing the mode must not write the Run entry.
+    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
+    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
+    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
+    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
+    btnSplash->setEnabled(false);
+}
+
+// The tray icon with its menu, made once the window has been asked to show: the
+// window manager maps the window meanwhile.
+void TfmMain::SetUpTray() {
     // In the order the stored form gives them: Visible before HookWindow, so
     // the hook on this window is installed.
     trayIcon = new TRuvoTrayIcon(this);
@@ -258,19 +273,6 @@ void TfmMain::SetUpForm() {
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
     trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
-
-    connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(edSplashTime, &QLineEdit::textChanged, this, &TfmMain::onChangeParams);
-    edSplashTime->installEventFilter(this);
-    connect(cbSplashPosition, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(cbSortingOrder, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
-    connect(tbAlpha, &QSlider::valueChanged, this, &TfmMain::tbAlphaChange);
-    // Only the user's choice: showing the mode must not write the Run entry.
-    connect(cbAutoStart, &QComboBox::activated, this, &TfmMain::cbAutoStartChange);
-    connect(btnSplash, &QPushButton::clicked, this, &TfmMain::btnSplashClick);
-    connect(btnActivate, &QToolButton::clicked, this, &TfmMain::btnActivateClick);
-    connect(btnExit, &QToolButton::clicked, acExit, &QAction::trigger);
-    btnSplash->setEnabled(false);
 }
 
 void TfmMain::FormCreate() {

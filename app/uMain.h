@@ -165,6 +165,7 @@ protected:
 
 private:
     void SetUpForm();
+    void SetUpTray();
     void FormCreate();
     void FormShow();
     void tmPreviewTimer();

@@ -110,7 +110,7 @@ bool SortKeyGreater(const TSortKey &a, const TSortKey &b) {
 TImageListItem::TImageListItem(std::string path) : FileName(std::move(path)) {}
 
 TImageListItem::TImageListItem(std::string path, int width, int height, int32_t fileSize)
-    : FileName(std::move(path)), FState(1), FFileSize(fileSize) {
+    : FileName(std::move(path)), FFileSize(fileSize), FState(1) {
     UpdateSize(width, height);
 }
 
@@ -119,20 +119,13 @@ void TImageListItem::UpdateInfo(const TGraphic *picture) {
         FFileSize = FileSizeOf(FileName);
         UpdateSize(picture->Width(), picture->Height());
     } else {
-        FDimension = "invalid";
-        FSizeKb = "n/a";
-        FType = "n/a";
-        FDimensionKey = "n/a";
+        FWidth = kInvalid;
     }
 }
 
 void TImageListItem::UpdateSize(int width, int height) {
-    FDimension = std::to_string(width) + "x" + std::to_string(height);
-    FDimensionKey = PadNumber(width) + PadNumber(height);
-    FSizeKb = std::to_string(FFileSize / 1024);
-    const std::string name = ExtractFileName(FileName);
-    const size_t dot = name.rfind('.');
-    FType = dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
+    FWidth = std::max(width, 0);
+    FHeight = std::max(height, 0);
 }
 
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
@@ -167,29 +160,32 @@ bool TImageListItem::ValidateFromHeader() {
     return FState != 0;
 }
 
-std::string TImageListItem::GetName() {
-    if (FName.empty()) FName = ExtractFileName(FileName);
-    return FName;
-}
+std::string TImageListItem::GetName() { return ExtractFileName(FileName); }
 
 std::string TImageListItem::GetDimension() {
     IsValid();
-    return FDimension;
+    if (FWidth < 0) return NoSizeText("invalid");
+    return std::to_string(FWidth) + "x" + std::to_string(FHeight);
 }
 
 std::string TImageListItem::GetSizeKb() {
     IsValid();
-    return FSizeKb;
+    if (FWidth < 0) return NoSizeText("n/a");
+    return std::to_string(FFileSize / 1024);
 }
 
 std::string TImageListItem::GetType() {
     IsValid();
-    return FType;
+    if (FWidth < 0) return NoSizeText("n/a");
+    const std::string name = ExtractFileName(FileName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
 }
 
 std::string TImageListItem::GetDimensionKey() {
     IsValid();
-    return FDimensionKey;
+    if (FWidth < 0) return NoSizeText("n/a");
+    return PadNumber(FWidth) + PadNumber(FHeight);
 }
 
 std::string TImageListItem::GetInfo() {
@@ -213,7 +209,7 @@ TSortKey TImageListItem::GetSortKey(int32_t code) {
 TImagesList::~TImagesList() { Clear(); }
 
 TImagesList::TPathList &TImagesList::PathList() {
-    if (!FPathList) FPathList = CreateSortedStringList<TImageListItem>(true);
+    if (!FPathList) FPathList = std::make_unique<TPathList>(true);
     return *FPathList;
 }
 
@@ -282,7 +278,7 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
         const int c = a.path->compare(*b.path);
         return c != 0 ? c < 0 : a.rank < b.rank;
     });
-    auto fresh = CreateSortedStringList<TImageListItem>(true);
+    auto fresh = std::make_unique<TPathList>(true);
     for (const TPending &p : all) fresh->Add(*p.path, p.item);
     FEntries.reserve(FEntries.size() + items.size());
     for (auto &item : items) FEntries.push_back(std::move(item));
@@ -360,7 +356,7 @@ void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {
     // equals, so each run of equal paths goes in last entry first.
     TPathList &list = *FPathList;
     const int count = list.Count();
-    auto fresh = CreateSortedStringList<TImageListItem>(true);
+    auto fresh = std::make_unique<TPathList>(true);
     size_t gone = 0;
     for (int runStart = 0; runStart < count;) {
         int runEnd = runStart + 1;

@@ -28,7 +28,7 @@ using TSortKey = std::variant<std::monostate, std::string, int32_t>;
 bool SortKeyGreater(const TSortKey &a, const TSortKey &b);
 
 // One picture of the list: a path plus the texts the list shows, learnt from the
-// picture once and cached.
+// picture once.
 class TImageListItem {
 public:
     explicit TImageListItem(std::string path);
@@ -69,24 +69,29 @@ public:
     const std::string FileName;
 
 protected:
-    // Fills the picture-dependent texts and the file size for a picture of this size.
+    // Notes the picture's size; the texts the list shows follow from it.
     void UpdateSize(int width, int height);
 
 private:
-    std::string FName;
-    std::string FDimension;
-    std::string FSizeKb;
-    std::string FType;
-    std::string FDimensionKey;
-    int FState = -1;  // -1 not yet known, 0 invalid, 1 valid
+    // The texts are worked out when asked, from the size and the file size: a
+    // list of 10,000 entries would otherwise keep 1.6 MB of them.
+    enum : int32_t { kNoInfo = -2, kInvalid = -1 };
+    // The text for an entry without a picture size: none before anything is
+    // known, else the given one ("invalid", "n/a").
+    std::string NoSizeText(const char *invalid) const { return FWidth == kNoInfo ? std::string() : invalid; }
+
+    int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
+    int32_t FHeight = 0;
     int32_t FFileSize = 0;
+    int8_t FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     bool FDecodeFailed = false;
 };
 
 // The catalogue. It owns its entries; everybody else borrows them.
 class TImagesList {
 public:
-    using TPathList = TSortedStringList<TImageListItem>;
+    // Each entry listed by its own path, which the list does not copy.
+    using TPathList = TSortedStringList<TImageListItem, &TImageListItem::FileName>;
 
     TImagesList() = default;
     TImagesList(const TImagesList &) = delete;

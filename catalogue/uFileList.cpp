@@ -7,14 +7,17 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <string>
 #include <string_view>
 
+#include "Uembeddedpixels.h"
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
 #include "Ufilesystem.h"
@@ -23,23 +26,24 @@
 #include "Uthreadpriority.h"
 #include "ui_uFileList.h"
 
-static void InitIconResources() { Q_INIT_RESOURCE(halvorix_icons); }
+extern const TEmbeddedPixels kActionPixels[];
 
 namespace {
 
 const QString kFilter = QStringLiteral("Image Files (*.bmp *.png *.jpg *.jpeg *.tif *.gif);;All Files (*)");
 
-// The theme's icon when it has one that draws, else the shipped pictures:
-// 24 px normal, hot and disabled for the tool bar, 16 px for the menu.
-QIcon ActionIcon(const char *themeName, const char *shipped) {
-    QIcon theme = QIcon::fromTheme(QString::fromLatin1(themeName));
-    if (!theme.isNull() && !theme.pixmap(24, 24).isNull()) return theme;
-    const QString base = QStringLiteral(":/icons/") + QString::fromLatin1(shipped);
+// The shipped pictures, 24 px normal, hot and disabled for the tool bar, 16 px for
+// the menu. They are compiled in, and the icon theme is not asked: looking an
+// icon up there reads the theme's index files and decodes pictures at each start.
+QIcon ActionIcon(const std::string &name) {
+    const auto pixmap = [&](const char *variant) {
+        return QPixmap::fromImage(EmbeddedImage(kActionPixels, name + variant));
+    };
     QIcon icon;
-    icon.addFile(base + "-24.png", QSize(24, 24), QIcon::Normal);
-    icon.addFile(base + "-24-hot.png", QSize(24, 24), QIcon::Active);
-    icon.addFile(base + "-24-disabled.png", QSize(24, 24), QIcon::Disabled);
-    icon.addFile(base + "-16.png", QSize(16, 16), QIcon::Normal);
+    icon.addPixmap(pixmap("-24"), QIcon::Normal);
+    icon.addPixmap(pixmap("-24-hot"), QIcon::Active);
+    icon.addPixmap(pixmap("-24-disabled"), QIcon::Disabled);
+    icon.addPixmap(pixmap("-16"), QIcon::Normal);
     return icon;
 }
 
@@ -111,7 +115,6 @@ TfrmFileList::TfrmFileList(QWidget *parent)
       FModel(new TFileListModel(this)),
       FPrompts(std::make_unique<TFileListPrompts>()),
       FSaver(std::make_unique<TListFileSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
-    InitIconResources();
     ui->setupUi(this);
     lvView = ui->lvView;
     ToolBar1 = ui->ToolBar1;
@@ -157,10 +160,10 @@ TfrmFileList::~TfrmFileList() {
 }
 
 void TfrmFileList::SetUpActions() {
-    acAddFile->setIcon(ActionIcon("list-add", "add"));
-    acRemove->setIcon(ActionIcon("list-remove", "remove"));
-    acView->setIcon(ActionIcon("zoom-original", "view"));
-    acClear->setIcon(ActionIcon("edit-clear-all", "clear"));
+    acAddFile->setIcon(ActionIcon("add"));
+    acRemove->setIcon(ActionIcon("remove"));
+    acView->setIcon(ActionIcon("view"));
+    acClear->setIcon(ActionIcon("clear"));
     acRemove->setShortcut(QKeySequence(Qt::Key_Delete));
     for (QAction *action : {acAddFile, acRemove, acView, acClear}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -1,30 +1,34 @@
 #include "Uicons.h"
 
+#include <QPixmap>
 #include <initializer_list>
+#include <string>
 
-// Outside any namespace: the resource initialiser's name is global.
-static void InitIconResources() {
-    // The resources sit in a static library, so nothing else pulls them in.
-    static const bool once = [] {
-        Q_INIT_RESOURCE(halvorix);
-        return true;
-    }();
-    (void)once;
-}
+#include "Uembeddedpixels.h"
+
+extern const TEmbeddedPixels kIconPixels[];
 
 namespace {
 
 QIcon Load(const char *name, std::initializer_list<int> sizes) {
-    InitIconResources();
     QIcon icon;
     for (int size : sizes)
-        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(name)).arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(
+            EmbeddedImage(kIconPixels, std::string(name) + '-' + std::to_string(size))));
     return icon;
 }
 
 }  // namespace
 
-QIcon ProgramIcon() { return Load("halvorix", {16, 22, 24, 32, 48, 64, 128, 256}); }
-QIcon ExitIcon() { return Load("exit", {16, 32}); }
-QIcon TestSplashGlyph() { return Load("splash", {16, 32}); }
-QIcon ActivateGlyph() { return Load("activate", {16, 32}); }
+QIcon ProgramIcon() {
+    return Load("halvorix", {16, 22, 24, 32, 48, 64});
+}
+QIcon ExitIcon() {
+    return Load("exit", {16, 32});
+}
+QIcon TestSplashGlyph() {
+    return Load("splash", {16, 32});
+}
+QIcon ActivateGlyph() {
+    return Load("activate", {16, 32});
+}

@@ -2,33 +2,52 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // A sorted list of byte strings, each with an attached object pointer (borrowed).
 // Duplicates are accepted; a new string goes before the equal ones already there,
 // and a search finds the first of the equal strings.
-template <class T = void>
+//
+// With Key, a pointer to a std::string member of T, the list keeps no copy of
+// the strings: an entry's string is its object's member, which must not change
+// while the object is listed, and Add must be given that very string. A
+// catalogue of 10,000 paths would otherwise hold each path twice.
+template <class T = void, auto Key = nullptr>
 class TSortedStringList {
-public:
-    struct Entry {
+    static constexpr bool kBorrowed = !std::is_null_pointer_v<decltype(Key)>;
+
+    struct OwnedEntry {
         std::string text;
         T *object;
     };
+    struct BorrowedEntry {
+        T *object;
+    };
+
+public:
+    using Entry = std::conditional_t<kBorrowed, BorrowedEntry, OwnedEntry>;
 
     explicit TSortedStringList(bool caseSensitive) : FCaseSensitive(caseSensitive) {}
 
     bool CaseSensitive() const { return FCaseSensitive; }
     int Count() const { return static_cast<int>(FItems.size()); }
-    const std::string &Strings(int index) const { return FItems.at(index).text; }
+    const std::string &Strings(int index) const { return TextOf(FItems.at(index)); }
     T *Objects(int index) const { return FItems.at(index).object; }
 
     // Inserts s in sorted position and returns its index.
     int Add(const std::string &s, T *object = nullptr) {
         auto it = LowerBound(s);
         auto index = it - FItems.begin();
-        FItems.insert(it, Entry{s, object});
+        if constexpr (kBorrowed) {
+            assert(object && &(object->*Key) == &s);
+            FItems.insert(it, Entry{object});
+        } else {
+            FItems.insert(it, Entry{s, object});
+        }
         return static_cast<int>(index);
     }
     void Delete(int index) { FItems.erase(FItems.begin() + index); }
@@ -37,7 +56,7 @@ public:
     // Index of the first string equal to s under the list's comparison, or -1.
     int Find(const std::string &s) const {
         auto it = LowerBound(s);
-        if (it == FItems.end() || Compare(it->text, s) != 0) return -1;
+        if (it == FItems.end() || Compare(TextOf(*it), s) != 0) return -1;
         return static_cast<int>(it - FItems.begin());
     }
 
@@ -57,10 +76,17 @@ public:
     }
 
 private:
+    static const std::string &TextOf(const Entry &e) {
+        if constexpr (kBorrowed)
+            return e.object->*Key;
+        else
+            return e.text;
+    }
+
     typename std::vector<Entry>::const_iterator LowerBound(const std::string &s) const {
         return std::lower_bound(FItems.begin(), FItems.end(), s,
                                 [this](const Entry &e, const std::string &key) {
-                                    return Compare(e.text, key) < 0;
+                                    return Compare(TextOf(e), key) < 0;
                                 });
     }
 
@@ -68,12 +94,12 @@ private:
     std::vector<Entry> FItems;
 };
 
-template <class T = void>
-std::unique_ptr<TSortedStringList<T>> CreateSortedStringList(bool caseSensitive) {
-    return std::make_unique<TSortedStringList<T>>(caseSensitive);
+template <class T = void, auto Key = nullptr>
+std::unique_ptr<TSortedStringList<T, Key>> CreateSortedStringList(bool caseSensitive) {
+    return std::make_unique<TSortedStringList<T, Key>>(caseSensitive);
 }
 
-template <class T>
-int FindStringIndex(const TSortedStringList<T> &list, const std::string &s) {
+template <class T, auto Key>
+int FindStringIndex(const TSortedStringList<T, Key> &list, const std::string &s) {
     return list.Find(s);
 }

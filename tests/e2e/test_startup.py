@@ -46,6 +46,12 @@ def main():
         t.check(abs(y + h / 2 - desk.height / 2) <= 20, f"window not centred: {(x, y, w, h)}")
         if os.environ.get("HALVORIX_E2E_SHOTS"):
             desk.screenshot(png=os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "startup.png"))
+        # Shown with an empty list, it has decoded no picture file: none of Qt's
+        # image-format plugins (libtiff, libwebp, ...) is loaded, which would
+        # cost milliseconds and a megabyte at every start.
+        with open(f"/proc/{app.pid}/maps") as f:
+            plugins = sorted({line.split()[-1] for line in f if "/imageformats/" in line})
+        t.check(not plugins, f"image-format plugins loaded at start: {plugins}")
 
         # Closed the way a person does, the window manager's close key: the
         # window hides to the tray and the program keeps running.
