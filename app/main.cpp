@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Ufontwarmup.h"
+#include "Uicons.h"
 #include "Ulightstyle.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
@@ -29,6 +30,8 @@ int main(int, char **argv) {
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
     app.setStyle(new TLightStyle);
+    // The tray icon starts with the program's icon, as every window does.
+    app.setWindowIcon(ProgramIcon());
     TSignalWatcher signals_;
     // Outside Windows the colour scheme the components resolve is the palette.
     InstallPaletteColorScheme();
