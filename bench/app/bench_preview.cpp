@@ -3,8 +3,11 @@
 // step starts decoding it on the worker. Timed from that timer step to the
 // preview label's paint with the new picture, for a 12-megapixel JPEG and a
 // 40-megapixel PNG (median and p99), with the longest lateness of a 5 ms
-// heartbeat timer on the GUI thread meanwhile. The baseline is the full decode
-// alone (LoadGraphicFromFile), measured in the same run.
+// heartbeat timer on the GUI thread meanwhile. The baseline, measured in the
+// same run, is the raw library's reduced decode of the same file followed by the
+// same smooth scale into the panel: libjpeg's DCT scaling at the smallest n/8
+// that still covers the fitted size, and Qt's PNG reader told the fitted size.
+// The full decode alone (LoadGraphicFromFile) is measured as well.
 // The 0.3 s goes through the clock seam: the benchmark moves the window's clock
 // on instead of waiting, then waits for the real timer step.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,8 +25,12 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "BenchSupport.h"
 #include "Ufactory.h"
@@ -33,6 +41,60 @@
 #include "uMain.h"
 
 namespace {
+
+const QSize kPanel(189, 127);
+
+struct TRawJpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+extern "C" void RawJpegErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<TRawJpegError *>(cinfo->err)->jump, 1);
+}
+
+// libjpeg on its own, with the standard file source, at the smallest scale
+// that covers the fitted size; then the smooth scale into the panel.
+QImage RawReducedJpeg(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return QImage();
+    jpeg_decompress_struct cinfo{};
+    TRawJpegError err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = RawJpegErrorExit;
+    QImage image;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return QImage();
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    const QSize fitted = QSize(int(cinfo.image_width), int(cinfo.image_height)).scaled(kPanel, Qt::KeepAspectRatio);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.scale_denom = 8;
+    for (cinfo.scale_num = 1; cinfo.scale_num < 8; ++cinfo.scale_num) {
+        jpeg_calc_output_dimensions(&cinfo);
+        if (int(cinfo.output_width) >= fitted.width() && int(cinfo.output_height) >= fitted.height()) break;
+    }
+    jpeg_start_decompress(&cinfo);
+    image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Qt's PNG reader told the fitted size, which it reads straight to.
+QImage RawReducedPng(const std::string &path) {
+    QImageReader reader(QString::fromStdString(path), "png");
+    reader.setScaledSize(reader.size().scaled(kPanel, Qt::KeepAspectRatio));
+    return reader.read();
+}
 
 
 // Two copies of each picture, so every round selects another entry.
@@ -89,7 +151,7 @@ private:
     double FLastTimerMs = -1;
 };
 
-void Preview(benchmark::State &state, const std::vector<std::string> &pictures) {
+void Preview(benchmark::State &state, const std::vector<std::string> &pictures, QImage (*rawReduced)(const std::string &)) {
     QTemporaryDir appDir;
     SetAppDirectoryOverride(appDir.path().toStdString() + "/");
     for (const std::string &p : pictures) GetFactory()->GetImagesList()->Add(p);
@@ -140,23 +202,31 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures) 
     SetNowSource({});
     FreeFactory();
     SetAppDirectoryOverride("");
-    std::vector<double> decode;
+    std::vector<double> decode, raw;
     for (int i = 0; i < 5; ++i) {
-        const double start = Ms();
+        double start = Ms();
         benchmark::DoNotOptimize(LoadGraphicFromFile(pictures[0]));
         decode.push_back(Ms() - start);
+        start = Ms();
+        const QImage fitted = rawReduced(pictures[0]);
+        raw.push_back(Ms() - start);
+        if (fitted.isNull() || fitted.width() > kPanel.width() || fitted.height() > kPanel.height())
+            state.SkipWithError("the raw reduced decode failed");
     }
-    state.counters["median_ms"] = Quantile(latency, 0.5);
+    const double median = Quantile(latency, 0.5);
+    state.counters["median_ms"] = median;
     state.counters["p99_ms"] = Quantile(latency, 0.99);
     state.counters["max_stall_ms"] = maxLateMs;
     state.counters["full_decode_median_ms"] = Quantile(decode, 0.5);
+    state.counters["raw_reduced_median_ms"] = Quantile(raw, 0.5);
+    state.counters["median_over_raw"] = median / Quantile(raw, 0.5);
 }
 
 void BM_PreviewJpeg12(benchmark::State &state) {
-    Preview(state, Pictures().jpeg12);
+    Preview(state, Pictures().jpeg12, RawReducedJpeg);
 }
 void BM_PreviewPng40(benchmark::State &state) {
-    Preview(state, Pictures().png40);
+    Preview(state, Pictures().png40, RawReducedPng);
 }
 }  // namespace
 
