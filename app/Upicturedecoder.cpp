@@ -21,7 +21,8 @@ bool TPictureDecoder::Start(const std::string &path) {
     // exactly as the catalogue's entry would.
     FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
         TImageListItem entry(path);
-        TResult result{fitInto.isEmpty() ? entry.CreateGraphic() : entry.CreateReducedGraphic(fitInto), QImage()};
+        TResult result{fitInto.isEmpty() ? entry.CreateGraphic() : entry.CreateReducedGraphic(fitInto),
+                       QImage()};
         if (!result.picture) return result;
         if (prepare) result.picture = std::make_shared<TBitmap>(prepare(result.picture->ToImage()));
         if (!fitInto.isEmpty()) {
@@ -29,7 +30,8 @@ bool TPictureDecoder::Start(const std::string &path) {
             const QSize fitted = FittedSize(result.picture->NaturalSize(), fitInto);
             result.fitted = result.picture->ToImage();
             if (result.fitted.size() != fitted)
-                result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                result.fitted =
+                    result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         return result;
     }));

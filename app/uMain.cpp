@@ -451,7 +451,8 @@ void TfmMain::TestSplashDecoded(const std::string &path, const TGraphic *picture
     const bool stillPreviewed = clicked && clicked == FPreviewImage;
     if (!picture) {
         // Found again by its path: the entry clicked for may be gone.
-        if (TImageListItem *entry = GetFactory()->GetImagesList()->Find(path)) entry->NoteDecodeFailed();
+        if (TImageListItem *entry = GetFactory()->GetImagesList()->Find(path))
+            entry->NoteDecodeFailed();
         // The picture can no longer be decoded, so it is no longer previewed.
         if (stillPreviewed) imgPreview->hide();
         return;

@@ -140,7 +140,8 @@ bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
 std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReducedGraphic(QSize()); }
 
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
-    std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
+    std::unique_ptr<TGraphic> picture =
+        HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
     if (!picture) NoteDecodeFailed();
     return picture;
 }

@@ -25,12 +25,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "BenchSupport.h"
 #include "Ufactory.h"
@@ -44,49 +40,18 @@ namespace {
 
 const QSize kPanel(189, 127);
 
-struct TRawJpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-extern "C" void RawJpegErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<TRawJpegError *>(cinfo->err)->jump, 1);
-}
-
-// libjpeg on its own, with the standard file source, at the smallest scale
-// that covers the fitted size; then the smooth scale into the panel.
+// libjpeg on its own at the smallest n/8 whose output covers the fitted size
+// (after a header read); then the smooth scale into the panel.
 QImage RawReducedJpeg(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return QImage();
-    jpeg_decompress_struct cinfo{};
-    TRawJpegError err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = RawJpegErrorExit;
-    QImage image;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(f);
-        return QImage();
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    const QSize fitted = QSize(int(cinfo.image_width), int(cinfo.image_height)).scaled(kPanel, Qt::KeepAspectRatio);
-    cinfo.out_color_space = JCS_EXT_BGRA;
-    cinfo.scale_denom = 8;
-    for (cinfo.scale_num = 1; cinfo.scale_num < 8; ++cinfo.scale_num) {
-        jpeg_calc_output_dimensions(&cinfo);
-        if (int(cinfo.output_width) >= fitted.width() && int(cinfo.output_height) >= fitted.height()) break;
-    }
-    jpeg_start_decompress(&cinfo);
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int w = 0, h = 0;
+    RawJpegDecode(path, true, w, h);
+    const QSize fitted = QSize(w, h).scaled(kPanel, Qt::KeepAspectRatio);
+    unsigned n = 1;
+    while (n < 8 && ((w * n + 7) / 8 < unsigned(fitted.width()) ||
+                     (h * n + 7) / 8 < unsigned(fitted.height())))
+        ++n;
+    return RawJpegDecode(path, false, w, h, n)
+        .scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Qt's PNG reader told the fitted size, which it reads straight to.
@@ -151,7 +116,8 @@ private:
     double FLastTimerMs = -1;
 };
 
-void Preview(benchmark::State &state, const std::vector<std::string> &pictures, QImage (*rawReduced)(const std::string &)) {
+void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
+             QImage (*rawReduced)(const std::string &)) {
     QTemporaryDir appDir;
     SetAppDirectoryOverride(appDir.path().toStdString() + "/");
     for (const std::string &p : pictures) GetFactory()->GetImagesList()->Add(p);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <string>
 #include <vector>
 
 // Gradients, soft waves and noise: compresses like a photo, not like a chart.
@@ -32,3 +33,8 @@ double Ms();
 
 // The q-quantile (0.5 the median) of the samples, NaN when there are none.
 double Quantile(std::vector<double> samples, double q);
+
+// libjpeg on its own, with its standard file source: the header's width and
+// height, and unless headerOnly the pixels as RGB32 rows at scaleNum/8 of the
+// picture's size (libjpeg's DCT scaling); null when the file does not decode.
+QImage RawJpegDecode(const std::string &path, bool headerOnly, int &w, int &h, unsigned scaleNum = 8);

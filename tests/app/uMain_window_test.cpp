@@ -41,7 +41,8 @@ protected:
         stored.SetAlpha(alpha);
         stored.SetSortOrder(order);
     }
-    std::string Picture(const std::string &name, int w = 300, int h = 200, const char *format = "PNG") {
+    std::string Picture(const std::string &name, int w = 300, int h = 200,
+                        const char *format = "PNG") {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(Qt::red);
         const std::string path = FDir.File(name);
