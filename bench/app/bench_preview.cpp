@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
     TDateTime fakeNow = 46000.5;
     SetNowSource([&] { return fakeNow; });
     std::vector<double> latency;
-    double maxLateMs = 0;
+    double maxLateMs = 0, residentMb = -1;
     {
         TfmMain fm;
         QTreeView *list = fm.frmFiles->lvView;
@@ -164,6 +165,12 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
             state.SetIterationTime(ms / 1000.0);
         }
         qApp->removeEventFilter(&watch);
+        // What the window holds with a picture previewed, the freed ones given back.
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+        malloc_trim(0);
+        residentMb = ResidentMb();
     }
     SetNowSource({});
     FreeFactory();
@@ -183,6 +190,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = Quantile(latency, 0.99);
     state.counters["max_stall_ms"] = maxLateMs;
+    state.counters["resident_mb"] = residentMb;
     state.counters["full_decode_median_ms"] = Quantile(decode, 0.5);
     state.counters["raw_reduced_median_ms"] = Quantile(raw, 0.5);
     state.counters["median_over_raw"] = median / Quantile(raw, 0.5);

@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 
@@ -34,6 +35,15 @@ TProcessUsage ProcessUsage() {
     getrusage(RUSAGE_SELF, &usage);
     return {usage.ru_nvcsw, (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3};
+}
+
+double ResidentMb() {
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long pages = 0, resident = 0;
+    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0 : -1;
 }
 
 double Ms() {

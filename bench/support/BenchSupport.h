@@ -28,6 +28,9 @@ struct TProcessUsage {
 };
 TProcessUsage ProcessUsage();
 
+// The process's resident memory now, in MB (-1 when unknown).
+double ResidentMb();
+
 // Milliseconds on a monotonic clock since its first use in the program.
 double Ms();
 

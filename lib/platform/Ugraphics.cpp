@@ -135,7 +135,9 @@ void TBitmap::ReadPixels(const std::string &fileName, QSize box) {
 
 void TBitmap::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
 
-void TBitmap::LoadReducedFromFile(const std::string &fileName, QSize box) { ReadPixels(fileName, box); }
+void TBitmap::LoadReducedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box);
+}
 
 void TBitmap::LoadSizeFromFile(const std::string &fileName) {
     QSize size;

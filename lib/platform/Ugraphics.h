@@ -52,7 +52,9 @@ public:
     // class that can decode at a smaller size does, but never below the
     // picture's FittedSize. Width and Height then give the decoded size. The
     // checks of LoadFromFile (the pixel bound from the header) all apply.
-    virtual void LoadReducedFromFile(const std::string &fileName, QSize /*box*/) { LoadFromFile(fileName); }
+    virtual void LoadReducedFromFile(const std::string &fileName, QSize /*box*/) {
+        LoadFromFile(fileName);
+    }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }

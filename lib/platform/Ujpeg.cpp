@@ -301,7 +301,9 @@ void TJPEGImage::ReadPixels(const std::string &fileName, QSize box) {
 
 void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
 
-void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) { ReadPixels(fileName, box); }
+void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box);
+}
 
 void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {
     TJpegReader reader(fileName, kHeaderReadBuffer);
