@@ -300,3 +300,39 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     EXPECT_TRUE(Splashes().empty());
     DeleteSplashes();
 }
+
+// The preview moves on to another picture while "Test Splash" decodes the first:
+// the first is not splashed, since the preview no longer shows it.
+TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
+    // Noise, so the whole picture takes a while to decode.
+    QImage noise(3000, 2000, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = seed | 0xFF000000u;
+        }
+    }
+    const std::string big = FDir.File("a-noise.png");
+    ASSERT_TRUE(noise.save(QString::fromStdString(big), "PNG", 100));
+    ASSERT_TRUE(List().Add(big));
+    Picture("b-small.png", 100, 80);
+    TfmMain fm;
+    Preview(fm, 0);
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(fm.IsTestSplashPending());
+    const int before = fm.PreviewDecodes();
+    fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
+    Advance(0.31);
+    ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before || !fm.IsTestSplashPending(); }));
+    if (!fm.IsTestSplashPending()) {
+        DeleteSplashes();
+        GTEST_SKIP() << "the whole picture was decoded before the preview moved on";
+    }
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(Splashes().empty());
+    EXPECT_FALSE(fm.imgPreview->isHidden());
+    DeleteSplashes();
+}
