@@ -245,7 +245,8 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     Picture("a-photo.jpg", 2000, 1500, "JPEG");
     Picture("b-small.jpg", 100, 80, "JPEG");
     TfmMain fm;
-    Preview(fm, 0);
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     EXPECT_EQ(fm.PreviewDecodedSize(), QSize(250, 188));  // 1/8 of the photo
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
 
@@ -264,7 +265,7 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     DeleteSplashes();
 
-    Preview(fm, 1);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
     EXPECT_EQ(fm.PreviewDecodedSize(), QSize(100, 80));
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(100, 80));
     EXPECT_EQ(fm.imgPreview->alignment(), Qt::AlignCenter);
@@ -281,8 +282,9 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     const std::string bad = Picture("a.png", 400, 300);
     Picture("b.png", 400, 300);
     TfmMain fm;
+    fm.SetTime(60000);  // splashes stay until the test deletes them
     fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
-    Preview(fm, 0);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     ASSERT_TRUE(WriteBytes(bad, "no longer a picture"));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
@@ -290,7 +292,7 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     EXPECT_TRUE(fm.imgPreview->isHidden());
     ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
 
-    Preview(fm, 1);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     ASSERT_TRUE(fm.IsTestSplashPending());
     fm.frmFiles->acRemove->trigger();  // the selected row: the previewed entry
@@ -319,7 +321,8 @@ TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
     ASSERT_TRUE(List().Add(big));
     Picture("b-small.png", 100, 80);
     TfmMain fm;
-    Preview(fm, 0);
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     ASSERT_TRUE(fm.IsTestSplashPending());
     const int before = fm.PreviewDecodes();
