@@ -20,13 +20,18 @@ bool TPictureDecoder::Start(const std::string &path) {
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
     FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
-        TResult result{TImageListItem(path).CreateGraphic(), QImage()};
+        TImageListItem entry(path);
+        TResult result{fitInto.isEmpty() ? entry.CreateGraphic() : entry.CreateReducedGraphic(fitInto),
+                       QImage()};
         if (!result.picture) return result;
         if (prepare) result.picture = std::make_shared<TBitmap>(prepare(result.picture->ToImage()));
         if (!fitInto.isEmpty()) {
+            // Fitted by the natural size, which a reduced decode rounds up.
+            const QSize fitted = FittedSize(result.picture->NaturalSize(), fitInto);
             result.fitted = result.picture->ToImage();
-            if (result.fitted.width() > fitInto.width() || result.fitted.height() > fitInto.height())
-                result.fitted = result.fitted.scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (result.fitted.size() != fitted)
+                result.fitted =
+                    result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         return result;
     }));

@@ -24,8 +24,10 @@ public:
     // (turning them into the format they are shown in); called on the worker.
     using TPrepare = QImage (*)(QImage);
 
-    // With a non-empty fitInto, the worker also makes a copy scaled down to fit
-    // that size (never up), for a preview that must not scale on the GUI thread.
+    // With a non-empty fitInto, the decoder serves a preview: the worker decodes
+    // the picture only as large as fitting it into that size needs (a reduced
+    // decode, TImageListItem::CreateReducedGraphic), and makes a copy scaled
+    // down to fit (never up), so the GUI thread does not scale either.
     explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr, QSize fitInto = QSize(),
                              QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
@@ -36,7 +38,8 @@ public:
     bool Start(const std::string &path);
     // True from Start until the result has been handed over.
     bool IsBusy() const { return FBusy; }
-    // During the handler's call: the picture fitted into fitInto (null without one).
+    // During the handler's call: the picture fitted into fitInto (null without
+    // one); the handler's picture is then the reduced decode it was made from.
     const QImage &Fitted() const { return FFitted; }
 
 private:

@@ -17,7 +17,6 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
-#include <QThreadPool>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -86,13 +85,6 @@ constexpr int kPlaceCheckMs = 150;
 constexpr double kPreviewDelaySeconds = 0.3;
 // The preview image fills the panel's client area.
 const QSize kPreviewSize(189, 127);
-
-// Replaces the previewed picture; the old one's pixels (160 MB for 40 megapixels)
-// are returned to the system on a worker, which would otherwise stall the window.
-void ReplacePicture(QImage &picture, QImage next) {
-    QImage old = std::exchange(picture, std::move(next));
-    if (!old.isNull()) QThreadPool::globalInstance()->start([last = std::move(old)] {});
-}
 }  // namespace
 
 TfmMain::TfmMain(QWidget *parent)
@@ -101,7 +93,10 @@ TfmMain::TfmMain(QWidget *parent)
       FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); },
                &TfmSplash::PaintReady),
       FPreviewDecoder([this](const std::string &path, const TGraphic *picture) { PreviewDecoded(path, picture); },
-                      nullptr, kPreviewSize) {
+                      nullptr, kPreviewSize),
+      FTestSplashDecoder(
+          [this](const std::string &path, const TGraphic *picture) { TestSplashDecoded(path, picture); },
+          &TfmSplash::PaintReady) {
     SetUpForm();
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
@@ -409,9 +404,9 @@ void TfmMain::ImageSelected(TImageListItem *entry) {
 void TfmMain::ImageRemoved(TImageListItem *entry) {
     if (!entry) return;
     if (entry == FPendingImage) FPendingImage = nullptr;
+    if (entry == FTestSplashImage) FTestSplashImage = nullptr;
     if (entry == FPreviewImage) {
         FPreviewImage = nullptr;
-        ReplacePicture(FPreviewPicture, QImage());
         imgPreview->hide();
     }
 }
@@ -438,18 +433,37 @@ void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
     if (!FPreviewImage || FPreviewImage->FileName != path) return;
     if (!picture) {
         FPreviewImage->NoteDecodeFailed();
-        ReplacePicture(FPreviewPicture, QImage());
         imgPreview->hide();
         return;
     }
-    ReplacePicture(FPreviewPicture, picture->ToImage());
+    FPreviewDecodedSize = QSize(picture->Width(), picture->Height());
     imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
     imgPreview->show();
 }
 
+// The preview holds only a reduced copy, so the picture is decoded in full on a
+// worker and splashed when it is ready. A click meanwhile starts nothing more.
 void TfmMain::btnSplashClick() {
-    if (!FPreviewImage || imgPreview->isHidden() || FPreviewPicture.isNull()) return;
-    SplashPicture(TBitmap(FPreviewPicture));
+    if (!FPreviewImage || imgPreview->isHidden() || FTestSplashDecoder.IsBusy()) return;
+    FTestSplashImage = FPreviewImage;
+    ++FTestSplashDecodes;
+    FTestSplashDecoder.Start(FPreviewImage->FileName);
+}
+
+void TfmMain::TestSplashDecoded(const std::string &path, const TGraphic *picture) {
+    // Splashed only while the preview still shows the picture clicked for: it
+    // may have been removed, or another one previewed, meanwhile.
+    TImageListItem *clicked = std::exchange(FTestSplashImage, nullptr);
+    const bool stillPreviewed = clicked && clicked == FPreviewImage;
+    if (!picture) {
+        // Found again by its path: the entry clicked for may be gone.
+        if (TImageListItem *entry = GetFactory()->GetImagesList()->Find(path))
+            entry->NoteDecodeFailed();
+        // The picture can no longer be decoded, so it is no longer previewed.
+        if (stillPreviewed) imgPreview->hide();
+        return;
+    }
+    if (stillPreviewed && !imgPreview->isHidden()) SplashPicture(*picture);
 }
 
 // --- Showing, hiding and ending -------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QPoint>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -135,8 +136,12 @@ public:
     // How many pictures the preview has decoded so far.
     int PreviewDecodes() const { return FPreviewDecodes; }
     bool PreviewPending() const { return FPendingImage != nullptr || FPreviewDecoder.IsBusy(); }
-    // The previewed picture at its natural size (null when none).
-    const QImage &PreviewPicture() const { return FPreviewPicture; }
+    // The size the preview's picture was last decoded at: reduced, for a
+    // picture larger than the preview, to little more than the preview needs.
+    QSize PreviewDecodedSize() const { return FPreviewDecodedSize; }
+    // How many full decodes "Test Splash" has started, and whether one is in flight.
+    int TestSplashDecodes() const { return FTestSplashDecodes; }
+    bool IsTestSplashPending() const { return FTestSplashDecoder.IsBusy(); }
     // Whether a notification area is there to hide in; followed while the program runs.
     bool HasTray() const { return FHasTray; }
     // Tests stand in for a desktop without a tray.
@@ -171,6 +176,7 @@ private:
     void tmPreviewTimer();
     void PreviewStep();
     void PreviewDecoded(const std::string &path, const TGraphic *picture);
+    void TestSplashDecoded(const std::string &path, const TGraphic *picture);
     void ScheduleStep();
     void PictureDecoded(const std::string &path, const TGraphic *picture);
     void FollowVisibility();
@@ -200,8 +206,13 @@ private:
     TPreciseTimer tmSplashDue;
     TPictureDecoder FDecoder;
     TPictureDecoder FPreviewDecoder;
-    QImage FPreviewPicture;
+    QSize FPreviewDecodedSize;
     int FPreviewDecodes = 0;
+    // "Test Splash" decodes the previewed picture at its natural size when
+    // clicked; the preview itself keeps only its small copy.
+    TPictureDecoder FTestSplashDecoder;
+    TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
+    int FTestSplashDecodes = 0;
     TDateTime FAttemptTime = 0.0;  // start of the attempt in flight or last ended
     bool FDecodeDropped = false;   // the window was shown while it was in flight
     // No attempt before this moment: the next try after a skipped picture, or

@@ -130,8 +130,11 @@ void TImageListItem::UpdateSize(int width, int height) {
 
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
 
-std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() {
-    std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicFromFile(FileName);
+std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReducedGraphic(QSize()); }
+
+std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
+    std::unique_ptr<TGraphic> picture =
+        HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
     if (!picture) NoteDecodeFailed();
     return picture;
 }

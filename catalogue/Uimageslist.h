@@ -43,6 +43,9 @@ public:
     // A freshly decoded picture of the file, owned by the caller; none when the
     // file cannot be read as a picture.
     virtual std::unique_ptr<TGraphic> CreateGraphic();
+    // Like CreateGraphic, for a picture only to be shown within box: decoded at
+    // a reduced size where the format allows (LoadReducedGraphicFromFile).
+    std::unique_ptr<TGraphic> CreateReducedGraphic(QSize box);
     // Decodes the picture on the first call and caches validity and texts.
     virtual bool IsValid();
     virtual std::string GetName();
@@ -59,9 +62,10 @@ public:
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
 
-    // A full decode of the file failed (CreateGraphic notes it itself; code that
-    // decodes the file elsewhere tells the entry). Validation may read only the
-    // header, so a damaged body shows only then. The entry stays for the run but
+    // A decode of the file failed (the entry's own CreateGraphic and
+    // CreateReducedGraphic note it themselves; code that decodes the file
+    // elsewhere tells the entry). Validation may read only the header, so a
+    // damaged body shows only then. The entry stays for the run but
     // is not written to the list file, so the next start no longer lists it.
     void NoteDecodeFailed() { FDecodeFailed = true; }
     bool DecodeFailed() const { return FDecodeFailed; }

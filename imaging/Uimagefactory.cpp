@@ -77,10 +77,17 @@ std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
+    return LoadReducedGraphicFromFile(fileName, QSize());
+}
+
+std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
     try {
         std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
         if (!graphic) return nullptr;
-        graphic->LoadFromFile(fileName);
+        if (box.isValid())
+            graphic->LoadReducedFromFile(fileName, box);
+        else
+            graphic->LoadFromFile(fileName);
         return graphic;
     } catch (...) {
         // The half-made picture is gone with the unique_ptr; the error goes no further.

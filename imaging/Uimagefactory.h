@@ -16,6 +16,11 @@ std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension
 // picks no class, or the class cannot read it. Nothing escapes.
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName);
 
+// Like LoadGraphicFromFile, for a picture only to be shown within box: decoded
+// at a reduced size where its class can (TGraphic::LoadReducedFromFile). An
+// invalid box decodes the whole picture.
+std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box);
+
 // Like LoadGraphicFromFile, but reads only the header through the same class:
 // true with the picture's width and height, false whenever LoadGraphicFromFile
 // would give none for a reason the header shows.

@@ -3,8 +3,11 @@
 // step starts decoding it on the worker. Timed from that timer step to the
 // preview label's paint with the new picture, for a 12-megapixel JPEG and a
 // 40-megapixel PNG (median and p99), with the longest lateness of a 5 ms
-// heartbeat timer on the GUI thread meanwhile. The baseline is the full decode
-// alone (LoadGraphicFromFile), measured in the same run.
+// heartbeat timer on the GUI thread meanwhile. The baseline, measured in the
+// same run, is the raw library's reduced decode of the same file followed by the
+// same smooth scale into the panel: libjpeg's DCT scaling at the smallest n/8
+// that still covers the fitted size, and Qt's PNG reader told the fitted size.
+// The full decode alone (LoadGraphicFromFile) is measured as well.
 // The 0.3 s goes through the clock seam: the benchmark moves the window's clock
 // on instead of waiting, then waits for the real timer step.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,29 @@
 #include "uMain.h"
 
 namespace {
+
+const QSize kPanel(189, 127);
+
+// libjpeg on its own at the smallest n/8 whose output covers the fitted size
+// (after a header read); then the smooth scale into the panel.
+QImage RawReducedJpeg(const std::string &path) {
+    int w = 0, h = 0;
+    RawJpegDecode(path, true, w, h);
+    const QSize fitted = QSize(w, h).scaled(kPanel, Qt::KeepAspectRatio);
+    unsigned n = 1;
+    while (n < 8 && ((w * n + 7) / 8 < unsigned(fitted.width()) ||
+                     (h * n + 7) / 8 < unsigned(fitted.height())))
+        ++n;
+    return RawJpegDecode(path, false, w, h, n)
+        .scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Qt's PNG reader told the fitted size, which it reads straight to.
+QImage RawReducedPng(const std::string &path) {
+    QImageReader reader(QString::fromStdString(path), "png");
+    reader.setScaledSize(reader.size().scaled(kPanel, Qt::KeepAspectRatio));
+    return reader.read();
+}
 
 
 // Two copies of each picture, so every round selects another entry.
@@ -89,14 +117,15 @@ private:
     double FLastTimerMs = -1;
 };
 
-void Preview(benchmark::State &state, const std::vector<std::string> &pictures) {
+void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
+             QImage (*rawReduced)(const std::string &)) {
     QTemporaryDir appDir;
     SetAppDirectoryOverride(appDir.path().toStdString() + "/");
     for (const std::string &p : pictures) GetFactory()->GetImagesList()->Add(p);
     TDateTime fakeNow = 46000.5;
     SetNowSource([&] { return fakeNow; });
     std::vector<double> latency;
-    double maxLateMs = 0;
+    double maxLateMs = 0, residentMb = -1;
     {
         TfmMain fm;
         QTreeView *list = fm.frmFiles->lvView;
@@ -136,27 +165,42 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures) 
             state.SetIterationTime(ms / 1000.0);
         }
         qApp->removeEventFilter(&watch);
+        // What the window holds with a picture previewed, the freed ones given back.
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+        malloc_trim(0);
+        residentMb = ResidentMb();
     }
     SetNowSource({});
     FreeFactory();
     SetAppDirectoryOverride("");
-    std::vector<double> decode;
+    std::vector<double> decode, raw;
     for (int i = 0; i < 5; ++i) {
-        const double start = Ms();
+        double start = Ms();
         benchmark::DoNotOptimize(LoadGraphicFromFile(pictures[0]));
         decode.push_back(Ms() - start);
+        start = Ms();
+        const QImage fitted = rawReduced(pictures[0]);
+        raw.push_back(Ms() - start);
+        if (fitted.isNull() || fitted.width() > kPanel.width() || fitted.height() > kPanel.height())
+            state.SkipWithError("the raw reduced decode failed");
     }
-    state.counters["median_ms"] = Quantile(latency, 0.5);
+    const double median = Quantile(latency, 0.5);
+    state.counters["median_ms"] = median;
     state.counters["p99_ms"] = Quantile(latency, 0.99);
     state.counters["max_stall_ms"] = maxLateMs;
+    state.counters["resident_mb"] = residentMb;
     state.counters["full_decode_median_ms"] = Quantile(decode, 0.5);
+    state.counters["raw_reduced_median_ms"] = Quantile(raw, 0.5);
+    state.counters["median_over_raw"] = median / Quantile(raw, 0.5);
 }
 
 void BM_PreviewJpeg12(benchmark::State &state) {
-    Preview(state, Pictures().jpeg12);
+    Preview(state, Pictures().jpeg12, RawReducedJpeg);
 }
 void BM_PreviewPng40(benchmark::State &state) {
-    Preview(state, Pictures().png40);
+    Preview(state, Pictures().png40, RawReducedPng);
 }
 }  // namespace
 

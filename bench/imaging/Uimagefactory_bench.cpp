@@ -8,15 +8,11 @@
 #include <cmath>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <csetjmp>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -143,49 +139,6 @@ TFiles &Files() {
 }
 
 const char *kFormats[] = {"jpeg", "png", "tiff", "bmp", "gif"};
-
-struct TRawJpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-extern "C" void RawJpegErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<TRawJpegError *>(cinfo->err)->jump, 1);
-}
-
-// libjpeg on its own: the standard file source, BGRA rows straight into RGB32.
-QImage RawJpegDecode(const std::string &path, bool headerOnly, int &w, int &h) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo{};
-    TRawJpegError err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = RawJpegErrorExit;
-    QImage image;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(f);
-        return QImage();
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    w = int(cinfo.image_width);
-    h = int(cinfo.image_height);
-    if (!headerOnly) {
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&cinfo);
-        image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW rows[4];
-            const JDIMENSION n = std::min<JDIMENSION>(4, cinfo.output_height - cinfo.output_scanline);
-            for (JDIMENSION i = 0; i < n; ++i) rows[i] = image.scanLine(int(cinfo.output_scanline + i));
-            jpeg_read_scanlines(&cinfo, rows, n);
-        }
-        jpeg_finish_decompress(&cinfo);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    return image;
-}
 
 void BM_LoadGraphicFromFile(benchmark::State &state) {
     const std::string &path = Files().path[kFormats[state.range(0)]];

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <string>
 #include <vector>
 
 // Gradients, soft waves and noise: compresses like a photo, not like a chart.
@@ -27,8 +28,16 @@ struct TProcessUsage {
 };
 TProcessUsage ProcessUsage();
 
+// The process's resident memory now, in MB (-1 when unknown).
+double ResidentMb();
+
 // Milliseconds on a monotonic clock since its first use in the program.
 double Ms();
 
 // The q-quantile (0.5 the median) of the samples, NaN when there are none.
 double Quantile(std::vector<double> samples, double q);
+
+// libjpeg on its own, with its standard file source: the header's width and
+// height, and unless headerOnly the pixels as RGB32 rows at scaleNum/8 of the
+// picture's size (libjpeg's DCT scaling); null when the file does not decode.
+QImage RawJpegDecode(const std::string &path, bool headerOnly, int &w, int &h, unsigned scaleNum = 8);

@@ -16,6 +16,11 @@ void CheckPictureSize(int64_t width, int64_t height) {
     if (width > kMaxPicturePixels / height) throw EInvalidGraphic("Picture is too large");
 }
 
+QSize FittedSize(QSize natural, QSize box) {
+    if (natural.width() <= box.width() && natural.height() <= box.height()) return natural;
+    return natural.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
     TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting, fileSize);
     if (!h) throw EInvalidGraphic("Cannot open picture file");
@@ -71,8 +76,10 @@ void CheckBitmapLength(int fd, int64_t fileSize) {
 #endif
 
 // Reads the header and, unless headerOnly, the pixels of the file with Qt's
-// reader for format. Throws EInvalidGraphic on anything it cannot read.
-QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOnly, QSize &size) {
+// reader for format; with a valid box, reduced to fit it where the reader can.
+// Throws EInvalidGraphic on anything it cannot read.
+QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOnly, QSize &size,
+                  QSize box = QSize()) {
     SetReaderAllocationLimit();
     int64_t fileSize = 0;
     TFileHandle h = OpenPictureFile(fileName, &fileSize);
@@ -102,6 +109,12 @@ QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOn
     if (bitmap) CheckBitmapLength(int(h.Native()), fileSize);
 #endif
     if (headerOnly) return QImage();
+    // Only a reader that scales as it reads saves anything: for the others
+    // Qt would decode the whole picture and then scale it itself.
+    if (box.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize fitted = FittedSize(size, box);
+        if (fitted != size) reader.setScaledSize(fitted);
+    }
 
     QImage image;
     if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Picture is not valid");
@@ -111,11 +124,19 @@ QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOn
 
 }  // namespace
 
-void TBitmap::LoadFromFile(const std::string &fileName) {
+void TBitmap::ReadPixels(const std::string &fileName, QSize box) {
     QSize size;
-    QImage image = ReadWithQt(fileName, ReaderFormat(), false, size);
+    QImage image = ReadWithQt(fileName, ReaderFormat(), false, size, box);
     FImage = std::move(image);
-    FSize = FImage.size();
+    // Decoded in full, the picture's own size is the natural one (a GIF's is
+    // its screen, which Qt decodes to, not what its header read gave).
+    FSize = box.isValid() ? size : FImage.size();
+}
+
+void TBitmap::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
+
+void TBitmap::LoadReducedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box);
 }
 
 void TBitmap::LoadSizeFromFile(const std::string &fileName) {

@@ -28,6 +28,10 @@ inline constexpr int64_t kMaxBytesPerPixel = 8;
 // Throws EInvalidGraphic unless width x height is a picture within the bound.
 void CheckPictureSize(int64_t width, int64_t height);
 
+// The size a picture of natural size takes when shown within box: its natural
+// size when it fits, else scaled down to fit with its proportions kept.
+QSize FittedSize(QSize natural, QSize box);
+
 // Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
 // not waited on); throws EInvalidGraphic when the file cannot be opened or is
 // not a regular file. fileSize, when given, receives the file's size in bytes.
@@ -44,9 +48,19 @@ public:
     // Reads only as much of the file as gives the picture's width and height
     // (no pixels are decoded); throws like LoadFromFile on anything it cannot read.
     virtual void LoadSizeFromFile(const std::string &fileName) = 0;
+    // Like LoadFromFile, for a picture that is only to be shown within box: a
+    // class that can decode at a smaller size does, but never below the
+    // picture's FittedSize. Width and Height then give the decoded size. The
+    // checks of LoadFromFile (the pixel bound from the header) all apply.
+    virtual void LoadReducedFromFile(const std::string &fileName, QSize /*box*/) {
+        LoadFromFile(fileName);
+    }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }
+    // The picture's size as stored in its file: Width x Height, unless it was
+    // decoded reduced.
+    virtual QSize NaturalSize() const { return QSize(Width(), Height()); }
     // The picture as a bitmap of its own size.
     virtual QImage ToImage() const = 0;
 };
@@ -65,23 +79,32 @@ public:
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
-    explicit TBitmap(QImage image) : FImage(std::move(image)) {}
+    explicit TBitmap(QImage image) : FImage(std::move(image)), FSize(FImage.size()) {}
 
     void LoadFromFile(const std::string &fileName) override;
     void LoadSizeFromFile(const std::string &fileName) override;
+    // Where Qt's reader for the format scales while it reads (PNG), it reads
+    // straight to the fitted size; the others read the whole picture.
+    void LoadReducedFromFile(const std::string &fileName, QSize box) override;
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
+    QSize NaturalSize() const override { return FSize; }
 
     const QImage &Image() const { return FImage; }
-    void SetImage(QImage image) { FImage = std::move(image); }
+    void SetImage(QImage image) {
+        FImage = std::move(image);
+        FSize = FImage.size();
+    }
 
 protected:
     // The Qt image format name this class reads.
     virtual const char *ReaderFormat() const { return "bmp"; }
+    // Reads the pixels, reduced to fit a valid box where the reader can.
+    void ReadPixels(const std::string &fileName, QSize box);
 
     QImage FImage;
-    QSize FSize{0, 0};  // from LoadSizeFromFile, while no pixels are held
+    QSize FSize{0, 0};  // the natural size; alone from LoadSizeFromFile
 };
 
 class TPNGGraphic : public TBitmap {
@@ -97,6 +120,8 @@ class TGIFGraphic : public TBitmap {
 public:
     void LoadFromFile(const std::string &fileName) override;
     void LoadSizeFromFile(const std::string &fileName) override;
+    // The whole first frame: the screen's size must be checked first.
+    void LoadReducedFromFile(const std::string &fileName, QSize) override { LoadFromFile(fileName); }
 
 protected:
     const char *ReaderFormat() const override { return "gif"; }

@@ -142,6 +142,20 @@ bool JpegReadHeader(TJpegContext *c) {
     return jpeg_read_header(&c->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
+// Stage 1b: the smallest DCT scale, n/8, whose output still covers
+// width x height (the natural size when nothing smaller does).
+bool JpegChooseScale(TJpegContext *c, JDIMENSION width, JDIMENSION height) {
+    if (setjmp(c->jump)) return false;
+    j_decompress_ptr cinfo = &c->cinfo;
+    for (unsigned n = 1; n <= 8; ++n) {
+        cinfo->scale_num = n;
+        cinfo->scale_denom = 8;
+        jpeg_calc_output_dimensions(cinfo);
+        if (cinfo->output_width >= width && cinfo->output_height >= height) break;
+    }
+    return true;
+}
+
 // Stage 2: start decompressing (a progressive picture is read in whole here).
 bool JpegStart(TJpegContext *c) {
     if (setjmp(c->jump)) return false;
@@ -197,11 +211,20 @@ public:
         FContext->startOfFile = true;
         if (!JpegReadHeader(FContext.get())) Fail();
         CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
+        FOutputWidth = FContext->cinfo.image_width;
+        FOutputHeight = FContext->cinfo.image_height;
     }
     TJpegReader(const TJpegReader &) = delete;
     TJpegReader &operator=(const TJpegReader &) = delete;
 
     jpeg_decompress_struct &Info() { return FContext->cinfo; }
+
+    // Decode at the smallest scale that still gives at least size.
+    void ReduceTo(QSize size) {
+        if (!JpegChooseScale(FContext.get(), JDIMENSION(size.width()), JDIMENSION(size.height()))) Fail();
+        FOutputWidth = FContext->cinfo.output_width;
+        FOutputHeight = FContext->cinfo.output_height;
+    }
 
     QImage Decode() {
         jpeg_decompress_struct &cinfo = FContext->cinfo;
@@ -227,8 +250,8 @@ public:
             break;
         }
         if (!JpegStart(FContext.get())) Fail();
-        if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height)
-            throw EInvalidGraphic("JPEG output size is not the picture's size");
+        if (cinfo.output_width != FOutputWidth || cinfo.output_height != FOutputHeight)
+            throw EInvalidGraphic("JPEG output size is not the size asked for");
 
         QImage image(int(cinfo.output_width), int(cinfo.output_height), format);
         if (image.isNull()) throw EInvalidGraphic("Not enough memory for the JPEG picture");
@@ -259,15 +282,27 @@ private:
     TFileHandle FFile;
     std::unique_ptr<TJpegContext, TContextDeleter> FContext;
     std::unique_ptr<JOCTET[]> FBuffer;
+    JDIMENSION FOutputWidth = 0, FOutputHeight = 0;  // what the decode must give
 };
 
 }  // namespace
 
-void TJPEGImage::LoadFromFile(const std::string &fileName) {
+void TJPEGImage::ReadPixels(const std::string &fileName, QSize box) {
     TJpegReader reader(fileName, kFullReadBuffer);
+    const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
+    if (box.isValid()) {
+        const QSize fitted = FittedSize(natural, box);
+        if (fitted != natural) reader.ReduceTo(fitted);
+    }
     QImage image = reader.Decode();
     FImage = std::move(image);
-    FSize = FImage.size();
+    FSize = natural;
+}
+
+void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
+
+void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box);
 }
 
 void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {

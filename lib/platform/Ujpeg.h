@@ -14,11 +14,19 @@ public:
     // picture: what cannot be decoded stays grey, as libjpeg leaves it.
     void LoadFromFile(const std::string &fileName) override;
     void LoadSizeFromFile(const std::string &fileName) override;
+    // By libjpeg's DCT scaling: the picture is decoded at n/8 of its size, the
+    // smallest n that still covers its fitted size (down to 1/8, which the
+    // decoder does from the DC coefficients alone, far faster than in full).
+    void LoadReducedFromFile(const std::string &fileName, QSize box) override;
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
+    QSize NaturalSize() const override { return FSize; }
 
 private:
+    // The pixels, at the smallest scale that covers the fitted size of a valid box.
+    void ReadPixels(const std::string &fileName, QSize box);
+
     QImage FImage;
-    QSize FSize{0, 0};
+    QSize FSize{0, 0};  // the natural size
 };

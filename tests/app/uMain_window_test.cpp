@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <string>
+#include <vector>
 
+#include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
 #include "Ufactory.h"
@@ -27,6 +29,7 @@
 #include "Ulistfilesaver.h"
 #include "Usysutils.h"
 #include "uMain.h"
+#include "uSplash.h"
 
 namespace {
 class SettingsWindow : public WindowTest {
@@ -40,15 +43,36 @@ protected:
         stored.SetAlpha(alpha);
         stored.SetSortOrder(order);
     }
-    std::string Picture(const std::string &name, int w = 300, int h = 200) {
+    std::string Picture(const std::string &name, int w = 300, int h = 200,
+                        const char *format = "PNG") {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(Qt::red);
         const std::string path = FDir.File(name);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        EXPECT_TRUE(image.save(QString::fromStdString(path), format));
         EXPECT_TRUE(GetFactory()->GetImagesList()->Add(path));
         return path;
     }
+    // Selects the row and waits, the clock moved on by 0.3 s, for its preview.
+    void Preview(TfmMain &fm, int row) {
+        QTreeView *list = fm.frmFiles->lvView;
+        const int before = fm.PreviewDecodes();
+        list->setCurrentIndex(list->model()->index(row, 0));
+        Advance(0.31);
+        ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before && !fm.PreviewPending(); }));
+        ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled(); }));
+    }
 };
+
+std::vector<TfmSplash *> Splashes() {
+    std::vector<TfmSplash *> splashes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *splash = qobject_cast<TfmSplash *>(w)) splashes.push_back(splash);
+    return splashes;
+}
+
+void DeleteSplashes() {
+    for (TfmSplash *splash : Splashes()) delete splash;
+}
 
 QStringList Texts(const QComboBox *combo) {
     QStringList texts;
@@ -243,10 +267,9 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     }
     EXPECT_EQ(fm.PreviewDecodes(), 0);
     Advance(0.3);
-    ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled() && !fm.PreviewPicture().isNull(); }));
+    ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled() && !fm.imgPreview->pixmap().isNull(); }));
     EXPECT_EQ(fm.PreviewDecodes(), 1);
-    EXPECT_EQ(fm.PreviewPicture().width(), 404);  // the picture at its natural size
-    EXPECT_LE(fm.imgPreview->pixmap().width(), 189);
+    EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(171, 127));  // the last one, 404 x 300, fitted
     // Clearing the selection keeps the picture.
     list->clearSelection();
     Advance(1);
@@ -259,4 +282,107 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     ASSERT_EQ(list->model()->rowCount(), 4);
     ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
     EXPECT_TRUE(fm.imgPreview->isHidden());
+}
+
+// A big photo is previewed from a reduced decode, fitted into the panel; a small
+// picture is shown centred at its natural size. "Test Splash" decodes the
+// previewed picture in full on a worker and splashes it at its natural size,
+// once however often it is clicked meanwhile.
+TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
+    Picture("a-photo.jpg", 2000, 1500, "JPEG");
+    Picture("b-small.jpg", 100, 80, "JPEG");
+    TfmMain fm;
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(250, 188));  // 1/8 of the photo
+    EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
+
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    EXPECT_EQ(fm.TestSplashDecodes(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    ASSERT_EQ(Splashes().size(), 1u);
+    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(2000, 1500));
+    EXPECT_EQ(Splashes()[0]->SplashRect().size(), QSize(2000, 1500));
+    DeleteSplashes();
+    // Once it has come, the next click splashes again.
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    EXPECT_EQ(fm.TestSplashDecodes(), 2);
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    DeleteSplashes();
+
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
+    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(100, 80));
+    EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(100, 80));
+    EXPECT_EQ(fm.imgPreview->alignment(), Qt::AlignCenter);
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(100, 80));
+    DeleteSplashes();
+}
+
+// "Test Splash" for a file that no longer decodes splashes nothing, notes the
+// failure on the entry (so the list file drops it) and hides the preview; an
+// entry removed while its picture decodes is not splashed either.
+TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
+    const std::string bad = Picture("a.png", 400, 300);
+    Picture("b.png", 400, 300);
+    TfmMain fm;
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    ASSERT_TRUE(WriteBytes(bad, "no longer a picture"));
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    EXPECT_TRUE(List().Find(bad)->DecodeFailed());
+    EXPECT_TRUE(fm.imgPreview->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
+
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(fm.IsTestSplashPending());
+    fm.frmFiles->acRemove->trigger();  // the selected row: the previewed entry
+    ASSERT_EQ(List().GetCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(Splashes().empty());
+    DeleteSplashes();
+}
+
+// The preview moves on to another picture while "Test Splash" decodes the first:
+// the first is not splashed, since the preview no longer shows it.
+TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
+    // Noise, so the whole picture takes a while to decode.
+    QImage noise(3000, 2000, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = seed | 0xFF000000u;
+        }
+    }
+    const std::string big = FDir.File("a-noise.png");
+    ASSERT_TRUE(noise.save(QString::fromStdString(big), "PNG", 100));
+    ASSERT_TRUE(List().Add(big));
+    Picture("b-small.png", 100, 80);
+    TfmMain fm;
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(fm.IsTestSplashPending());
+    const int before = fm.PreviewDecodes();
+    fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
+    Advance(0.31);
+    ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before || !fm.IsTestSplashPending(); }));
+    if (!fm.IsTestSplashPending()) {
+        DeleteSplashes();
+        GTEST_SKIP() << "the whole picture was decoded before the preview moved on";
+    }
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(Splashes().empty());
+    EXPECT_FALSE(fm.imgPreview->isHidden());
+    DeleteSplashes();
 }

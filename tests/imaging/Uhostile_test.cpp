@@ -6,8 +6,9 @@
 
 namespace {
 
-// Every file runs through both entry points under every extension: a crash or a
-// hang fails the run, and the two must agree on what they found.
+// Every file runs through the three entry points under every extension (the
+// whole picture, the header, the reduced decode for a preview): a crash or a
+// hang fails the run, and they must agree on what they found.
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
@@ -17,10 +18,16 @@ void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir,
             auto g = LoadGraphicFromFile(path);
             int w = -1, h = -1;
             const bool sized = ReadGraphicSizeFromFile(path, w, h);
+            auto reduced = LoadReducedGraphicFromFile(path, QSize(8, 8));
+            EXPECT_EQ(bool(reduced), bool(g)) << file << " as " << ext;
             if (!g) continue;
             ++pictures;
             EXPECT_TRUE(sized) << file << " as " << ext;
             EXPECT_EQ(QSize(w, h), g->ToImage().size()) << file << " as " << ext;
+            if (!reduced) continue;
+            EXPECT_EQ(reduced->NaturalSize(), g->ToImage().size()) << file << " as " << ext;
+            const QSize decoded = reduced->ToImage().size();
+            EXPECT_EQ(decoded.boundedTo(g->ToImage().size()), decoded) << file << " as " << ext;
         }
     }
 }
@@ -65,7 +72,7 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
 }
 
 // A small file whose header claims 60000 x 60000 pixels is refused before any
-// pixel memory is taken: the peak resident size barely moves.
+// pixel memory is taken, by every entry point: the peak resident size barely moves.
 TEST(HostileFiles, SizeBombsTakeNoMemory) {
     if (!ResetPeakMemory()) GTEST_SKIP() << "cannot reset the peak memory counter here";
     TempDir dir;
@@ -85,14 +92,17 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         auto g = LoadGraphicFromFile(dir.File(b.first));
         int w = 0, h = 0;
         const bool sized = ReadGraphicSizeFromFile(dir.File(b.first), w, h);
+        auto reduced = LoadReducedGraphicFromFile(dir.File(b.first), QSize(189, 127));
         if (std::string(b.first) == "frame.gif") {
             // Qt's reader clips the frame to the screen: a small picture, not a bomb.
             EXPECT_TRUE(!g || g->ToImage().size() == QSize(2, 1));
             EXPECT_TRUE(!sized || QSize(w, h) == QSize(2, 1));
+            EXPECT_TRUE(!reduced || reduced->ToImage().size() == QSize(2, 1));
             continue;
         }
         EXPECT_FALSE(g) << b.first;
         EXPECT_FALSE(sized) << b.first;
+        EXPECT_FALSE(reduced) << b.first;
     }
     const long after = PeakMemoryKb();
     EXPECT_LT(after - before, 32 * 1024) << "peak grew by " << (after - before) << " KiB";

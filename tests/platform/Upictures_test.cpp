@@ -344,4 +344,83 @@ TEST(PictureSizeBound, AppliesFromEveryHeader) {
     }
 }
 
+
+// A picture only shown within the preview's 189 x 127 is decoded no larger than
+// covering its fitted size needs: JPEG at n/8 of its size by libjpeg's DCT
+// scaling, PNG by Qt's reader scaling as it reads, the other formats in full.
+TEST(ReducedDecode, DecodesNoLargerThanTheFittedSizeNeeds) {
+    TempDir dir;
+    const QSize box(189, 127);
+    struct {
+        const char *name;
+        int width, height;
+        QSize decoded;
+    } cases[] = {
+        {"small.jpg", 100, 80, {100, 80}},      // fits: natural size
+        {"exact.jpg", 189, 127, {189, 127}},    // fits exactly
+        {"double.jpg", 378, 254, {189, 127}},   // 4/8 is the fitted size itself
+        {"odd.jpg", 1001, 751, {251, 188}},     // 2/8, rounded up; 1/8 would be too small
+        {"wide.jpg", 400, 100, {200, 50}},      // covers 189 x 47, not the whole box
+        {"photo.jpg", 2000, 1500, {250, 188}},  // 1/8, the smallest there is
+        {"photo.png", 2000, 1500, {169, 127}},  // read straight to the fitted size
+        {"photo.bmp", 600, 450, {600, 450}},    // no reduced read: in full
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.File(c.name);
+        const std::string ext = std::string(c.name).substr(std::string(c.name).rfind('.') + 1);
+        ASSERT_TRUE(WriteBytes(path, EncodeWithQt(QuadrantPicture(c.width, c.height),
+                                                  ext == "jpg" ? "jpeg" : ext.c_str())));
+        auto g = LoadReducedGraphicFromFile(path, box);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(QSize(g->Width(), g->Height()), c.decoded) << c.name;
+        EXPECT_EQ(g->ToImage().size(), c.decoded) << c.name;
+        EXPECT_EQ(g->NaturalSize(), QSize(c.width, c.height)) << c.name;
+        ExpectQuadrants(g->ToImage(), 24);
+        // The whole picture is still there to be had.
+        auto full = LoadGraphicFromFile(path);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(QSize(full->Width(), full->Height()), QSize(c.width, c.height)) << c.name;
+    }
+    // CMYK rows are converted at the reduced width too (3/8 here).
+    const uint8_t red[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(WriteBytes(dir.File("cmyk.jpg"), CmykJpeg(400, 400, red, false, true)));
+    auto cmyk = LoadReducedGraphicFromFile(dir.File("cmyk.jpg"), box);
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->ToImage().size(), QSize(150, 150));
+    EXPECT_TRUE(Near(cmyk->ToImage().pixel(75, 75), qRgb(255, 0, 0), 6));
+}
+
+// The reduced decode refuses what the full one refuses, from the same checks,
+// and keeps what libjpeg only warns about.
+TEST(ReducedDecode, HostileAndDamagedJpegsAsInFull) {
+    TempDir dir;
+    const QSize box(189, 127);
+    QImage noisy = QuadrantPicture(1024, 768);
+    for (int y = 384; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) noisy.setPixel(x, y, qRgb((x * y) & 255, (x ^ y) & 255, (x * 7) & 255));
+    const std::string good = EncodeWithQt(noisy, "jpeg");
+    WriteBytes(dir.File("cut.jpg"), good.substr(0, good.size() * 3 / 4));
+    WriteBytes(dir.File("head.jpg"), good.substr(0, 100));
+    WriteBytes(dir.File("text.jpg"), "hello, this is not a picture");
+    WriteBytes(dir.File("huge.jpg"), JpegWithSize(60000, 60000));
+    WriteBytes(dir.File("over.jpg"), JpegWithSize(12500, 12500));
+    WriteBytes(dir.File("scans.jpg"), ProgressiveGreyJpeg(16, 16, 10));
+    for (const char *refused : {"head.jpg", "text.jpg", "huge.jpg", "over.jpg", "scans.jpg"}) {
+        TJPEGImage jpeg;
+        EXPECT_THROW(jpeg.LoadReducedFromFile(dir.File(refused), box), EInvalidGraphic) << refused;
+        EXPECT_FALSE(LoadReducedGraphicFromFile(dir.File(refused), box)) << refused;
+    }
+    // Cut in the data: the decoded part stays, at 2/8.
+    TJPEGImage cut;
+    EXPECT_NO_THROW(cut.LoadReducedFromFile(dir.File("cut.jpg"), box));
+    EXPECT_EQ(cut.ToImage().size(), QSize(256, 192));
+    EXPECT_TRUE(Near(cut.ToImage().pixel(1, 1), qRgb(255, 0, 0), 12));
+    // A header claiming 144 megapixels over a few bytes of data: within the
+    // bound, and the reduced decode holds 1/64 of its pixels.
+    WriteBytes(dir.File("claims.jpg"), JpegWithSize(12000, 12000));
+    TJPEGImage claims;
+    EXPECT_NO_THROW(claims.LoadReducedFromFile(dir.File("claims.jpg"), box));
+    EXPECT_EQ(claims.ToImage().size(), QSize(1500, 1500));
+}
+
 }  // namespace
