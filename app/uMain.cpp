@@ -707,6 +707,9 @@ void TfmMain::showEvent(QShowEvent *event) {
     // talk to the X server on a connection of their own, which may overtake Qt's.
     ShowTaskbarButton();
     QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
+    // A window minimised without a tray and restored by the window manager
+    // would otherwise come up minimised when it is shown again.
+    if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));
     FormShow();
     FollowVisibility();
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev libxcb-ewmh-dev
+  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
