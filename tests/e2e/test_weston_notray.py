@@ -1,0 +1,71 @@
+"""Halvorix in a Wayland session without a tray (weston with XWayland, whose
+window manager ignores a request to minimise): "Activate", pressed from the
+keyboard, leaves the window on the screen, the program running, and the
+splashes follow. Skipped only when weston cannot start here.
+
+Input: a pointer motion or click through XTEST crashes headless XWayland, but
+keys reach the window under the pointer (the keyboard focus is PointerRoot, and
+the pointer rests at the screen's centre, over the centred window)."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import keys, mapped_windows, shown, wm_state  # noqa: E402
+
+SETTINGS = {"period": 1, "time": 700, "position": 0, "alpha": 255, "sortOrder": 4}
+
+
+def splashes(desk, pid):
+    """The program's windows the window manager does not manage: its splashes."""
+    return {w for w in mapped_windows(desk, pid)
+            if (desk.window_info(int(w)) or {}).get("override_redirect")}
+
+
+def main():
+    args = harness.parse_args()
+    t = harness.Checks()
+    try:
+        desk = harness.WestonDesktop()
+    except harness.WestonUnavailable as e:
+        print("SKIP:", e, flush=True)
+        sys.exit(harness.SKIPPED)
+    with desk:
+        program = harness.install_program(desk, args.halvorix, SETTINGS)
+        app = desk.start([program], name="halvorix")
+        wid = harness.settings_window(desk)
+        desk.wait_for(lambda: shown(desk, wid), "the window on screen")
+        time.sleep(1.0)
+        info = desk.window_info(wid)
+        pointer = dict(kv.split(":") for kv in desk.run(["xdotool", "getmouselocation"]).split())
+        px, py = int(pointer["x"]), int(pointer["y"])
+        t.check(info["x"] <= px < info["x"] + info["width"] and info["y"] <= py < info["y"] + info["height"],
+                f"the pointer at {px},{py} is not over the window {info}: keys would miss it")
+        t.check(not splashes(desk, app.pid), "a splash came while the window is shown")
+
+        # Shift+Tab from no focus reaches the last control, "Activate"; space presses it.
+        keys(desk, "shift+Tab", "space")
+        seen, deadline = set(), time.monotonic() + 3.5
+        while time.monotonic() < deadline:
+            seen |= splashes(desk, app.pid)
+            time.sleep(0.1)
+        t.check(len(seen) >= 2, f"after Activate {len(seen)} splashes came")
+        # The window manager did not minimise it, and the program did not hide it.
+        t.check(shown(desk, wid), "the window left the screen: without a tray it cannot come back")
+        t.check(wm_state(desk, wid) == "Normal", f"the window is {wm_state(desk, wid)}")
+        t.check(app.poll() is None, f"the program ended with {app.poll()}")
+
+        os.kill(app.pid, signal.SIGTERM)
+        try:
+            code = app.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            code = None
+        t.check(code == 0, f"SIGTERM ended the program with {code}")
+    t.finish()
+
+
+if __name__ == "__main__":
+    main()
