@@ -390,6 +390,11 @@ void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == edSplashTime && event->type() == QEvent::FocusOut) edSplashTimeExit();
+    // Input reaches a window minimised without a tray only where the window
+    // manager left it on the screen (weston's does): the user is back at it.
+    if (watched == windowHandle() && !FHasTray && isMinimized() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -710,6 +715,7 @@ void TfmMain::showEvent(QShowEvent *event) {
     // A window minimised without a tray and restored by the window manager
     // would otherwise come up minimised when it is shown again.
     if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));
+    if (QWindow *window = windowHandle()) window->installEventFilter(this);  // installed again, it replaces itself
     FormShow();
     FollowVisibility();
 }

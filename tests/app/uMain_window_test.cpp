@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
+#include <functional>
 #include <string>
 
 #include "WindowTestSupport.h"
@@ -152,6 +154,32 @@ TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
     QApplication::processEvents();
     EXPECT_TRUE(fm.isMinimized());
     EXPECT_TRUE(fm.IsSplashingActive());
+}
+
+// A window manager may leave the window on the screen when it is minimised
+// (weston's does; so does the offscreen platform). The first click or key into
+// it brings it back and pauses splashing; "Activate" splashes again.
+TEST_F(SettingsWindow, WithoutATrayInputIntoTheMinimisedWindowBringsItBack) {
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    QWindow *window = fm.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char *name;
+        std::function<void()> input;
+    } cases[] = {
+        {"click", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(2, 2)); }},
+        {"key", [&] { QTest::keyClick(window, Qt::Key_Tab); }},
+    };
+    for (const auto &c : cases) {
+        fm.btnActivate->click();
+        ASSERT_TRUE(fm.isMinimized()) << c.name;
+        EXPECT_TRUE(fm.IsWaitingToSplash()) << c.name;
+        c.input();
+        EXPECT_FALSE(fm.isMinimized()) << c.name;
+        EXPECT_FALSE(fm.IsSplashingActive()) << c.name;
+        EXPECT_FALSE(fm.IsWaitingToSplash()) << c.name;
+    }
 }
 
 // The check mark is read from the Run entry each time the menu opens.

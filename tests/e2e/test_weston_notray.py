@@ -1,7 +1,8 @@
 """Halvorix in a Wayland session without a tray (weston with XWayland, whose
 window manager ignores a request to minimise): "Activate", pressed from the
 keyboard, leaves the window on the screen, the program running, and the
-splashes follow. Skipped only when weston cannot start here.
+splashes follow; a key into the window brings it back and the splashes stop.
+Skipped only when weston cannot start here.
 
 Input: a pointer motion or click through XTEST crashes headless XWayland, but
 keys reach the window under the pointer (the keyboard focus is PointerRoot, and
@@ -16,7 +17,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import keys, mapped_windows, shown, wm_state  # noqa: E402
 
-SETTINGS = {"period": 1, "time": 700, "position": 0, "alpha": 255, "sortOrder": 4}
+# A short splash every second at the screen's centre, under the pointer.
+SETTINGS = {"period": 1, "time": 300, "position": 0, "alpha": 255, "sortOrder": 4}
 
 
 def splashes(desk, pid):
@@ -47,16 +49,25 @@ def main():
         t.check(not splashes(desk, app.pid), "a splash came while the window is shown")
 
         # Shift+Tab from no focus reaches the last control, "Activate"; space presses it.
-        keys(desk, "shift+Tab", "space")
-        seen, deadline = set(), time.monotonic() + 3.5
-        while time.monotonic() < deadline:
-            seen |= splashes(desk, app.pid)
-            time.sleep(0.1)
-        t.check(len(seen) >= 2, f"after Activate {len(seen)} splashes came")
-        # The window manager did not minimise it, and the program did not hide it.
-        t.check(shown(desk, wid), "the window left the screen: without a tray it cannot come back")
-        t.check(wm_state(desk, wid) == "Normal", f"the window is {wm_state(desk, wid)}")
-        t.check(app.poll() is None, f"the program ended with {app.poll()}")
+        # Then Tab, a key into the window left on the screen, brings it back: the
+        # splashes stop. Shift+Tab and space activate again.
+        for step, presses, splashing in (("Activate", ("shift+Tab", "space"), True),
+                                         ("a key into the window", ("Tab",), False),
+                                         ("Activate again", ("shift+Tab", "space"), True)):
+            # Keys go to the window under the pointer: not while a splash lies there.
+            desk.wait_for(lambda: not splashes(desk, app.pid), "no splash under the pointer", interval=0.02)
+            keys(desk, *presses)
+            if not splashing:
+                time.sleep(0.5)  # a splash that was due as the key came runs its time
+            seen, deadline = set(), time.monotonic() + 3.5
+            while time.monotonic() < deadline:
+                seen |= splashes(desk, app.pid)
+                time.sleep(0.1)
+            t.check(len(seen) >= 2 if splashing else not seen, f"after {step} {len(seen)} splashes came")
+            # The window manager did not minimise it, and the program did not hide it.
+            t.check(shown(desk, wid), f"after {step} the window left the screen: without a tray it cannot come back")
+            t.check(wm_state(desk, wid) == "Normal", f"after {step} the window is {wm_state(desk, wid)}")
+            t.check(app.poll() is None, f"after {step} the program ended with {app.poll()}")
 
         os.kill(app.pid, signal.SIGTERM)
         try:
