@@ -128,8 +128,12 @@ TfmMain::TfmMain(QWidget *parent)
         show();
     }
     FormCreate();
-    // Started hidden, the program splashes at once.
-    if (startHidden) FollowVisibility();
+    // Started hidden, the program splashes at once; without a tray it waits
+    // minimised to the taskbar, its only way back.
+    if (startHidden) {
+        if (!FHasTray) HideToTray();
+        FollowVisibility();
+    }
 }
 
 TfmMain::~TfmMain() {
@@ -480,8 +484,10 @@ void TfmMain::SessionEnds() {
 
 void TfmMain::HideToTray() {
     if (!FHasTray) {
-        // Nowhere to hide in: the taskbar button is the way back.
-        if (!isMinimized()) showMinimized();
+        // Nowhere to hide in: the taskbar button is the way back. A window
+        // coming out of hiding (started hidden, or its tray went) is placed first.
+        if (isHidden()) CentreInWorkArea();
+        showMinimized();  // nothing when it is already
     } else {
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
@@ -593,6 +599,8 @@ void TfmMain::FollowTray() {
     trayIcon->SetVisible(has);
     trayIcon->HookWindow = false;
     if (has && isMinimized()) HideToTray();
+    // Hidden in a tray that went, the window would have no way back.
+    if (!has && FCreated && isHidden()) HideToTray();
 }
 
 void TfmMain::ShowTaskbarButton() {

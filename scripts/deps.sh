@@ -11,7 +11,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
+  xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils trayer
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland

@@ -156,6 +156,32 @@ TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
     EXPECT_TRUE(fm.IsSplashingActive());
 }
 
+// A hidden window without a tray would have no way back: when its tray goes,
+// and when it starts hidden with the autostart entry, it waits minimised to
+// the taskbar, splashing.
+TEST_F(SettingsWindow, WithoutATrayAHiddenWindowWaitsMinimised) {
+    {
+        TfmMain fm;
+        fm.SetTrayAvailable(true);
+        fm.btnActivate->click();
+        ASSERT_FALSE(fm.isVisible());
+        fm.SetTrayAvailable(false);
+        EXPECT_TRUE(fm.isVisible());
+        EXPECT_TRUE(fm.isMinimized());
+        EXPECT_TRUE(fm.IsWaitingToSplash());
+        // The tray back, the window hides in it again.
+        fm.SetTrayAvailable(true);
+        EXPECT_FALSE(fm.isVisible());
+        EXPECT_TRUE(fm.IsWaitingToSplash());
+    }
+    PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.IsWaitingToSplash());
+}
+
 // A window manager may leave the window on the screen when it is minimised
 // (weston's does; so does the offscreen platform). The first click or key into
 // it brings it back and pauses splashing; "Activate" splashes again.

@@ -32,7 +32,10 @@ class Desktop:
         try:
             self._start_x()
             if not tray:
-                self._icewm_tray(False)
+                # icewm reads its preferences from ~/.icewm, here the desktop's own home.
+                os.makedirs(os.path.join(self.home, ".icewm"))
+                with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
+                    f.write("TaskBarEnableSystemTray=0\n")
             self.start(["icewm"], name="icewm")
             self.wait_for(lambda: self._has_wm(), "the window manager")
             if compositor:
@@ -42,17 +45,11 @@ class Desktop:
             self.close()
             raise
 
-    def _icewm_tray(self, on):
-        # icewm reads its preferences from ~/.icewm, here the desktop's own home.
-        os.makedirs(os.path.join(self.home, ".icewm"), exist_ok=True)
-        with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
-            f.write(f"TaskBarEnableSystemTray={int(on)}\n")
-
-    def enable_tray(self):
-        """A tray appears: icewm restarts in place (same process, on SIGHUP) with
-        its tray on, as after the user changed its preferences."""
-        self._icewm_tray(True)
-        os.kill(next(p for n, p in self.procs if n == "icewm").pid, signal.SIGHUP)
+    def start_tray(self):
+        """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
+        it goes with end()."""
+        return self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                           "--height", "24"], name="trayer")
 
     def _private_home(self, prefix, drop):
         """A home and runtime folder of the desktop's own, and the environment
@@ -97,6 +94,11 @@ class Desktop:
                                 stdin=subprocess.DEVNULL, start_new_session=True, text=True)
         self.procs.append((name or argv[0], proc))
         return proc
+
+    def end(self, proc):
+        """Ends one process the desktop started, by its PID."""
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
 
     def close(self):
         for _, proc in reversed(self.procs):
@@ -322,14 +324,16 @@ def install_program(desk, halvorix, settings):
 
 
 def tray_icon(desk, pid):
-    """The program's icon window in icewm's tray."""
+    """The program's icon window embedded in a tray: icewm's, or a tray of its
+    own (then its parent is neither the root nor a window manager's frame)."""
     out = desk.run(["xdotool", "search", "--pid", str(pid)], check=False)
     for wid in (int(w) for w in out.split()):
         info = desk.window_info(wid)
         if not info or not info["viewable"] or info["width"] > 48 or info["width"] != info["height"]:
             continue
         tree = desk.run(["xwininfo", "-id", str(wid), "-tree"], check=False)
-        if "Tray" in next((l for l in tree.splitlines() if "Parent window id" in l), ""):
+        parent = next((l for l in tree.splitlines() if "Parent window id" in l), "")
+        if "Tray" in parent or not ("(the root window)" in parent or '"Container"' in parent):
             return info
     return None
 

@@ -2,9 +2,11 @@
 "Activate", Alt+F4, the frame's close button and its minimise button each leave
 the window iconified with a taskbar button, the program running and splashing;
 the taskbar button brings the window back and the splashes stop. Then a tray
-appears (icewm restarts with it): the icon shows in it within a few seconds, the
+appears (trayer, beside icewm): the icon shows in it within a few seconds, the
 window leaves the taskbar, "Activate" hides it into the tray and the tray menu
-brings it back."""
+brings it back. When the tray goes while the window is hidden in it, the window
+comes out of hiding; started with its autostart entry and no tray, it waits
+minimised to the taskbar, splashing."""
 import os
 import subprocess
 import sys
@@ -13,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import (click, colour_runs, keys, mapped_windows, net_wm_state, settings_window,  # noqa: E402
-                     shown, tray_icon, wm_state)
+                     shown, tray_icon, wm_state, work_area)
 
 SKIP = "_NET_WM_STATE_SKIP_TASKBAR"
 # A splash every second for 0.7 s at the screen's centre, in name order.
@@ -102,7 +104,7 @@ def main():
 
         # A tray appears: the icon is in it within a few seconds, the window leaves the taskbar.
         appeared = time.monotonic()
-        desk.enable_tray()
+        tray = desk.start_tray()
         if waited(t, desk, lambda: tray_icon(desk, app.pid), "the tray icon to appear"):
             print(f"tray icon shown {time.monotonic() - appeared:.1f} s after the tray appeared", flush=True)
         waited(t, desk, lambda: SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
@@ -137,13 +139,66 @@ def main():
                 t.check(SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
                         "back from the tray, the window has a taskbar button")
 
-        click(desk, wid, 61, 521)          # "Terminate"
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
-        t.check(code == 0, f"Terminate ended the program with {code}")
+        # Hidden in the tray when the tray goes: minimised to the taskbar, not lost.
+        click(desk, wid, 472, 518)
+        waited(t, desk, lambda: not shown(desk, wid), "Activate to hide the window")
+        desk.end(tray)
+        # Not left hidden with no way back: minimised with a taskbar button, or
+        # on the screen (icewm may map a window coming out of hiding as a normal one).
+        if waited(t, desk, lambda: shown(desk, wid) or (wm_state(desk, wid) == "Iconic" and task_buttons(desk)),
+                  "the window to come out of the tray that went"):
+            t.check(SKIP not in net_wm_state(desk, wid), "the tray went, the window skips the taskbar")
+            if not shown(desk, wid):
+                back_through_taskbar(t, desk, app, wid, "the tray went")
+        terminate(t, desk, app, wid)
+
+        # Started with the autostart entry and no tray: minimised to the taskbar, splashing.
+        autostart = os.path.join(desk.env["XDG_CONFIG_HOME"], "autostart")
+        os.makedirs(autostart, exist_ok=True)
+        with open(os.path.join(autostart, "Vizirodu.desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=Halvorix\nExec={program}\n")
+        app = desk.start([program], name="halvorix")
+        wid = managed_window(desk, app.pid)
+        # Placed before the window manager framed it: off by half a frame at most.
+        back_through_taskbar(t, desk, app, wid, "started with the autostart entry", slack=(12, 40))
+        terminate(t, desk, app, wid)
     t.finish()
+
+
+def managed_window(desk, pid):
+    """The program's window the window manager manages, shown or not."""
+    def find():
+        return next((w for w in desk.client_list()
+                     if f"= {pid}" in desk.run(["xprop", "-id", str(w), "_NET_WM_PID"], check=False)), None)
+    desk.wait_for(find, "the program's managed window")
+    return find()
+
+
+def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
+    """The window waits iconified with a taskbar button while the program
+    splashes; the button brings it back, centred in the work area."""
+    if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic" and task_buttons(desk),
+                  f"the window iconified with a taskbar button when {when}"):
+        return
+    runs = colour_runs(desk, 2.6)
+    t.check(len(runs) >= 2, f"when {when}, the splashes came as {runs}")
+    click_at(desk, task_buttons(desk)[0])
+    if waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
+              f"the taskbar button to bring the window back when {when}"):
+        time.sleep(0.5)
+        x, y, w, h = desk.outer_rect(wid)
+        ax, ay, aw, ah = work_area(desk)
+        t.check(abs((x - ax) * 2 + w - aw) <= slack[0] and abs((y - ay) * 2 + h - ah) <= slack[1],
+                f"when {when}, the window came back at {(x, y, w, h)}, not centred in {(ax, ay, aw, ah)}")
+
+
+def terminate(t, desk, app, wid):
+    click(desk, wid, 61, 521)          # "Terminate"
+    try:
+        code = app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        code = None
+    t.check(code == 0, f"Terminate ended the program with {code}")
 
 
 if __name__ == "__main__":
