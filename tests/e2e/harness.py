@@ -447,3 +447,20 @@ class WestonUnavailable(Exception):
 
 # The exit code with which a test tells CTest it was skipped.
 SKIPPED = 77
+
+
+def weston_desktop():
+    """A WestonDesktop; where weston cannot start here, the test ends as skipped."""
+    try:
+        return WestonDesktop()
+    except WestonUnavailable as e:
+        print("SKIP:", e, flush=True)
+        sys.exit(SKIPPED)
+
+
+def exit_code(proc, timeout=15):
+    """The process's exit code, None when it has not ended within timeout seconds."""
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None

@@ -8,7 +8,6 @@ brings it back. When the tray goes while the window is hidden in it, the window
 comes out of hiding; started with its autostart entry and no tray, it waits
 minimised to the taskbar, splashing."""
 import os
-import subprocess
 import sys
 import time
 
@@ -182,7 +181,12 @@ def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
         return
     runs = colour_runs(desk, 2.6)
     t.check(len(runs) >= 2, f"when {when}, the splashes came as {runs}")
-    click_at(desk, task_buttons(desk)[0])
+    buttons = task_buttons(desk)
+    t.check(len(buttons) == 1 and wm_state(desk, wid) == "Iconic",
+            f"when {when}, the taskbar shows {buttons} for a window {wm_state(desk, wid)} {net_wm_state(desk, wid)}")
+    if not buttons:
+        return
+    click_at(desk, buttons[0])
     if waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
               f"the taskbar button to bring the window back when {when}"):
         time.sleep(0.5)
@@ -194,10 +198,7 @@ def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
 
 def terminate(t, desk, app, wid):
     click(desk, wid, 61, 521)          # "Terminate"
-    try:
-        code = app.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = harness.exit_code(app)
     t.check(code == 0, f"Terminate ended the program with {code}")
 
 

@@ -150,10 +150,7 @@ def main():
         time.sleep(0.3)
         desk.run(["xdotool", "key", "e"])
         reports.expect("EXIT")
-        try:
-            code = driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(driver, 10)
         t.check(code == 0, f"the driver ended with {code}")
         time.sleep(0.3)
         gone = desk.window_info(wid)

@@ -9,7 +9,6 @@ keys reach the window under the pointer (the keyboard focus is PointerRoot, and
 the pointer rests at the screen's centre, over the centred window)."""
 import os
 import signal
-import subprocess
 import sys
 import time
 
@@ -30,12 +29,7 @@ def splashes(desk, pid):
 def main():
     args = harness.parse_args()
     t = harness.Checks()
-    try:
-        desk = harness.WestonDesktop()
-    except harness.WestonUnavailable as e:
-        print("SKIP:", e, flush=True)
-        sys.exit(harness.SKIPPED)
-    with desk:
+    with harness.weston_desktop() as desk:
         program = harness.install_program(desk, args.halvorix, SETTINGS)
         app = desk.start([program], name="halvorix")
         wid = harness.settings_window(desk)
@@ -70,10 +64,7 @@ def main():
             t.check(app.poll() is None, f"after {step} the program ended with {app.poll()}")
 
         os.kill(app.pid, signal.SIGTERM)
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(app)
         t.check(code == 0, f"SIGTERM ended the program with {code}")
     t.finish()
 

@@ -9,7 +9,6 @@ SIGTERM saves like "Terminate"."""
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import time
 
@@ -90,10 +89,7 @@ def main():
             t.check(abs((x - ax) * 2 + w - aw) <= 1 and abs((y - ay) * 2 + h - ah) <= 1,
                     f"the window came back at {(x, y, w, h)}, not centred in {(ax, ay, aw, ah)}")
         click(desk, wid, 61, 521)          # "Terminate"
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(app)
         t.check(code == 0, f"Terminate ended the program with {code}")
 
         stored = hive(desk)
@@ -137,10 +133,7 @@ def main():
         click(desk, wid, 252, 19)
         desk.wait_for(lambda: desk.find_windows("^Select Image File$"), "the file dialog")
         os.kill(app.pid, signal.SIGTERM)
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(app)
         t.check(code == 0, f"SIGTERM ended the program with {code}")
         t.check('"period"=dword:00000003' in hive(desk), "the change before SIGTERM is lost")
         with open(os.path.join(folder, "images.lst"), newline="") as f:
