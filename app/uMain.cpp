@@ -128,8 +128,12 @@ TfmMain::TfmMain(QWidget *parent)
     // Without a tray from the start, the window minimises to the taskbar.
     FollowTray();
     FormCreate();
-    // Started hidden, the program splashes at once.
-    if (startHidden) FollowVisibility();
+    // Started hidden, the program splashes at once; without a tray it waits
+    // minimised to the taskbar, its only way back.
+    if (startHidden) {
+        if (!FHasTray) HideToTray();
+        FollowVisibility();
+    }
 }
 
 TfmMain::~TfmMain() {
@@ -391,6 +395,11 @@ void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == edSplashTime && event->type() == QEvent::FocusOut) edSplashTimeExit();
+    // Input reaches a window minimised without a tray only where the window
+    // manager left it on the screen (weston's does): the user is back at it.
+    if (watched == windowHandle() && !FHasTray && isMinimized() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -510,8 +519,10 @@ void TfmMain::SessionSaves() {
 
 void TfmMain::HideToTray() {
     if (!FHasTray) {
-        // Nowhere to hide in: the taskbar button is the way back.
-        if (!isMinimized()) showMinimized();
+        // Nowhere to hide in: the taskbar button is the way back. A window
+        // coming out of hiding (started hidden, or its tray went) is placed first.
+        if (isHidden()) CentreInWorkArea();
+        showMinimized();  // nothing when it is already
     } else {
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
@@ -623,6 +634,8 @@ void TfmMain::FollowTray() {
     trayIcon->SetVisible(has);
     trayIcon->HookWindow = false;
     if (has && isMinimized()) HideToTray();
+    // Hidden in a tray that went, the window would have no way back.
+    if (!has && FCreated && isHidden()) HideToTray();
 }
 
 void TfmMain::ShowTaskbarButton() {
@@ -742,6 +755,10 @@ void TfmMain::showEvent(QShowEvent *event) {
     // talk to the X server on a connection of their own, which may overtake Qt's.
     ShowTaskbarButton();
     QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
+    // A window minimised without a tray and restored by the window manager
+    // would otherwise come up minimised when it is shown again.
+    if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));
+    if (QWindow *window = windowHandle()) window->installEventFilter(this);  // installed again, it replaces itself
     FormShow();
     FollowVisibility();
 }

@@ -7,12 +7,12 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev libxcb-ewmh-dev
+  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libfontconfig-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils
+  xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils trayer
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland libsm-dev libice-dev

@@ -15,6 +15,7 @@ public:
     void SetForegroundWindow(TNativeWindow) override {}
     bool ForegroundMayBeHidden() override { return false; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
+    void SetShowsNormal(TNativeWindow) override {}
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 };
 }  // namespace

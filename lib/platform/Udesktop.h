@@ -50,6 +50,11 @@ public:
     // Qt's tool windows still get one from some window managers (icewm), so
     // the window manager is told directly; nothing where there is no such hint.
     virtual void SetTaskbarButton(TNativeWindow window, bool shown) = 0;
+    // Marks one of the program's own top-level windows, while it is unmapped, to
+    // come up as a normal window when it is next shown. On X11 a window Qt once
+    // minimised keeps "start iconic" in its WM_HINTS after the window manager
+    // restored it, so shown again it would come back minimised.
+    virtual void SetShowsNormal(TNativeWindow window) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

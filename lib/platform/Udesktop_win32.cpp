@@ -23,6 +23,8 @@ public:
     // A window without WS_EX_APPWINDOW and with an owner has no button; the
     // settings window is made so by Qt's Qt::Tool flag.
     void SetTaskbarButton(TNativeWindow, bool) override {}
+    // A window shown again comes up as the program shows it.
+    void SetShowsNormal(TNativeWindow) override {}
     // A layered window is blended at its opacity, with or without composition.
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 

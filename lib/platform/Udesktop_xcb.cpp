@@ -4,6 +4,7 @@
 #include <QRect>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,19 @@ public:
             xcb_ewmh_set_wm_state(&FEwmh, window, uint32_t(atoms.size()), atoms.data());
         }
         xcb_flush(FConnection);
+    }
+
+    void SetShowsNormal(TNativeWindow native) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return;
+        xcb_icccm_wm_hints_t hints{};
+        if (!xcb_icccm_get_wm_hints_reply(FConnection, xcb_icccm_get_wm_hints(FConnection, window), &hints,
+                                          nullptr))
+            return;
+        if ((hints.flags & XCB_ICCCM_WM_HINT_STATE) && hints.initial_state == XCB_ICCCM_WM_STATE_NORMAL) return;
+        xcb_icccm_wm_hints_set_normal(&hints);
+        // Waited for: the map follows at once on Qt's connection, which must not overtake it.
+        std::free(xcb_request_check(FConnection, xcb_icccm_set_wm_hints_checked(FConnection, window, &hints)));
     }
 
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,58 @@ TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
     QApplication::processEvents();
     EXPECT_TRUE(fm.isMinimized());
     EXPECT_TRUE(fm.IsSplashingActive());
+}
+
+// A hidden window without a tray would have no way back: when its tray goes,
+// and when it starts hidden with the autostart entry, it waits minimised to
+// the taskbar, splashing.
+TEST_F(SettingsWindow, WithoutATrayAHiddenWindowWaitsMinimised) {
+    {
+        TfmMain fm;
+        fm.SetTrayAvailable(true);
+        fm.btnActivate->click();
+        ASSERT_FALSE(fm.isVisible());
+        fm.SetTrayAvailable(false);
+        EXPECT_TRUE(fm.isVisible());
+        EXPECT_TRUE(fm.isMinimized());
+        EXPECT_TRUE(fm.IsWaitingToSplash());
+        // The tray back, the window hides in it again.
+        fm.SetTrayAvailable(true);
+        EXPECT_FALSE(fm.isVisible());
+        EXPECT_TRUE(fm.IsWaitingToSplash());
+    }
+    PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.IsWaitingToSplash());
+}
+
+// A window manager may leave the window on the screen when it is minimised
+// (weston's does; so does the offscreen platform). The first click or key into
+// it brings it back and pauses splashing; "Activate" splashes again.
+TEST_F(SettingsWindow, WithoutATrayInputIntoTheMinimisedWindowBringsItBack) {
+    TfmMain fm;
+    ASSERT_FALSE(fm.HasTray());
+    QWindow *window = fm.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char *name;
+        std::function<void()> input;
+    } cases[] = {
+        {"click", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(2, 2)); }},
+        {"key", [&] { QTest::keyClick(window, Qt::Key_Tab); }},
+    };
+    for (const auto &c : cases) {
+        fm.btnActivate->click();
+        ASSERT_TRUE(fm.isMinimized()) << c.name;
+        EXPECT_TRUE(fm.IsWaitingToSplash()) << c.name;
+        c.input();
+        EXPECT_FALSE(fm.isMinimized()) << c.name;
+        EXPECT_FALSE(fm.IsSplashingActive()) << c.name;
+        EXPECT_FALSE(fm.IsWaitingToSplash()) << c.name;
+    }
 }
 
 // The check mark is read from the Run entry each time the menu opens.

@@ -24,11 +24,18 @@ def parse_args():
 
 
 class Desktop:
-    def __init__(self, width=WIDTH, height=HEIGHT, compositor=True):
+    """tray=False starts icewm with its taskbar but without a system tray."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT, compositor=True, tray=True):
         self.width, self.height = width, height
         self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
         try:
             self._start_x()
+            if not tray:
+                # icewm reads its preferences from ~/.icewm, here the desktop's own home.
+                os.makedirs(os.path.join(self.home, ".icewm"))
+                with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
+                    f.write("TaskBarEnableSystemTray=0\n")
             self.start(["icewm"], name="icewm")
             self.wait_for(lambda: self._has_wm(), "the window manager")
             if compositor:
@@ -37,6 +44,12 @@ class Desktop:
         except BaseException:
             self.close()
             raise
+
+    def start_tray(self):
+        """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
+        it goes with end()."""
+        return self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                           "--height", "24"], name="trayer")
 
     def _private_home(self, prefix, drop):
         """A home and runtime folder of the desktop's own, and the environment
@@ -81,6 +94,11 @@ class Desktop:
                                 stdin=subprocess.DEVNULL, start_new_session=True, text=True)
         self.procs.append((name or argv[0], proc))
         return proc
+
+    def end(self, proc):
+        """Ends one process the desktop started, by its PID."""
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
 
     def close(self):
         for _, proc in reversed(self.procs):
@@ -225,6 +243,117 @@ def near(c1, c2, tolerance=3):
     return all(abs(a - b) <= tolerance for a, b in zip(c1, c2))
 
 
+# -- a person's input and what the settings window shows ---------------------
+RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
+
+
+def work_area(desk):
+    out = desk.run(["xprop", "-root", "_NET_WORKAREA"])
+    return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
+
+
+def click(desk, wid, x, y, button=1):
+    info = desk.window_info(wid)
+    desk.run(["xdotool", "mousemove", str(info["x"] + x), str(info["y"] + y), "click", str(button)])
+
+
+def keys(desk, *names):
+    for name in names:
+        desk.run(["xdotool", "key", "--delay", "40", name])
+        time.sleep(0.05)
+
+
+def mapped_windows(desk, pid):
+    out = desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+    return set(out.split())
+
+
+def choose(desk, wid, combo, downs):
+    """Opens a combo at its client point and picks the entry downs below the first,
+    each key only once its list is really open, and back when it has closed."""
+    pid = int(desk.run(["xprop", "-id", str(wid), "_NET_WM_PID"]).split("=")[1])
+    before = mapped_windows(desk, pid)
+    click(desk, wid, *combo)
+    desk.wait_for(lambda: mapped_windows(desk, pid) - before, "the combo's list to open")
+    keys(desk, "Home", *(["Down"] * downs), "Return")
+    desk.wait_for(lambda: not mapped_windows(desk, pid) - before, "the combo's list to close")
+
+
+def settings_window(desk):
+    desk.wait_for(lambda: desk.find_windows("^Halvorix$"), "the Halvorix window")
+    return desk.find_windows("^Halvorix$")[0]
+
+
+def shown(desk, wid):
+    return bool((desk.window_info(wid) or {}).get("viewable"))
+
+
+def wm_state(desk, wid):
+    """"Normal", "Iconic" or "Withdrawn" from the window's WM_STATE, None without one."""
+    out = desk.run(["xprop", "-id", str(wid), "WM_STATE"], check=False)
+    for line in out.splitlines():
+        if "window state:" in line:
+            return line.split(":", 1)[1].strip()
+    return None
+
+
+def net_wm_state(desk, wid):
+    out = desk.run(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
+    return [a.strip() for a in out.split("=", 1)[1].split(",")] if "=" in out else []
+
+
+def install_program(desk, halvorix, settings):
+    """The program copied into an "app" folder of its own, its images.lst there
+    holding a.png, b.png and c.png (160x120, red, green and blue, from the
+    "pictures" folder), and its stored settings (value name: number) written."""
+    folder, pictures = desk.folders()
+    program = os.path.join(folder, "halvorix")
+    shutil.copy(halvorix, program)
+    with open(os.path.join(folder, "images.lst"), "w", newline="") as f:
+        for name, colour in (("a.png", "red"), ("b.png", "lime"), ("c.png", "blue")):
+            path = os.path.join(pictures, name)
+            desk.run(["convert", "-size", "160x120", f"xc:{colour}", f"PNG24:{path}"])
+            f.write(f"{path}\t160x120\t{os.path.getsize(path)}\r\n")
+    hive = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix")
+    os.makedirs(hive, exist_ok=True)
+    with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
+        f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
+        f.writelines(f'"{name}"=dword:{value:08x}\r\n' for name, value in settings.items())
+        f.write("\r\n")
+    return program
+
+
+def tray_icon(desk, pid):
+    """The program's icon window embedded in a tray: icewm's, or a tray of its
+    own (then its parent is neither the root nor a window manager's frame)."""
+    out = desk.run(["xdotool", "search", "--pid", str(pid)], check=False)
+    for wid in (int(w) for w in out.split()):
+        info = desk.window_info(wid)
+        if not info or not info["viewable"] or info["width"] > 48 or info["width"] != info["height"]:
+            continue
+        tree = desk.run(["xwininfo", "-id", str(wid), "-tree"], check=False)
+        parent = next((l for l in tree.splitlines() if "Parent window id" in l), "")
+        if "Tray" in parent or not ("(the root window)" in parent or '"Container"' in parent):
+            return info
+    return None
+
+
+def colour_runs(desk, seconds):
+    """The colours seen at the screen's centre, in order, repeats folded."""
+    runs = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        c = desk.screenshot().pixel(desk.width // 2, desk.height // 2)
+        name = next((n for n, want in (("red", RED), ("green", GREEN), ("blue", BLUE))
+                     if near(c, want, 8)), None)
+        if name and (not runs or runs[-1] != name):
+            runs.append(name)
+        elif not name and runs and runs[-1] != "-":
+            runs.append("-")
+        time.sleep(0.03)
+    return [r for r in runs if r != "-"]
+
+
 class Checks:
     """Collects failures so one run reports all of them, then exits non-zero."""
 
@@ -318,3 +447,20 @@ class WestonUnavailable(Exception):
 
 # The exit code with which a test tells CTest it was skipped.
 SKIPPED = 77
+
+
+def weston_desktop():
+    """A WestonDesktop; where weston cannot start here, the test ends as skipped."""
+    try:
+        return WestonDesktop()
+    except WestonUnavailable as e:
+        print("SKIP:", e, flush=True)
+        sys.exit(SKIPPED)
+
+
+def exit_code(proc, timeout=15):
+    """The process's exit code, None when it has not ended within timeout seconds."""
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None

@@ -57,11 +57,6 @@ def rgba(png):
                           check=True).stdout
 
 
-def work_area(desk):
-    out = desk.run(["xprop", "-root", "_NET_WORKAREA"])
-    return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tray-driver", required=True)
@@ -83,7 +78,7 @@ def main():
         info = desk.window_info(wid)
         t.check(info["viewable"] and (info["x"], info["y"], info["width"], info["height"]) == (x, y, w, h),
                 f"the icon's window {info} is not where the tray icon says {tray}")
-        area = work_area(desk)
+        area = harness.work_area(desk)
         t.check(y >= area[1] + area[3], f"the icon at {tray} is not in the taskbar below {area}")
 
         # It looks like the program's icon at the tray's size, over the tray's background.
@@ -155,10 +150,7 @@ def main():
         time.sleep(0.3)
         desk.run(["xdotool", "key", "e"])
         reports.expect("EXIT")
-        try:
-            code = driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(driver, 10)
         t.check(code == 0, f"the driver ended with {code}")
         time.sleep(0.3)
         gone = desk.window_info(wid)

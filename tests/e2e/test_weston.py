@@ -21,12 +21,7 @@ def focus_window(desk):
 def main():
     args = harness.parse_args()
     t = harness.Checks()
-    try:
-        desk = harness.WestonDesktop()
-    except harness.WestonUnavailable as e:
-        print("SKIP:", e, flush=True)
-        sys.exit(harness.SKIPPED)
-    with desk:
+    with harness.weston_desktop() as desk:
         desk.start(["xmessage", "-geometry", "300x200+50+50", "worker"], name="xmessage")
         desk.wait_for(lambda: desk.find_windows("^xmessage$"), "the worker window")
         # Drawn once the inside of its text box (white) shows in a screenshot.

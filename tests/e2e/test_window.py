@@ -9,85 +9,12 @@ SIGTERM saves like "Terminate"."""
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-
-RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
-
-
-def work_area(desk):
-    out = desk.run(["xprop", "-root", "_NET_WORKAREA"])
-    return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
-
-
-def click(desk, wid, x, y, button=1):
-    info = desk.window_info(wid)
-    desk.run(["xdotool", "mousemove", str(info["x"] + x), str(info["y"] + y), "click", str(button)])
-
-
-def keys(desk, *names):
-    for name in names:
-        desk.run(["xdotool", "key", "--delay", "40", name])
-        time.sleep(0.05)
-
-
-def mapped_windows(desk, pid):
-    out = desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
-    return set(out.split())
-
-
-def choose(desk, wid, combo, downs):
-    """Opens a combo at its client point and picks the entry downs below the first,
-    each key only once its list is really open, and back when it has closed."""
-    pid = int(desk.run(["xprop", "-id", str(wid), "_NET_WM_PID"]).split("=")[1])
-    before = mapped_windows(desk, pid)
-    click(desk, wid, *combo)
-    desk.wait_for(lambda: mapped_windows(desk, pid) - before, "the combo's list to open")
-    keys(desk, "Home", *(["Down"] * downs), "Return")
-    desk.wait_for(lambda: not mapped_windows(desk, pid) - before, "the combo's list to close")
-
-
-def settings_window(desk):
-    desk.wait_for(lambda: desk.find_windows("^Halvorix$"), "the Halvorix window")
-    return desk.find_windows("^Halvorix$")[0]
-
-
-def shown(desk, wid):
-    return bool((desk.window_info(wid) or {}).get("viewable"))
-
-
-def tray_icon(desk, pid):
-    """The program's icon window in icewm's tray."""
-    out = desk.run(["xdotool", "search", "--pid", str(pid)], check=False)
-    for wid in (int(w) for w in out.split()):
-        info = desk.window_info(wid)
-        if not info or not info["viewable"] or info["width"] > 48 or info["width"] != info["height"]:
-            continue
-        tree = desk.run(["xwininfo", "-id", str(wid), "-tree"], check=False)
-        if "Tray" in next((l for l in tree.splitlines() if "Parent window id" in l), ""):
-            return info
-    return None
-
-
-def colour_runs(desk, seconds):
-    """The colours seen at the screen's centre, in order, repeats folded."""
-    runs = []
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        c = desk.screenshot().pixel(desk.width // 2, desk.height // 2)
-        name = next((n for n, want in (("red", RED), ("green", GREEN), ("blue", BLUE))
-                     if harness.near(c, want, 8)), None)
-        if name and (not runs or runs[-1] != name):
-            runs.append(name)
-        elif not name and runs and runs[-1] != "-":
-            runs.append("-")
-        time.sleep(0.03)
-    return [r for r in runs if r != "-"]
-
+from harness import choose, click, colour_runs, keys, settings_window, shown, tray_icon, work_area  # noqa: E402
 
 def hive(desk):
     path = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix", "HKEY_CURRENT_USER.reg")
@@ -162,10 +89,7 @@ def main():
             t.check(abs((x - ax) * 2 + w - aw) <= 1 and abs((y - ay) * 2 + h - ah) <= 1,
                     f"the window came back at {(x, y, w, h)}, not centred in {(ax, ay, aw, ah)}")
         click(desk, wid, 61, 521)          # "Terminate"
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(app)
         t.check(code == 0, f"Terminate ended the program with {code}")
 
         stored = hive(desk)
@@ -209,10 +133,7 @@ def main():
         click(desk, wid, 252, 19)
         desk.wait_for(lambda: desk.find_windows("^Select Image File$"), "the file dialog")
         os.kill(app.pid, signal.SIGTERM)
-        try:
-            code = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = harness.exit_code(app)
         t.check(code == 0, f"SIGTERM ended the program with {code}")
         t.check('"period"=dword:00000003' in hive(desk), "the change before SIGTERM is lost")
         with open(os.path.join(folder, "images.lst"), newline="") as f:

@@ -1,0 +1,206 @@
+"""Halvorix on a desktop with a taskbar but no tray (icewm with its tray off):
+"Activate", Alt+F4, the frame's close button and its minimise button each leave
+the window iconified with a taskbar button, the program running and splashing;
+the taskbar button brings the window back and the splashes stop. Then a tray
+appears (trayer, beside icewm): the icon shows in it within a few seconds, the
+window leaves the taskbar, "Activate" hides it into the tray and the tray menu
+brings it back. When the tray goes while the window is hidden in it, the window
+comes out of hiding; started with its autostart entry and no tray, it waits
+minimised to the taskbar, splashing."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import (click, colour_runs, keys, mapped_windows, net_wm_state, settings_window,  # noqa: E402
+                     shown, tray_icon, wm_state, work_area)
+
+SKIP = "_NET_WM_STATE_SKIP_TASKBAR"
+# A splash every second for 0.7 s at the screen's centre, in name order.
+SETTINGS = {"period": 1, "time": 700, "position": 0, "alpha": 255, "sortOrder": 4}
+
+
+def task_buttons(desk):
+    """The buttons shown in icewm's taskbar (the program's window is the only
+    managed window on this desktop)."""
+    buttons = []
+    for pane in desk.find_windows("^TaskPane$"):
+        tree = desk.run(["xwininfo", "-id", str(pane), "-children"], check=False)
+        for line in tree.splitlines():
+            word = line.strip().split(" ", 1)[0]
+            if word.startswith("0x"):
+                info = desk.window_info(int(word, 16))
+                if info and info["viewable"]:
+                    buttons.append(info)
+    return buttons
+
+
+def click_at(desk, info, button=1):
+    """A click at the middle of a window found by its geometry."""
+    desk.run(["xdotool", "mousemove", str(info["x"] + info["width"] // 2),
+              str(info["y"] + info["height"] // 2), "click", str(button)])
+
+
+def frame_button(desk, wid, name):
+    """icewm's title bar button of that name ("Close", "Minimize") on the window's frame."""
+    x, y, w, h = desk.outer_rect(wid)
+    for button in desk.find_windows(f"^{name}$"):
+        info = desk.window_info(button)
+        if x <= info["x"] < x + w and y <= info["y"] < y + h:
+            return info
+    raise AssertionError(f"no {name} button on the frame {(x, y, w, h)}")
+
+
+def waited(t, desk, predicate, what, timeout=10.0):
+    try:
+        desk.wait_for(predicate, what, timeout=timeout)
+        return True
+    except AssertionError as e:
+        t.check(False, str(e))
+        return False
+
+
+def main():
+    args = harness.parse_args()
+    t = harness.Checks()
+    with harness.Desktop(tray=False) as desk:
+        program = harness.install_program(desk, args.halvorix, SETTINGS)
+        app = desk.start([program], name="halvorix")
+        wid = settings_window(desk)
+        time.sleep(0.5)
+        # Without a tray the taskbar button is the only way back: it is there from the start.
+        t.check(SKIP not in net_wm_state(desk, wid), f"the window skips the taskbar: {net_wm_state(desk, wid)}")
+        t.check(len(task_buttons(desk)) == 1, f"taskbar buttons: {task_buttons(desk)}")
+
+        ways = [("Activate", lambda: click(desk, wid, 472, 518)),
+                ("Alt+F4", lambda: keys(desk, "alt+F4")),
+                ("the close button", lambda: click_at(desk, frame_button(desk, wid, "Close"))),
+                ("the minimise button", lambda: click_at(desk, frame_button(desk, wid, "Minimize")))]
+        for way, do in ways:
+            if not waited(t, desk, lambda: desk.active_window() == wid, f"the window to be active before {way}"):
+                continue
+            do()
+            if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic", f"{way} to iconify the window"):
+                continue
+            t.check(SKIP not in net_wm_state(desk, wid), f"after {way} the window skips the taskbar")
+            buttons = task_buttons(desk)
+            t.check(len(buttons) == 1, f"after {way} the taskbar shows {buttons}")
+            t.check(app.poll() is None, f"{way} ended the program")
+            runs = colour_runs(desk, 2.6)
+            t.check(len(runs) >= 2, f"after {way} the splashes came as {runs}")
+            if not buttons:
+                continue
+            # Back through the taskbar: shown, and no splash any more once the
+            # one on the screen has run its time.
+            click_at(desk, buttons[0])
+            if not waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
+                          f"the taskbar button to bring the window back after {way}"):
+                continue
+            time.sleep(1.0)
+            runs = colour_runs(desk, 2.5)
+            t.check(runs == [], f"back from the taskbar after {way}, splashes came as {runs}")
+
+        # A tray appears: the icon is in it within a few seconds, the window leaves the taskbar.
+        appeared = time.monotonic()
+        tray = desk.start_tray()
+        if waited(t, desk, lambda: tray_icon(desk, app.pid), "the tray icon to appear"):
+            print(f"tray icon shown {time.monotonic() - appeared:.1f} s after the tray appeared", flush=True)
+        waited(t, desk, lambda: SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
+               "the window to leave the taskbar")
+        t.check(app.poll() is None, "the program ended when the tray appeared")
+
+        # "Activate" now hides the window into the tray, splashing follows.
+        waited(t, desk, lambda: shown(desk, wid), "the window shown")
+        click(desk, wid, 472, 518)
+        if waited(t, desk, lambda: not shown(desk, wid), "Activate to hide the window"):
+            t.check(wm_state(desk, wid) in (None, "Withdrawn"), f"hidden as {wm_state(desk, wid)}, not withdrawn")
+            t.check(not task_buttons(desk), f"hidden in the tray, the taskbar shows {task_buttons(desk)}")
+            runs = colour_runs(desk, 2.6)
+            t.check(len(runs) >= 2, f"hidden in the tray, the splashes came as {runs}")
+
+        # The tray menu's "&Settings" brings it back, still without a taskbar button.
+        icon = tray_icon(desk, app.pid)
+        t.check(icon is not None, "no tray icon to go back through")
+        if icon:
+            before = mapped_windows(desk, app.pid)
+            click_at(desk, icon, 3)
+            if waited(t, desk, lambda: mapped_windows(desk, app.pid) - before, "the tray menu to open"):
+                # "&Settings", the menu's first item, clicked. The menu opens at the
+                # icon, below any splash at the screen's centre.
+                menu = max((desk.window_info(int(w)) for w in mapped_windows(desk, app.pid) - before),
+                           key=lambda info: info["y"])
+                desk.run(["xdotool", "mousemove", str(menu["x"] + menu["width"] // 2), str(menu["y"] + 12),
+                          "click", "1"])
+            if waited(t, desk, lambda: shown(desk, wid), "the tray menu to bring the window back"):
+                time.sleep(0.5)
+                t.check(wm_state(desk, wid) == "Normal", f"the window came back as {wm_state(desk, wid)}")
+                t.check(SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
+                        "back from the tray, the window has a taskbar button")
+
+        # Hidden in the tray when the tray goes: minimised to the taskbar, not lost.
+        click(desk, wid, 472, 518)
+        waited(t, desk, lambda: not shown(desk, wid), "Activate to hide the window")
+        desk.end(tray)
+        # Not left hidden with no way back: minimised with a taskbar button, or
+        # on the screen (icewm may map a window coming out of hiding as a normal one).
+        if waited(t, desk, lambda: shown(desk, wid) or (wm_state(desk, wid) == "Iconic" and task_buttons(desk)),
+                  "the window to come out of the tray that went"):
+            t.check(SKIP not in net_wm_state(desk, wid), "the tray went, the window skips the taskbar")
+            if not shown(desk, wid):
+                back_through_taskbar(t, desk, app, wid, "the tray went")
+        terminate(t, desk, app, wid)
+
+        # Started with the autostart entry and no tray: minimised to the taskbar, splashing.
+        autostart = os.path.join(desk.env["XDG_CONFIG_HOME"], "autostart")
+        os.makedirs(autostart, exist_ok=True)
+        with open(os.path.join(autostart, "Vizirodu.desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=Halvorix\nExec={program}\n")
+        app = desk.start([program], name="halvorix")
+        wid = managed_window(desk, app.pid)
+        # Placed before the window manager framed it: off by half a frame at most.
+        back_through_taskbar(t, desk, app, wid, "started with the autostart entry", slack=(12, 40))
+        terminate(t, desk, app, wid)
+    t.finish()
+
+
+def managed_window(desk, pid):
+    """The program's window the window manager manages, shown or not."""
+    def find():
+        return next((w for w in desk.client_list()
+                     if f"= {pid}" in desk.run(["xprop", "-id", str(w), "_NET_WM_PID"], check=False)), None)
+    desk.wait_for(find, "the program's managed window")
+    return find()
+
+
+def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
+    """The window waits iconified with a taskbar button while the program
+    splashes; the button brings it back, centred in the work area."""
+    if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic" and task_buttons(desk),
+                  f"the window iconified with a taskbar button when {when}"):
+        return
+    runs = colour_runs(desk, 2.6)
+    t.check(len(runs) >= 2, f"when {when}, the splashes came as {runs}")
+    buttons = task_buttons(desk)
+    t.check(len(buttons) == 1 and wm_state(desk, wid) == "Iconic",
+            f"when {when}, the taskbar shows {buttons} for a window {wm_state(desk, wid)} {net_wm_state(desk, wid)}")
+    if not buttons:
+        return
+    click_at(desk, buttons[0])
+    if waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
+              f"the taskbar button to bring the window back when {when}"):
+        time.sleep(0.5)
+        x, y, w, h = desk.outer_rect(wid)
+        ax, ay, aw, ah = work_area(desk)
+        t.check(abs((x - ax) * 2 + w - aw) <= slack[0] and abs((y - ay) * 2 + h - ah) <= slack[1],
+                f"when {when}, the window came back at {(x, y, w, h)}, not centred in {(ax, ay, aw, ah)}")
+
+
+def terminate(t, desk, app, wid):
+    click(desk, wid, 61, 521)          # "Terminate"
+    code = harness.exit_code(app)
+    t.check(code == 0, f"Terminate ended the program with {code}")
+
+
+if __name__ == "__main__":
+    main()

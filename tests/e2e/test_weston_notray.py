@@ -1,0 +1,73 @@
+"""Halvorix in a Wayland session without a tray (weston with XWayland, whose
+window manager ignores a request to minimise): "Activate", pressed from the
+keyboard, leaves the window on the screen, the program running, and the
+splashes follow; a key into the window brings it back and the splashes stop.
+Skipped only when weston cannot start here.
+
+Input: a pointer motion or click through XTEST crashes headless XWayland, but
+keys reach the window under the pointer (the keyboard focus is PointerRoot, and
+the pointer rests at the screen's centre, over the centred window)."""
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import keys, mapped_windows, shown, wm_state  # noqa: E402
+
+# A short splash every second at the screen's centre, under the pointer.
+SETTINGS = {"period": 1, "time": 300, "position": 0, "alpha": 255, "sortOrder": 4}
+
+
+def splashes(desk, pid):
+    """The program's windows the window manager does not manage: its splashes."""
+    return {w for w in mapped_windows(desk, pid)
+            if (desk.window_info(int(w)) or {}).get("override_redirect")}
+
+
+def main():
+    args = harness.parse_args()
+    t = harness.Checks()
+    with harness.weston_desktop() as desk:
+        program = harness.install_program(desk, args.halvorix, SETTINGS)
+        app = desk.start([program], name="halvorix")
+        wid = harness.settings_window(desk)
+        desk.wait_for(lambda: shown(desk, wid), "the window on screen")
+        time.sleep(1.0)
+        info = desk.window_info(wid)
+        pointer = dict(kv.split(":") for kv in desk.run(["xdotool", "getmouselocation"]).split())
+        px, py = int(pointer["x"]), int(pointer["y"])
+        t.check(info["x"] <= px < info["x"] + info["width"] and info["y"] <= py < info["y"] + info["height"],
+                f"the pointer at {px},{py} is not over the window {info}: keys would miss it")
+        t.check(not splashes(desk, app.pid), "a splash came while the window is shown")
+
+        # Shift+Tab from no focus reaches the last control, "Activate"; space presses it.
+        # Then Tab, a key into the window left on the screen, brings it back: the
+        # splashes stop. Shift+Tab and space activate again.
+        for step, presses, splashing in (("Activate", ("shift+Tab", "space"), True),
+                                         ("a key into the window", ("Tab",), False),
+                                         ("Activate again", ("shift+Tab", "space"), True)):
+            # Keys go to the window under the pointer: not while a splash lies there.
+            desk.wait_for(lambda: not splashes(desk, app.pid), "no splash under the pointer", interval=0.02)
+            keys(desk, *presses)
+            if not splashing:
+                time.sleep(0.5)  # a splash that was due as the key came runs its time
+            seen, deadline = set(), time.monotonic() + 3.5
+            while time.monotonic() < deadline:
+                seen |= splashes(desk, app.pid)
+                time.sleep(0.1)
+            t.check(len(seen) >= 2 if splashing else not seen, f"after {step} {len(seen)} splashes came")
+            # The window manager did not minimise it, and the program did not hide it.
+            t.check(shown(desk, wid), f"after {step} the window left the screen: without a tray it cannot come back")
+            t.check(wm_state(desk, wid) == "Normal", f"after {step} the window is {wm_state(desk, wid)}")
+            t.check(app.poll() is None, f"after {step} the program ended with {app.poll()}")
+
+        os.kill(app.pid, signal.SIGTERM)
+        code = harness.exit_code(app)
+        t.check(code == 0, f"SIGTERM ended the program with {code}")
+    t.finish()
+
+
+if __name__ == "__main__":
+    main()
