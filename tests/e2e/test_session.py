@@ -86,13 +86,6 @@ def list_file(folder):
         return sorted(f.read().split("\r\n")[:-1])
 
 
-def ended(app, timeout=15):
-    try:
-        return app.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--halvorix", required=True)
@@ -147,7 +140,7 @@ def main():
         t.check(sm.quiet(1.0) == [] and app.poll() is None,
                 f"the program ended before Die: {app.poll()}, {sm.seen}")
         sm.send("die")
-        code = ended(app)
+        code = harness.exit_code(app)
         t.check(code == 0, f"Die with the window, a viewer and the dialog shown ended the program with {code}")
         t.check(sm.expect("CLOSED") is not None, f"the connection did not close: {sm.seen}")
         t.check(list_file(folder) == [entry], f"images.lst holds {list_file(folder)} after Die")
@@ -191,7 +184,7 @@ def main():
         done = sm.expect("DONE")
         t.check(done == "DONE 1", f"the second logout was answered {done!r}: {sm.seen}")
         sm.send("die")
-        code = ended(app)
+        code = harness.exit_code(app)
         t.check(code == 0, f"Die with the window hidden ended the program with {code}")
         t.check('"period"=dword:00000003' in hive(desk), "the settings were lost at Die")
         t.check(list_file(folder) == [entry], f"images.lst holds {list_file(folder)} at the end")
