@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -215,7 +216,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (!existed && errno != ENOENT) return false;
     if (existed && !S_ISREG(old.st_mode)) {
-        errno = EINVAL;
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     // A file the user made read-only stays as it is.
@@ -259,6 +260,10 @@ bool FolderTakesNewFiles(const std::string &folder) {
 }
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string &from, const std::string &to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();

@@ -149,6 +149,10 @@ bool FolderTakesNewFiles(const std::string &folder) {
 
 bool RemoveFile(const std::string &path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool RenameFile(const std::string &from, const std::string &to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();
     WIN32_FIND_DATAA found;

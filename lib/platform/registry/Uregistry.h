@@ -69,6 +69,15 @@ inline bool IsPredefinedRoot(HKEY root) {
 class ERegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // A failure of the file a key is kept in: which file, and the system's reason.
+    ERegistryError(const std::string &what, std::string file, std::string reason)
+        : std::runtime_error(what), FFile(std::move(file)), FReason(std::move(reason)) {}
+    // Empty when the failure was not one of a file.
+    const std::string &File() const { return FFile; }
+    const std::string &Reason() const { return FReason; }
+
+private:
+    std::string FFile, FReason;
 };
 
 // One root key, an access mask and a current key (none at first). Key paths with

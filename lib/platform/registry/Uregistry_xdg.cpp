@@ -16,8 +16,9 @@ namespace {
 const char *const RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char *const ColorsKeyPath = "Control Panel\\Colors";
 
-// Larger files are not read: no settings file of this program comes near it.
-constexpr int64_t MaxFileSize = 64 * 1024 * 1024;
+// Larger files are not read: the program's own settings stay far below it, and a
+// hive of this size still reads in a few tens of milliseconds.
+constexpr int64_t MaxFileSize = 8 * 1024 * 1024;
 
 TColorSchemeProvider &ColorProvider() {
     static TColorSchemeProvider provider;
@@ -26,8 +27,12 @@ TColorSchemeProvider &ColorProvider() {
 
 [[noreturn]] void Fail(const std::string &what) { throw ERegistryError(what); }
 
+[[noreturn]] void FailFile(const std::string &what, const std::string &path, const std::string &reason) {
+    throw ERegistryError(what + " '" + path + "': " + reason, path, reason);
+}
+
 [[noreturn]] void FailErrno(const std::string &what, const std::string &path) {
-    Fail(what + " '" + path + "': " + std::strerror(errno));
+    FailFile(what, path, std::strerror(errno));
 }
 
 std::string ConfigHome() {
@@ -44,13 +49,21 @@ void MakeDirs(const std::string &path) {
     if (!MakeDirectories(path)) FailErrno("cannot make", path);
 }
 
-// False when the file does not exist; throws when it exists but cannot be read.
-bool ReadFileBytes(const std::string &path, std::string &bytes) {
+// Something in the file's place that is no file: a folder, a pipe, a device.
+[[noreturn]] void FailNotRegular(const std::string &path) {
+    FailFile("cannot read", path,
+             std::strerror(FileKindOf(path) == TFileKind::Directory ? EISDIR : EINVAL));
+}
+
+enum class TFileRead { Read, Missing, TooLarge };
+
+// Throws when the file exists but cannot be read.
+TFileRead ReadFileBytes(const std::string &path, std::string &bytes) {
     switch (ReadWholeFile(path, bytes, MaxFileSize)) {
-    case TReadResult::Read: return true;
-    case TReadResult::Missing: return false;
-    case TReadResult::NotRegular: Fail("not a regular file: '" + path + "'");
-    case TReadResult::TooLarge: Fail("file too large: '" + path + "'");
+    case TReadResult::Read: return TFileRead::Read;
+    case TReadResult::Missing: return TFileRead::Missing;
+    case TReadResult::NotRegular: FailNotRegular(path);
+    case TReadResult::TooLarge: return TFileRead::TooLarge;
     default: FailErrno("cannot read", path);
     }
 }
@@ -59,6 +72,7 @@ void WriteFileAtomically(const std::string &path, const std::string &bytes) {
     if (!ReplaceFileContents(path, bytes)) FailErrno("cannot write", path);
 }
 
+// A hive too large to be the program's own is damaged: it reads as empty.
 THive LoadHive() {
     std::string bytes;
     ReadFileBytes(HivePath(), bytes);
@@ -78,14 +92,23 @@ void ModifyHive(F change) {
     if (!lock) FailErrno("cannot lock", lockPath);
 
     std::string bytes;
-    const bool existed = ReadFileBytes(path, bytes);
+    const TFileRead read = ReadFileBytes(path, bytes);
+    const bool existed = read != TFileRead::Missing;
     // A file the user made read-only stays as it is.
     if (existed && !FileIsWritable(path)) FailErrno("cannot write", path);
     THiveParse parse = ParseHive(bytes);
     if (!change(parse.hive)) return;
-    // What the rewrite would drop is kept aside first, so nothing is lost unseen.
-    if (existed && parse.lossy) WriteFileAtomically(path + ".bad", bytes);
-    WriteFileAtomically(path, FormatHive(parse.hive));
+    const std::string text = FormatHive(parse.hive);
+    // Never a file the next start could not read.
+    if (int64_t(text.size()) > MaxFileSize) FailFile("cannot write", path, std::strerror(EFBIG));
+    // What the rewrite would drop is kept aside first, so nothing is lost unseen;
+    // a file too large to read is moved aside whole.
+    if (read == TFileRead::TooLarge) {
+        if (!RenameFile(path, path + ".bad")) FailErrno("cannot move aside", path);
+    } else if (existed && parse.lossy) {
+        WriteFileAtomically(path + ".bad", bytes);
+    }
+    WriteFileAtomically(path, text);
 }
 
 enum class TKind { Hive, Run, Colors, Nowhere };
@@ -135,7 +158,7 @@ bool ReadAutostart(const std::string &name, std::string &command) {
     if (!IsAutostartName(name)) return false;
     std::string bytes;
     try {
-        if (!ReadFileBytes(AutostartFile(name), bytes)) return false;
+        if (ReadFileBytes(AutostartFile(name), bytes) != TFileRead::Read) return false;
     } catch (const ERegistryError &) {
         return false;
     }
@@ -319,8 +342,9 @@ private:
             Fail("no key '" + path + "'");
         if (!Exists(full)) {
             if (!canCreate || Classify(full) != TKind::Hive) Fail("no key '" + path + "'");
-            // The file has no form for these in a key name.
-            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            // The file has no form for these in a key name, and Windows holds
+            // no longer names or deeper keys.
+            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !KeyPathFits(full))
                 Fail("key name not storable");
             ModifyHive([&](THive &hive) {
                 const bool missing = hive.Find(full) == nullptr;

@@ -1,6 +1,7 @@
 #include "Uregistryhive.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
 #include "Ublanks.h"
@@ -180,11 +181,6 @@ bool IsHexValueLine(const std::string &s) {
     return StartsWithNoCase(s, i, "hex");
 }
 
-std::string ParentOf(const std::string &path) {
-    const size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool SameRegistryName(const std::string &a, const std::string &b) {
@@ -194,15 +190,23 @@ bool SameRegistryName(const std::string &a, const std::string &b) {
     return true;
 }
 
-bool THivePathLess::operator()(const std::string &a, const std::string &b) const {
+bool TRegistryNameLess::operator()(const std::string &a, const std::string &b) const {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        // The separator sorts first, so a key's children follow it directly.
-        const unsigned ca = a[i] == '\\' ? 0u : unsigned(Fold(a[i])) + 1;
-        const unsigned cb = b[i] == '\\' ? 0u : unsigned(Fold(b[i])) + 1;
-        if (ca != cb) return ca < cb;
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (Fold(a[i]) != Fold(b[i])) return Fold(a[i]) < Fold(b[i]);
     return a.size() < b.size();
+}
+
+bool KeyPathFits(const std::string &path) {
+    if (path.empty()) return true;
+    size_t depth = 0, start = 0;
+    for (;;) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start > MaxKeyNameLength || ++depth > MaxKeyDepth) return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
 }
 
 std::string NormaliseKeyPath(const std::string &path) {
@@ -220,10 +224,45 @@ std::string NormaliseKeyPath(const std::string &path) {
     return out;
 }
 
+THive::THive() : FTop(std::make_unique<TKey>()) {}
+THive::~THive() = default;
+THive::THive(THive &&) noexcept = default;
+THive &THive::operator=(THive &&) noexcept = default;
+
+// Taken apart level by level, so no chain of keys is destroyed by recursion.
+THive::TKey::~TKey() {
+    std::vector<std::unique_ptr<TKey>> pending;
+    const auto release = [&](TKey &key) {
+        for (auto &child : key.children) pending.push_back(std::move(child.second));
+        key.children.clear();
+    };
+    release(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<TKey> key = std::move(pending.back());
+        pending.pop_back();
+        release(*key);
+    }
+}
+
+THive::TValues &THive::Root() { return FTop->values; }
+const THive::TValues &THive::Root() const { return FTop->values; }
+
+const THive::TKey *THive::FindKey(const std::string &path) const {
+    const TKey *key = FTop.get();
+    size_t start = 0;
+    while (key && start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const auto it = key->children.find(path.substr(start, end - start));
+        key = it == key->children.end() ? nullptr : it->second.get();
+        start = end + 1;
+    }
+    return key;
+}
+
 const THive::TValues *THive::Find(const std::string &path) const {
-    if (path.empty()) return &FRoot;
-    auto it = FKeys.find(path);
-    return it == FKeys.end() ? nullptr : &it->second;
+    const TKey *key = FindKey(path);
+    return key ? &key->values : nullptr;
 }
 
 THive::TValues *THive::Find(const std::string &path) {
@@ -231,40 +270,36 @@ THive::TValues *THive::Find(const std::string &path) {
 }
 
 THive::TValues &THive::Ensure(const std::string &path) {
-    if (path.empty()) return FRoot;
-    if (TValues *v = Find(path)) return *v;
-    // Spelt as the parent already is, so one key never shows two spellings.
-    const std::string parent = ParentOf(path);
-    Ensure(parent);
-    const auto it = FKeys.find(parent);
-    const std::string name = it == FKeys.end() ? path : it->first + path.substr(parent.size());
-    return FKeys[name];
+    TKey *key = FTop.get();
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        std::string name = path.substr(start, end - start);
+        auto it = key->children.find(name);
+        if (it == key->children.end()) {
+            auto child = std::make_unique<TKey>();
+            child->name = name;
+            it = key->children.emplace(std::move(name), std::move(child)).first;
+        }
+        key = it->second.get();
+        start = end + 1;
+    }
+    return key->values;
 }
 
 bool THive::Remove(const std::string &path) {
     if (path.empty()) return false;
-    auto it = FKeys.find(path);
-    if (it == FKeys.end()) return false;
-    const std::string prefix = it->first + '\\';
-    auto last = it;
-    ++last;
-    while (last != FKeys.end() && last->first.size() > prefix.size() &&
-           SameRegistryName(last->first.substr(0, prefix.size()), prefix))
-        ++last;
-    FKeys.erase(it, last);
-    return true;
+    const size_t slash = path.rfind('\\');
+    const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    TKey *parent = const_cast<TKey *>(FindKey(parentPath));
+    return parent && parent->children.erase(path.substr(slash == std::string::npos ? 0 : slash + 1)) > 0;
 }
 
 std::vector<std::string> THive::SubKeyNames(const std::string &path) const {
     std::vector<std::string> names;
-    const std::string prefix = path.empty() ? std::string() : path + '\\';
-    for (const auto &[key, values] : FKeys) {
-        (void)values;
-        if (key.size() <= prefix.size() || !SameRegistryName(key.substr(0, prefix.size()), prefix))
-            continue;
-        const std::string rest = key.substr(prefix.size());
-        if (rest.find('\\') == std::string::npos) names.push_back(rest);
-    }
+    if (const TKey *key = FindKey(path))
+        for (const auto &child : key->children) names.push_back(child.second->name);
     return names;
 }
 
@@ -296,6 +331,10 @@ bool THive::RemoveValue(TValues &values, const std::string &name) {
 THiveParse ParseHive(const std::string &text) {
     THiveParse result;
     THive::TValues *current = nullptr;
+    // Where each value of the current key sits, by its name in one case, so a
+    // key of many values is read in time in proportion to them.
+    std::unordered_map<const THive::TValues *, std::unordered_map<std::string, size_t>> placed;
+    std::unordered_map<std::string, size_t> *currentPlaces = nullptr;
     bool sawHeader = false;
     size_t pos = 0;
     const auto nextLine = [&](std::string &line) {
@@ -306,6 +345,11 @@ THiveParse ParseHive(const std::string &text) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         pos = end + 1;
         return true;
+    };
+    const auto folded = [](const std::string &name) {
+        std::string out(name.size(), '\0');
+        for (size_t i = 0; i < name.size(); ++i) out[i] = char(Fold(name[i]));
+        return out;
     };
 
     std::string line;
@@ -331,7 +375,15 @@ THiveParse ParseHive(const std::string &text) {
                 result.lossy = true;  // another root, or a deletion entry "[-...]"
                 continue;
             }
-            current = &result.hive.Ensure(NormaliseKeyPath(name.substr(rootLen)));
+            const std::string path = NormaliseKeyPath(name.substr(rootLen));
+            if (!KeyPathFits(path)) {
+                result.lossy = true;  // a key Windows could not hold either
+                continue;
+            }
+            current = &result.hive.Ensure(path);
+            currentPlaces = &placed[current];
+            if (currentPlaces->empty())
+                for (size_t k = 0; k < current->size(); ++k) (*currentPlaces)[folded((*current)[k].name)] = k;
             continue;
         }
         if (t[0] != '"' && t[0] != '@') {
@@ -340,11 +392,14 @@ THiveParse ParseHive(const std::string &text) {
         }
         // Hex data may go on over several lines, each but the last ending in "\".
         std::string full = t;
-        while (full.back() == '\\' && IsHexValueLine(full)) {
-            full.pop_back();
-            std::string more;
-            if (!nextLine(more)) break;
-            full += Trim(more);
+        if (full.back() == '\\' && IsHexValueLine(full)) {
+            while (full.back() == '\\') {
+                full.pop_back();
+                std::string more;
+                if (!nextLine(more)) break;
+                full += Trim(more);
+                if (full.empty()) break;
+            }
         }
         THiveValue value;
         size_t i = 0;
@@ -360,15 +415,23 @@ THiveParse ParseHive(const std::string &text) {
             result.lossy = true;
             continue;
         }
-        if (THive::FindValue(*current, value.name)) result.lossy = true;  // the later one wins
-        THive::SetValue(*current, std::move(value));
+        const auto [at, added] = currentPlaces->emplace(folded(value.name), current->size());
+        if (added) {
+            current->push_back(std::move(value));
+        } else {
+            result.lossy = true;  // the later one wins
+            (*current)[at->second].type = value.type;
+            (*current)[at->second].data = std::move(value.data);
+        }
     }
     return result;
 }
 
+// Walked with a stack of its own, however deep the keys go.
 std::string FormatHive(const THive &hive) {
     std::string out = "REGEDIT4\n\n";
-    const auto section = [&](const std::string &path, const THive::TValues &values) {
+    std::string path;
+    const auto section = [&](const THive::TValues &values) {
         out += '[';
         out += HiveRootName;
         if (!path.empty()) out += '\\' + path;
@@ -376,7 +439,26 @@ std::string FormatHive(const THive &hive) {
         for (const auto &v : values) AppendValue(out, v);
         out += '\n';
     };
-    if (!hive.Root().empty()) section(std::string(), hive.Root());
-    for (const auto &[path, values] : hive.Keys()) section(path, values);
+    if (!hive.Root().empty()) section(hive.Root());
+    using TChildren = decltype(THive::TKey::children);
+    struct TLevel {
+        TChildren::const_iterator next, end;
+        size_t pathLength;
+    };
+    std::vector<TLevel> stack{{hive.Top().children.begin(), hive.Top().children.end(), 0}};
+    while (!stack.empty()) {
+        TLevel &level = stack.back();
+        if (level.next == level.end) {
+            stack.pop_back();
+            continue;
+        }
+        const THive::TKey &key = *(level.next++)->second;
+        path.resize(level.pathLength);
+        if (!path.empty()) path += '\\';
+        path += key.name;
+        // A key below says that this one exists.
+        if (!key.values.empty() || key.children.empty()) section(key.values);
+        stack.push_back({key.children.begin(), key.children.end(), path.size()});
+    }
     return out;
 }
