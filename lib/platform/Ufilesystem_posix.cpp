@@ -191,7 +191,10 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
     const TFileHandle handle(fd);
-    if (HandleFileSize(handle) > maxBytes) return TReadResult::TooLarge;
+    const int64_t size = HandleFileSize(handle);
+    if (size > maxBytes) return TReadResult::TooLarge;
+    // Room for all of it at once: a growing buffer would be copied again and again.
+    if (size > 0) bytes.reserve(size_t(size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t r = ::read(fd, buffer, sizeof buffer);

@@ -72,13 +72,6 @@ void WriteFileAtomically(const std::string &path, const std::string &bytes) {
     if (!ReplaceFileContents(path, bytes)) FailErrno("cannot write", path);
 }
 
-// A hive too large to be the program's own is damaged: it reads as empty.
-THive LoadHive() {
-    std::string bytes;
-    ReadFileBytes(HivePath(), bytes);
-    return ParseHive(bytes).hive;
-}
-
 // Re-reads the hive, lets change() alter it and writes it back whole, all under
 // a lock on a file of its own (the hive's inode changes with every rename), so
 // two instances never lose each other's changes. change() returns false when
@@ -177,7 +170,7 @@ public:
     std::vector<std::string> GetKeyNames() override {
         Require(KEY_ENUMERATE_SUB_KEYS);
         if (Classify(FCurrent) != TKind::Hive) return {};
-        const THive hive = LoadHive();
+        const THive &hive = CurrentHive();
         std::vector<std::string> names = hive.SubKeyNames(FCurrent);
         for (const char *mount : {RunKeyPath, ColorsKeyPath}) {
             if (!IsBelow(mount, FCurrent) && !FCurrent.empty()) continue;
@@ -215,7 +208,7 @@ public:
             for (const auto &entry : Colors()) names.push_back(entry.first);
             break;
         default: {
-            const THive hive = LoadHive();
+            const THive &hive = CurrentHive();
             if (const THive::TValues *values = hive.Find(FCurrent))
                 for (const auto &v : *values) names.push_back(v.name);
         }
@@ -325,12 +318,12 @@ private:
         return false;
     }
 
-    static bool Exists(const std::string &full) {
+    bool Exists(const std::string &full) {
         switch (Classify(full)) {
         case TKind::Run: return RunFolderUsable();
         case TKind::Colors: return ColorsServed();
         case TKind::Nowhere: return false;
-        default: return full.empty() || LoadHive().Find(full) || HoldsMount(full);
+        default: return full.empty() || CurrentHive().Find(full) || HoldsMount(full);
         }
     }
 
@@ -376,7 +369,7 @@ private:
                 }
             return false;
         default: {
-            const THive hive = LoadHive();
+            const THive &hive = CurrentHive();
             const THive::TValues *values = hive.Find(FCurrent);
             const THiveValue *v = values ? THive::FindValue(*values, name) : nullptr;
             if (!v) return false;
@@ -424,6 +417,24 @@ private:
         }
     }
 
+    // The hive as the file holds it now. A hive too large to be the program's
+    // own is damaged: it reads as empty. Parsed again only when the file's
+    // bytes changed, so the reads of one key after another cost one parse.
+    const THive &CurrentHive() {
+        std::string bytes;
+        ReadFileBytes(HivePath(), bytes);
+        if (!FHiveRead || bytes != FHiveBytes) {
+            FHiveRead = false;
+            FHive = ParseHive(bytes).hive;
+            FHiveBytes = std::move(bytes);
+            FHiveRead = true;
+        }
+        return FHive;
+    }
+
+    bool FHiveRead = false;
+    std::string FHiveBytes;
+    THive FHive;
     bool FHasCurrent = false;
     std::string FCurrent;
     uint32_t FCurrentAccess = 0;

@@ -1,8 +1,9 @@
 #include "Uregistryhive.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "Ublanks.h"
 #include "Uregistry.h"
@@ -23,7 +24,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool StartsWithNoCase(const std::string &s, size_t at, const char *prefix) {
+bool StartsWithNoCase(std::string_view s, size_t at, const char *prefix) {
     for (size_t i = 0; prefix[i]; ++i)
         if (at + i >= s.size() || Fold(s[at + i]) != Fold(prefix[i])) return false;
     return true;
@@ -31,7 +32,7 @@ bool StartsWithNoCase(const std::string &s, size_t at, const char *prefix) {
 
 // A quoted text starting at s[i] == '"': \\ and \" are escapes, any other
 // backslash stands for itself. i ends after the closing quote.
-bool ParseQuoted(const std::string &s, size_t &i, std::string &out) {
+bool ParseQuoted(std::string_view s, size_t &i, std::string &out) {
     out.clear();
     ++i;
     while (i < s.size()) {
@@ -52,9 +53,9 @@ bool ParseQuoted(const std::string &s, size_t &i, std::string &out) {
 }
 
 // "01,ff, 2a" (blanks allowed around the bytes); an empty list is no bytes.
-bool ParseHexBytes(const std::string &s, std::string &out) {
+bool ParseHexBytes(std::string_view s, std::string &out) {
     out.clear();
-    const std::string t = Trim(s);
+    const std::string_view t = TrimView(s);
     if (t.empty()) return true;
     size_t i = 0;
     for (;;) {
@@ -75,16 +76,16 @@ bool ParseHexBytes(const std::string &s, std::string &out) {
 }
 
 // Everything after "=" in a value line.
-bool ParseData(const std::string &s, uint32_t &type, std::string &data) {
+bool ParseData(std::string_view s, uint32_t &type, std::string &data) {
     size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
     if (i < s.size() && s[i] == '"') {
         if (!ParseQuoted(s, i, data)) return false;
         type = REG_SZ;
-        return Trim(s.substr(i)).empty();
+        return TrimView(s.substr(i)).empty();
     }
     if (StartsWithNoCase(s, i, "dword:")) {
-        const std::string digits = Trim(s.substr(i + 6));
+        const std::string_view digits = TrimView(s.substr(i + 6));
         if (digits.empty() || digits.size() > 8) return false;
         uint32_t v = 0;
         for (char c : digits) {
@@ -167,7 +168,7 @@ void AppendValue(std::string &out, const THiveValue &v) {
 }
 
 // A value line whose data is in hex form: the name, "=", then "hex".
-bool IsHexValueLine(const std::string &s) {
+bool IsHexValueLine(std::string_view s) {
     size_t i = 0;
     std::string name;
     if (s[0] == '@')
@@ -190,11 +191,10 @@ bool SameRegistryName(const std::string &a, const std::string &b) {
     return true;
 }
 
-bool TRegistryNameLess::operator()(const std::string &a, const std::string &b) const {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        if (Fold(a[i]) != Fold(b[i])) return Fold(a[i]) < Fold(b[i]);
-    return a.size() < b.size();
+std::string FoldedRegistryName(std::string_view name) {
+    std::string out(name.size(), '\0');
+    for (size_t i = 0; i < name.size(); ++i) out[i] = char(Fold(name[i]));
+    return out;
 }
 
 bool KeyPathFits(const std::string &path) {
@@ -253,7 +253,7 @@ const THive::TKey *THive::FindKey(const std::string &path) const {
     while (key && start < path.size()) {
         size_t end = path.find('\\', start);
         if (end == std::string::npos) end = path.size();
-        const auto it = key->children.find(path.substr(start, end - start));
+        const auto it = key->children.find(FoldedRegistryName(std::string_view(path).substr(start, end - start)));
         key = it == key->children.end() ? nullptr : it->second.get();
         start = end + 1;
     }
@@ -275,12 +275,13 @@ THive::TValues &THive::Ensure(const std::string &path) {
     while (start < path.size()) {
         size_t end = path.find('\\', start);
         if (end == std::string::npos) end = path.size();
-        std::string name = path.substr(start, end - start);
-        auto it = key->children.find(name);
+        const std::string_view name = std::string_view(path).substr(start, end - start);
+        std::string folded = FoldedRegistryName(name);
+        auto it = key->children.find(folded);
         if (it == key->children.end()) {
             auto child = std::make_unique<TKey>();
             child->name = name;
-            it = key->children.emplace(std::move(name), std::move(child)).first;
+            it = key->children.emplace(std::move(folded), std::move(child)).first;
         }
         key = it->second.get();
         start = end + 1;
@@ -293,7 +294,8 @@ bool THive::Remove(const std::string &path) {
     const size_t slash = path.rfind('\\');
     const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
     TKey *parent = const_cast<TKey *>(FindKey(parentPath));
-    return parent && parent->children.erase(path.substr(slash == std::string::npos ? 0 : slash + 1)) > 0;
+    return parent &&
+           parent->children.erase(FoldedRegistryName(path.substr(slash == std::string::npos ? 0 : slash + 1))) > 0;
 }
 
 std::vector<std::string> THive::SubKeyNames(const std::string &path) const {
@@ -331,30 +333,51 @@ bool THive::RemoveValue(TValues &values, const std::string &name) {
 THiveParse ParseHive(const std::string &text) {
     THiveParse result;
     THive::TValues *current = nullptr;
-    // Where each value of the current key sits, by its name in one case, so a
-    // key of many values is read in time in proportion to them.
-    std::unordered_map<const THive::TValues *, std::unordered_map<std::string, size_t>> placed;
-    std::unordered_map<std::string, size_t> *currentPlaces = nullptr;
+    // A key of many values gets an index of them by folded name, kept for
+    // when its section comes again, so even one very wide key reads in time
+    // in proportion to it; a few values are looked through.
+    constexpr size_t kIndexFrom = 8;
+    using TIndex = std::unordered_map<std::string, size_t>;
+    std::unordered_map<const THive::TValues *, TIndex> indexes;
+    const auto place = [&](THiveValue value) {
+        TIndex *index = nullptr;
+        if (current->size() >= kIndexFrom) {
+            index = &indexes[current];
+            if (index->empty())
+                for (size_t k = 0; k < current->size(); ++k) index->emplace(FoldedRegistryName((*current)[k].name), k);
+        }
+        THiveValue *same = nullptr;
+        if (index) {
+            const auto [at, added] = index->emplace(FoldedRegistryName(value.name), current->size());
+            if (!added) same = &(*current)[at->second];
+        } else {
+            for (auto &v : *current)
+                if (SameRegistryName(v.name, value.name)) same = &v;
+        }
+        if (!same) {
+            current->push_back(std::move(value));
+            return;
+        }
+        result.lossy = true;  // the later one wins
+        same->type = value.type;
+        same->data = std::move(value.data);
+    };
     bool sawHeader = false;
     size_t pos = 0;
-    const auto nextLine = [&](std::string &line) {
+    const auto nextLine = [&](std::string_view &line) {
         if (pos >= text.size()) return false;
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        line.assign(text, pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = std::string_view(text).substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = end + 1;
         return true;
     };
-    const auto folded = [](const std::string &name) {
-        std::string out(name.size(), '\0');
-        for (size_t i = 0; i < name.size(); ++i) out[i] = char(Fold(name[i]));
-        return out;
-    };
 
-    std::string line;
+    std::string_view line;
+    std::string joined;  // a value continued over lines
     while (nextLine(line)) {
-        const std::string t = Trim(line);
+        const std::string_view t = TrimView(line);
         if (t.empty()) continue;
         if (!sawHeader) {
             sawHeader = true;
@@ -368,22 +391,19 @@ THiveParse ParseHive(const std::string &text) {
                 result.lossy = true;
                 continue;
             }
-            const std::string name = t.substr(1, close - 1);
-            const size_t rootLen = std::string(HiveRootName).size();
+            const std::string_view name = t.substr(1, close - 1);
+            const size_t rootLen = std::string_view(HiveRootName).size();
             if (!StartsWithNoCase(name, 0, HiveRootName) ||
                 (name.size() > rootLen && name[rootLen] != '\\')) {
                 result.lossy = true;  // another root, or a deletion entry "[-...]"
                 continue;
             }
-            const std::string path = NormaliseKeyPath(name.substr(rootLen));
+            const std::string path = NormaliseKeyPath(std::string(name.substr(rootLen)));
             if (!KeyPathFits(path)) {
                 result.lossy = true;  // a key Windows could not hold either
                 continue;
             }
             current = &result.hive.Ensure(path);
-            currentPlaces = &placed[current];
-            if (currentPlaces->empty())
-                for (size_t k = 0; k < current->size(); ++k) (*currentPlaces)[folded((*current)[k].name)] = k;
             continue;
         }
         if (t[0] != '"' && t[0] != '@') {
@@ -391,15 +411,19 @@ THiveParse ParseHive(const std::string &text) {
             continue;
         }
         // Hex data may go on over several lines, each but the last ending in "\".
-        std::string full = t;
+        std::string_view full = t;
         if (full.back() == '\\' && IsHexValueLine(full)) {
-            while (full.back() == '\\') {
-                full.pop_back();
-                std::string more;
-                if (!nextLine(more)) break;
-                full += Trim(more);
-                if (full.empty()) break;
+            joined.assign(full.substr(0, full.size() - 1));
+            std::string_view more;
+            while (nextLine(more)) {
+                const std::string_view part = TrimView(more);
+                if (part.empty() || part.back() != '\\') {
+                    joined += part;
+                    break;
+                }
+                joined += part.substr(0, part.size() - 1);
             }
+            full = joined;
         }
         THiveValue value;
         size_t i = 0;
@@ -415,14 +439,7 @@ THiveParse ParseHive(const std::string &text) {
             result.lossy = true;
             continue;
         }
-        const auto [at, added] = currentPlaces->emplace(folded(value.name), current->size());
-        if (added) {
-            current->push_back(std::move(value));
-        } else {
-            result.lossy = true;  // the later one wins
-            (*current)[at->second].type = value.type;
-            (*current)[at->second].data = std::move(value.data);
-        }
+        place(std::move(value));
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct THiveValue {
@@ -23,11 +24,8 @@ struct THiveValue {
 // Key and value names compare without regard to ASCII case, as on Windows.
 bool SameRegistryName(const std::string &a, const std::string &b);
 
-// Names ordered without regard to ASCII case; a name sorts before the longer
-// names it begins.
-struct TRegistryNameLess {
-    bool operator()(const std::string &a, const std::string &b) const;
-};
+// The name in the one case names are compared in (ASCII letters in lower case).
+std::string FoldedRegistryName(std::string_view name);
 
 // The longest key name and the deepest key tree the hive holds.
 constexpr size_t MaxKeyNameLength = 255;
@@ -64,7 +62,8 @@ public:
     struct TKey {
         std::string name;  // as spelt where first seen
         TValues values;
-        std::map<std::string, std::unique_ptr<TKey>, TRegistryNameLess> children;
+        // By folded name, so they sort and are found without regard to case.
+        std::map<std::string, std::unique_ptr<TKey>> children;
         ~TKey();
     };
     const TKey &Top() const { return *FTop; }
