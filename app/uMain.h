@@ -38,6 +38,7 @@ class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
+class TSaveFailureReporter;
 namespace Ui {
 class fmMain;
 }
@@ -146,6 +147,8 @@ public:
     bool HasTray() const { return FHasTray; }
     // Tests stand in for a desktop without a tray.
     void SetTrayAvailable(std::optional<bool> available);
+    // Tells the user when the settings, the list or the autostart entry cannot be saved.
+    TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
     // The window's controls and non-visual parts.
     QComboBox *cbSplashPeriod, *cbSplashPosition, *cbSortingOrder, *cbAutoStart;
@@ -159,7 +162,7 @@ public:
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
     QMenu *pmMain;
-    TRuvoTrayIcon *trayIcon;
+    TRuvoTrayIcon *trayIcon = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -222,6 +225,7 @@ private:
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
     std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TSaveFailureReporter> FSaveFailures;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
     QTimer FTrayWatch;

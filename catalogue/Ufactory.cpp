@@ -23,7 +23,15 @@ bool TFactory::SaveImagesList() {
     if (!FImagesList || FKeepListFile) return false;
     const std::string fileName = GetListFileName();
     MakeDirectories(ExtractFilePath(fileName));
-    return FImagesList->Save(fileName);
+    const bool written = FImagesList->Save(fileName);
+    if (written)
+        FWriteFailure.reset();
+    else
+        FWriteFailure = TWriteFailure{fileName, LastFileError()};
+    // A pipe or a device has no word of the system's for it.
+    if (!written && FileKindOf(fileName) == TFileKind::Other) FWriteFailure->reason = "not a regular file";
+    if (FWriteObserver) FWriteObserver(FWriteFailure);
+    return written;
 }
 
 TImagesList *TFactory::GetImagesList() {

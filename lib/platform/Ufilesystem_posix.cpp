@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -263,6 +264,8 @@ bool FolderTakesNewFiles(const std::string &folder) {
 }
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+std::string LastFileError() { return std::strerror(errno); }
 
 bool RenameFile(const std::string &from, const std::string &to) {
     return ::rename(from.c_str(), to.c_str()) == 0;

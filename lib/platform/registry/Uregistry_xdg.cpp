@@ -52,7 +52,7 @@ void MakeDirs(const std::string &path) {
 // Something in the file's place that is no file: a folder, a pipe, a device.
 [[noreturn]] void FailNotRegular(const std::string &path) {
     FailFile("cannot read", path,
-             std::strerror(FileKindOf(path) == TFileKind::Directory ? EISDIR : EINVAL));
+             FileKindOf(path) == TFileKind::Directory ? std::strerror(EISDIR) : "not a regular file");
 }
 
 enum class TFileRead { Read, Missing, TooLarge };
