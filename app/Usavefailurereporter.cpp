@@ -56,6 +56,13 @@ QString TSaveFailureReporter::Text(TFile file, const TWriteFailure &failure) {
         .arg(QString::fromLatin1(what), ShownPath(failure.file), QString::fromLocal8Bit(failure.reason.c_str()));
 }
 
+QString TSaveFailureReporter::AutostartRefused(const std::string &programPath) {
+    return QStringLiteral("Halvorix cannot start with the desktop from %1: an autostart entry cannot name a "
+                          "program whose path holds \"%\", \"\\\", a control character or text that is not "
+                          "UTF-8. Autostart stays off.")
+        .arg(ShownPath(programPath));
+}
+
 QString TSaveFailureReporter::ShownPath(const std::string &path) {
     const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
     const QString home = QDir::homePath();

@@ -36,6 +36,8 @@ public:
 
     // "Halvorix could not save its settings to ~/.config/...: No space left on device"
     static QString Text(TFile file, const TWriteFailure &failure);
+    // Autostart that cannot be turned on for a program at this path.
+    static QString AutostartRefused(const std::string &programPath);
     // The path as a person reads it: the home folder as "~".
     static QString ShownPath(const std::string &path);
 

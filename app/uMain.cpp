@@ -618,7 +618,11 @@ void TfmMain::cbAutoStartChange() { SetAutoStart(cbAutoStart->currentIndex() == 
 bool TfmMain::IsAutoStartOn() { return IsInRun(AutoStartValueName, true); }
 
 void TfmMain::SetAutoStart(bool on) {
-    SetRunEntry(AutoStartValueName, on, "", true);
+    // An entry the desktop would not run is not written: it would show as on.
+    if (on && !CanSetRunEntry(""))
+        FSaveFailures->Tell(TSaveFailureReporter::AutostartRefused(RunProgramPath()));
+    else
+        FSaveFailures->Outcome(TSaveFailureReporter::TFile::Autostart, SetRunEntry(AutoStartValueName, on, "", true));
     ShowAutoStartMode();
 }
 

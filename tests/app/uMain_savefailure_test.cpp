@@ -4,6 +4,7 @@
 // hive's place taken by a folder, a FIFO or a link to /dev/zero.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include "Usavefailurereporter.h"
 #include "uFileList.h"
 #include "Ulistfilesaver.h"
+#include "Usysutils_run.h"
 #include "uMain.h"
 
 namespace {
@@ -189,6 +191,29 @@ TEST_F(SaveFailures, TheHivesPlaceTakenByNoFileIsToldWithoutWaiting) {
         EXPECT_EQ(Told[0], QString::fromStdString("Halvorix could not save its settings to " + HiveFile() + ": " +
                                                   c.reason));
     }
+}
+
+TEST_F(SaveFailures, AutostartThatNoDesktopWouldRunStaysOffAndSaysSo) {
+    auto fm = Window();
+    // A program path an autostart entry cannot name.
+    const std::string program = FDir.File("100%/halvorix");
+    SetProgramPathSource([program] { return program; });
+    fm->cbAutoStart->setCurrentIndex(0);
+    emit fm->cbAutoStart->activated(0);
+    SetProgramPathSource({});
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0], TSaveFailureReporter::AutostartRefused(program));
+    EXPECT_TRUE(Told[0].contains(QString::fromStdString(program)));
+    EXPECT_EQ(fm->cbAutoStart->currentIndex(), 1);  // shown as off, as it is
+    EXPECT_FALSE(Exists(AutostartFile(AutoStartValueName)));
+
+    // An autostart folder that cannot be made: the write's failure is told.
+    WriteBytes(Config() + "/autostart", "a file in the folder's place");
+    fm->acAutoStart->trigger();
+    ASSERT_EQ(Told.size(), 2u);
+    EXPECT_EQ(Told[1], QString::fromStdString("Halvorix could not save its autostart entry to " + Config() +
+                                              "/autostart: Not a directory"));
+    EXPECT_EQ(fm->cbAutoStart->currentIndex(), 1);
 }
 
 TEST(SaveFailureText, NamesTheFileWithTheHomeAsTildeAndTheReason) {

@@ -154,6 +154,10 @@ private:
 // KEY_ALL_ACCESS, no current key.
 std::unique_ptr<TRegistryStore> CreateRegistryStore();
 
+// Whether a Run entry with this command starts the program at log-on. Outside
+// Windows the entry is a desktop file, which cannot name every path.
+bool RunCommandStorable(const std::string &command);
+
 // The user's colour scheme that HKEY_CURRENT_USER\Control Panel\Colors serves
 // outside Windows: value names such as "ButtonFace" with "R G B" texts. The GUI
 // installs one at start-up; without one the key does not exist.

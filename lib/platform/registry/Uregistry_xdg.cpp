@@ -120,13 +120,9 @@ TKind Classify(const std::string &path) {
 
 // The Run key exists while the autostart folder exists or could be made: the
 // nearest folder on its path that exists is a folder. Only opening makes it.
-bool RunFolderUsable(bool make = false) {
+bool RunFolderUsable() {
     try {
         std::string path = AutostartDir();
-        if (make) {
-            MakeDirs(path);
-            return true;
-        }
         for (;;) {
             const TFileKind kind = FileKindOf(path);
             if (kind != TFileKind::Missing) return kind == TFileKind::Directory;
@@ -330,9 +326,14 @@ private:
     void Open(const std::string &path, bool canCreate, uint32_t access) {
         if (FRoot != HKEY_CURRENT_USER) Fail("no such root key");
         const std::string full = Resolve(path);
-        // Opening the Run key for changes makes the autostart folder; reading does not.
-        if (Classify(full) == TKind::Run && !RunFolderUsable((access & KEY_SET_VALUE) != 0))
-            Fail("no key '" + path + "'");
+        // Opening the Run key for changes makes the autostart folder (a folder
+        // that cannot be made is a failure of that folder); reading does not.
+        if (Classify(full) == TKind::Run) {
+            if (access & KEY_SET_VALUE)
+                MakeDirs(AutostartDir());
+            else if (!RunFolderUsable())
+                Fail("no key '" + path + "'");
+        }
         if (!Exists(full)) {
             if (!canCreate || Classify(full) != TKind::Hive) Fail("no key '" + path + "'");
             // The file has no form for these in a key name, and Windows holds
@@ -396,6 +397,8 @@ private:
         case TKind::Run:
             if (type != REG_SZ) Fail("Run entries are strings");
             if (data.find('\0') != std::string::npos) Fail("a command cannot hold NUL");
+            if (!AutostartCommandStorable(data))
+                FailFile("cannot write", AutostartFile(name), "desktops cannot start this command");
             WriteFileAtomically(AutostartFile(name), FormatAutostartEntry(data));
             return;
         case TKind::Colors: Fail("the colour scheme is read-only");
@@ -443,5 +446,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TXdgRegistryStore>(); }
+
+bool RunCommandStorable(const std::string &command) { return AutostartCommandStorable(command); }
 
 void SetColorSchemeProvider(TColorSchemeProvider provider) { ColorProvider() = std::move(provider); }
