@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 
 #include "ChildProcess.h"
@@ -40,6 +41,30 @@ const std::string Good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:000000
 // Exit codes of the child, so a failure says which step failed.
 enum : int { kOk = 0, kNotRead = 2, kNotWritten = 3, kWrongDeep = 4 };
 
+// In a child whose address space may grow by 512 MB and which has 10 s: opens
+// "K", expects its "a" to read as a (-1: missing), lets more() look further,
+// then writes "new" and reads it back. Gives the child's exit code.
+int ReadAndWriteInChild(int32_t a, const std::function<bool()> &more = {}) {
+    const rlim_t cap = AddressSpaceInUse() + 512u * 1024 * 1024;
+    return RunInChild(
+        [&] {
+            const rlimit limit{cap, cap};
+            ::setrlimit(RLIMIT_AS, &limit);
+            try {
+                auto store = CreateRegistryStore();
+                store->OpenKey("K", true);
+                if ((store->ValueExists("a") ? store->ReadInteger("a") : -1) != a) return int(kNotRead);
+                if (more && !more()) return int(kWrongDeep);
+                store->WriteInteger("new", 7);
+                if (store->ReadInteger("new") != 7) return int(kNotWritten);
+            } catch (const std::exception &) {
+                return int(kNotWritten);
+            }
+            return int(kOk);
+        },
+        10);
+}
+
 TEST_F(RegistryBounds, DeepWideAndLongHivesStayInTimeAndMemory) {
     struct Case {
         const char *what;
@@ -65,28 +90,12 @@ TEST_F(RegistryBounds, DeepWideAndLongHivesStayInTimeAndMemory) {
             for (size_t i = 0; i < levels; ++i) path += '\\' + std::string(length, 'k');
             return path;
         }();
-        const rlim_t cap = AddressSpaceInUse() + 512u * 1024 * 1024;
-        const int status = RunInChild(
-            [&] {
-                const rlimit limit{cap, cap};
-                ::setrlimit(RLIMIT_AS, &limit);
-                try {
-                    auto store = CreateRegistryStore();
-                    store->OpenKey("K", true);
-                    if (store->ReadInteger("a") != 1) return int(kNotRead);
-                    if (c.deepReadable) {
-                        auto deep = CreateRegistryStore();
-                        deep->OpenKey(deepPath, false);
-                        if (deep->ReadInteger("deep") != 2) return int(kWrongDeep);
-                    }
-                    store->WriteInteger("new", 7);
-                    if (store->ReadInteger("new") != 7) return int(kNotWritten);
-                } catch (const std::exception &) {
-                    return int(kNotWritten);
-                }
-                return int(kOk);
-            },
-            10);
+        const int status = ReadAndWriteInChild(1, [&] {
+            if (!c.deepReadable) return true;
+            auto deep = CreateRegistryStore();
+            deep->OpenKey(deepPath, false);
+            return deep->ReadInteger("deep") == 2;
+        });
         EXPECT_EQ(status, kOk);
         EXPECT_EQ(Exists(BadFile()), c.damaged);
         if (c.damaged) {
@@ -123,24 +132,7 @@ TEST_F(RegistryBounds, WideAndLargeHivesReadWithinTheirLimit) {
         SCOPED_TRACE(c.what);
         PutHive(c.bytes);
         ::unlink(BadFile().c_str());
-        const rlim_t cap = AddressSpaceInUse() + 512u * 1024 * 1024;
-        const int status = RunInChild(
-            [&] {
-                const rlimit limit{cap, cap};
-                ::setrlimit(RLIMIT_AS, &limit);
-                try {
-                    auto store = CreateRegistryStore();
-                    store->OpenKey("K", true);
-                    const int32_t a = store->ValueExists("a") ? store->ReadInteger("a") : -1;
-                    if (a != c.a) return int(kNotRead);
-                    store->WriteInteger("new", 7);
-                    if (store->ReadInteger("new") != 7) return int(kNotWritten);
-                } catch (const std::exception &) {
-                    return int(kNotWritten);
-                }
-                return int(kOk);
-            },
-            10);
+        const int status = ReadAndWriteInChild(c.a);
         EXPECT_EQ(status, kOk);
         EXPECT_EQ(Exists(BadFile()), c.damaged);
         if (c.damaged) {
