@@ -33,7 +33,7 @@
 #include "Uimageslist.h"
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
@@ -104,7 +104,7 @@ TfmMain::TfmMain(QWidget *parent)
         ScheduleStep();
         RescheduleSplash();
     });
-    FSettingsSaver = std::make_unique<TListFileSaver>(
+    FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
             return true;

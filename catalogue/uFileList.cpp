@@ -21,7 +21,7 @@
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
 #include "Ufilesystem.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "Umergesort.h"
 #include "Uthreadpriority.h"
 #include "ui_uFileList.h"
@@ -114,7 +114,7 @@ TfrmFileList::TfrmFileList(QWidget *parent)
       ui(std::make_unique<Ui::frmFileList>()),
       FModel(new TFileListModel(this)),
       FPrompts(std::make_unique<TFileListPrompts>()),
-      FSaver(std::make_unique<TListFileSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
+      FSaver(std::make_unique<TCoalescingSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
     ui->setupUi(this);
     lvView = ui->lvView;
     ToolBar1 = ui->ToolBar1;
