@@ -751,10 +751,8 @@ void TfmMain::RescheduleSplash() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Set before the map, and asked for again once mapped: the desktop queries
-    // talk to the X server on a connection of their own, which may overtake Qt's.
+    // Set before the map, which Qt's connection sends after it.
     ShowTaskbarButton();
-    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
     // A window minimised without a tray and restored by the window manager
     // would otherwise come up minimised when it is shown again.
     if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));
