@@ -33,7 +33,7 @@
 #include "Uimageslist.h"
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
@@ -104,7 +104,7 @@ TfmMain::TfmMain(QWidget *parent)
         ScheduleStep();
         RescheduleSplash();
     });
-    FSettingsSaver = std::make_unique<TListFileSaver>(
+    FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
             return true;
@@ -751,10 +751,8 @@ void TfmMain::RescheduleSplash() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Set before the map, and asked for again once mapped: the desktop queries
-    // talk to the X server on a connection of their own, which may overtake Qt's.
+    // Set before the map, which Qt's connection sends after it.
     ShowTaskbarButton();
-    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
     // A window minimised without a tray and restored by the window manager
     // would otherwise come up minimised when it is shown again.
     if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));

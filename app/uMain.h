@@ -33,7 +33,7 @@ class TDesktop;
 class TGraphic;
 class TImageListItem;
 class TImagesViewer;
-class TListFileSaver;
+class TCoalescingSaver;
 class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
@@ -221,7 +221,7 @@ private:
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
-    std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TCoalescingSaver> FSettingsSaver;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
     QTimer FTrayWatch;

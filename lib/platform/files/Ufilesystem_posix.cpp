@@ -180,6 +180,20 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
+    if (!handle || size < 0 || offset < 0) return -1;
+    auto *at = static_cast<char *>(buffer);
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(int(handle.Native()), at + got, size_t(size - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
     bytes.clear();
     bool notRegular = false;

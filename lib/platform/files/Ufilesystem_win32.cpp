@@ -1,5 +1,6 @@
 #include "Ufilesystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <windows.h>
@@ -70,6 +71,26 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     LARGE_INTEGER size{};
     if (!handle || !GetFileSizeEx(Native(handle), &size)) return -1;
     return size.QuadPart;
+}
+
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
+    if (!handle || size < 0 || offset < 0) return -1;
+    auto *at = static_cast<char *>(buffer);
+    int64_t got = 0;
+    while (got < size) {
+        // The offset rides in the OVERLAPPED record; the handle is synchronous.
+        OVERLAPPED where{};
+        const uint64_t from = uint64_t(offset + got);
+        where.Offset = DWORD(from & 0xffffffffu);
+        where.OffsetHigh = DWORD(from >> 32);
+        const DWORD want = DWORD(std::min<int64_t>(size - got, 1 << 30));
+        DWORD r = 0;
+        if (!ReadFile(Native(handle), at + got, want, &r, &where))
+            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
 }
 
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
