@@ -25,7 +25,6 @@ bool KeptInPath(unsigned char c) {
     }
 }
 
-// Every size's folder lies below it.
 // PNG's chunk checksum (CRC-32 of ISO 3309) over the chunk's type and data.
 uint32_t Crc32(const std::string &bytes) {
     uint32_t crc = 0xffffffffu;
@@ -48,6 +47,7 @@ std::string TextChunk(const std::string &key, const std::string &value) {
     return chunk;
 }
 
+// Every size's folder lies below it.
 std::string CacheRoot() {
     const std::string home = UserCacheHome();
     return home.empty() ? std::string() : home + "/thumbnails";
