@@ -39,6 +39,7 @@
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
+#include "Utraywatch.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
@@ -78,7 +79,6 @@ const TPeriodEntry kSortOrders[] = {
     {"Sort By Dimension", 2},   {"Sort By File Size", 3},
 };
 constexpr int kSaveDelayMs = 500;
-constexpr int kTrayWatchMs = 2000;
 // Long enough for the window manager to frame a window it maps again.
 constexpr int kPlaceCheckMs = 150;
 // The selection must stay this long before its picture is decoded.
@@ -110,9 +110,8 @@ TfmMain::TfmMain(QWidget *parent)
             return true;
         },
         kSaveDelayMs);
-    FTrayWatch.setInterval(kTrayWatchMs);
-    connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
-    FTrayWatch.start();
+    // A tray that comes or goes is told, not polled for.
+    connect(&FTrayWatch, &TTrayWatch::changed, this, &TfmMain::FollowTray);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
     if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))

@@ -19,6 +19,7 @@
 #include "Upicturedecoder.h"
 #include "Uprecisetimer.h"
 #include "Usysutils.h"
+#include "Utraywatch.h"
 
 class QAction;
 class QComboBox;
@@ -224,7 +225,7 @@ private:
     std::unique_ptr<TCoalescingSaver> FSettingsSaver;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
-    QTimer FTrayWatch;
+    TTrayWatch FTrayWatch;
     std::optional<bool> FTrayOverride;
     QMargins FFrame;  // the window manager's frame, as last seen
     std::optional<QPoint> FWantedCorner;  // where the frame's corner must come

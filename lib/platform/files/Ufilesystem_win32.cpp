@@ -117,7 +117,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool /*privateToUser*/) {
     const TFileKind kind = FileKindOf(path);
     if (kind != TFileKind::Missing && kind != TFileKind::Regular) return false;
     if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;
@@ -153,6 +153,14 @@ TFileKind FileKindOf(const std::string &path) {
 bool FileExists(const std::string &path) {
     const TFileKind kind = FileKindOf(path);
     return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+}
+
+int64_t FileModifiedSeconds(const std::string &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    // FILETIME counts 100 ns steps since 1601.
+    const uint64_t ticks = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return int64_t(ticks / 10000000ULL) - 11644473600LL;
 }
 
 bool FileIsWritable(const std::string &path) {
@@ -194,6 +202,7 @@ bool MakeDirectories(const std::string &folder) {
 // Windows has no XDG folders; the roaming and local application data stand in.
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
+std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "LOCALAPPDATA"); }
 
 std::string ProgramFilePath() {
     std::string path(MAX_PATH, '\0');
