@@ -22,7 +22,7 @@
 #include "Uimageslist.h"
 #include "Usavefailurereporter.h"
 #include "uFileList.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "Usysutils_run.h"
 #include "uMain.h"
 
