@@ -36,6 +36,7 @@ private:
     std::unique_ptr<TImagesList> FImagesList;
     bool FKeepListFile = false;
     std::optional<TWriteFailure> FWriteFailure;
+    TWriteFailure FUnreadFile;  // the list file that was there but could not be read
     std::function<void(const std::optional<TWriteFailure> &)> FWriteObserver;
 };
 

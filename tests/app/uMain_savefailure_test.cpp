@@ -165,31 +165,44 @@ TEST_F(SaveFailures, AReadOnlyListFolderIsToldAndTheListIsWrittenOnceItIsWritabl
     EXPECT_FALSE(GetFactory()->LastWriteFailure());
 }
 
-TEST_F(SaveFailures, TheHivesPlaceTakenByNoFileIsToldWithoutWaiting) {
-    struct Case {
+TEST_F(SaveFailures, AFilesPlaceTakenByNoFileIsToldWithoutWaiting) {
+    struct Kind {
         const char *what;
         std::function<void(const std::string &)> make;
         const char *reason;
-    } cases[] = {
+    } kinds[] = {
         {"a folder", [](const std::string &p) { ::mkdir(p.c_str(), 0700); }, "Is a directory"},
         {"a FIFO", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
         {"a link to /dev/zero", [](const std::string &p) { (void)!::symlink("/dev/zero", p.c_str()); },
          "not a regular file"},
     };
     int n = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        SetConfigHome(FDir.File("config" + std::to_string(++n)));
-        MakeFolder(Config());
-        MakeFolder(Config() + "/halvorix");
-        c.make(HiveFile());
-        Told.clear();
-        auto fm = Window();
-        ChangePeriod(*fm, 2);
-        ChangePeriod(*fm, 3);
-        ASSERT_EQ(Told.size(), 1u);
-        EXPECT_EQ(Told[0], QString::fromStdString("Halvorix could not save its settings to " + HiveFile() + ": " +
-                                                  c.reason));
+    for (const auto &kind : kinds) {
+        for (const bool settings : {true, false}) {
+            SCOPED_TRACE(std::string(kind.what) + (settings ? " for the settings" : " for the list"));
+            const std::string folder = FDir.File("case" + std::to_string(++n));
+            MakeFolder(folder);
+            SetConfigHome(folder + "/config");
+            MakeFolder(Config());
+            MakeFolder(Config() + "/halvorix");
+            SetAppDirectoryOverride(folder + "/");
+            FreeFactory();
+            const std::string file = settings ? HiveFile() : folder + "/images.lst";
+            kind.make(file);
+            Told.clear();
+            auto fm = Window();
+            if (settings) {
+                ChangePeriod(*fm, 2);
+                ChangePeriod(*fm, 3);
+            } else {
+                fm->frmFiles->ListFileSaver().Changed();
+                fm->SessionSaves();
+            }
+            ASSERT_EQ(Told.size(), 1u);
+            EXPECT_EQ(Told[0], QString::fromStdString("Halvorix could not save its " +
+                                                      std::string(settings ? "settings" : "list of pictures") +
+                                                      " to " + file + ": " + kind.reason));
+        }
     }
 }
 

@@ -46,7 +46,7 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        const int e = known ? EINVAL : errno;
+        const int e = known ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
         notRegular = known;
         ::close(fd);
         errno = e;
