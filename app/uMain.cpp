@@ -39,6 +39,8 @@
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
+#include "Usaferegistry.h"
+#include "Usavefailurereporter.h"
 #include "Utraywatch.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
@@ -98,6 +100,7 @@ TfmMain::TfmMain(QWidget *parent)
           [this](const std::string &path, const TGraphic *picture) { TestSplashDecoded(path, picture); },
           &TfmSplash::PaintReady) {
     SetUpForm();
+    FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return FHasTray ? trayIcon : nullptr; });
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
     connect(&tmSplashDue, &TPreciseTimer::timeout, this, [this] {
@@ -127,6 +130,7 @@ TfmMain::TfmMain(QWidget *parent)
     // Without a tray from the start, the window minimises to the taskbar.
     FollowTray();
     FormCreate();
+    FSaveFailures->WatchListFile(*GetFactory());
     // Started hidden, the program splashes at once; without a tray it waits
     // minimised to the taskbar, its only way back.
     if (startHidden) {
@@ -136,6 +140,8 @@ TfmMain::TfmMain(QWidget *parent)
 }
 
 TfmMain::~TfmMain() {
+    // Written once more at the end, but a message could not outlive the program.
+    FSaveFailures->SetEnding();
     FSettingsSaver.reset();  // writes a pending change
     SaveSettings();
     // The frame writes its pending change of the list before the catalogue goes.
@@ -349,7 +355,11 @@ std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
     return std::make_unique<TPersistentSettings>(SettingsKeyPath);
 }
 
-void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
+void TfmMain::SaveSettings() {
+    const auto stored = CreateStoredSettings();
+    stored->Assign(*this);
+    FSaveFailures->Outcome(TSaveFailureReporter::TFile::Settings, stored->GetRegistry().ChangeFailure());
+}
 
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
@@ -607,7 +617,11 @@ void TfmMain::cbAutoStartChange() { SetAutoStart(cbAutoStart->currentIndex() == 
 bool TfmMain::IsAutoStartOn() { return IsInRun(AutoStartValueName, true); }
 
 void TfmMain::SetAutoStart(bool on) {
-    SetRunEntry(AutoStartValueName, on, "", true);
+    // An entry the desktop would not run is not written: it would show as on.
+    if (on && !CanSetRunEntry(""))
+        FSaveFailures->Tell(TSaveFailureReporter::AutostartRefused(RunProgramPath()));
+    else
+        FSaveFailures->Outcome(TSaveFailureReporter::TFile::Autostart, SetRunEntry(AutoStartValueName, on, "", true));
     ShowAutoStartMode();
 }
 

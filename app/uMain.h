@@ -39,6 +39,7 @@ class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
+class TSaveFailureReporter;
 namespace Ui {
 class fmMain;
 }
@@ -147,6 +148,8 @@ public:
     bool HasTray() const { return FHasTray; }
     // Tests stand in for a desktop without a tray.
     void SetTrayAvailable(std::optional<bool> available);
+    // Tells the user when the settings, the list or the autostart entry cannot be saved.
+    TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
     // The window's controls and non-visual parts.
     QComboBox *cbSplashPeriod, *cbSplashPosition, *cbSortingOrder, *cbAutoStart;
@@ -160,7 +163,7 @@ public:
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
     QMenu *pmMain;
-    TRuvoTrayIcon *trayIcon;
+    TRuvoTrayIcon *trayIcon = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -223,6 +226,7 @@ private:
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
     std::unique_ptr<TCoalescingSaver> FSettingsSaver;
+    std::unique_ptr<TSaveFailureReporter> FSaveFailures;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
     TTrayWatch FTrayWatch;

@@ -89,6 +89,12 @@ bool FileIsWritable(const std::string &path);
 // New files can be made in the folder.
 bool FolderTakesNewFiles(const std::string &folder);
 bool RemoveFile(const std::string &path);
+// Why the last call here that failed did so, in the system's words ("No space
+// left on device"); read it before anything else can change it.
+std::string LastFileError();
+
+// Gives the file a new name, replacing what had that name.
+bool RenameFile(const std::string &from, const std::string &to);
 // The names in a folder, without "." and ".."; false when it cannot be listed.
 bool ListFolder(const std::string &folder, std::vector<std::string> &names);
 // Makes the folder and its missing parents (private to the user); true when the

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -44,7 +46,7 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        const int e = known ? EINVAL : errno;
+        const int e = known ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
         notRegular = known;
         ::close(fd);
         errno = e;
@@ -204,7 +206,10 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
     const TFileHandle handle(fd);
-    if (HandleFileSize(handle) > maxBytes) return TReadResult::TooLarge;
+    const int64_t size = HandleFileSize(handle);
+    if (size > maxBytes) return TReadResult::TooLarge;
+    // Room for all of it at once: a growing buffer would be copied again and again.
+    if (size > 0) bytes.reserve(size_t(size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t r = ::read(fd, buffer, sizeof buffer);
@@ -229,7 +234,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (!existed && errno != ENOENT) return false;
     if (existed && !S_ISREG(old.st_mode)) {
-        errno = EINVAL;
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     // A file the user made read-only stays as it is.
@@ -278,6 +283,12 @@ bool FolderTakesNewFiles(const std::string &folder) {
 }
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+std::string LastFileError() { return std::strerror(errno); }
+
+bool RenameFile(const std::string &from, const std::string &to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();

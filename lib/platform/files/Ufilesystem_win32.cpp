@@ -178,6 +178,20 @@ bool FolderTakesNewFiles(const std::string &folder) {
 
 bool RemoveFile(const std::string &path) { return DeleteFileA(path.c_str()) != 0; }
 
+std::string LastFileError() {
+    const DWORD code = GetLastError();
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   text, sizeof text, nullptr);
+    std::string out(text, n);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
+    return out.empty() ? "error " + std::to_string(code) : out;
+}
+
+bool RenameFile(const std::string &from, const std::string &to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();
     WIN32_FIND_DATAA found;
