@@ -40,12 +40,17 @@ public:
     TSwayDesktop(std::string socketPath, TWmIpcDialect dialect, std::unique_ptr<TDesktop> rest)
         : FSocket(std::move(socketPath)), FDialect(dialect), FRest(std::move(rest)) {}
 
+    // A manager that does not answer (gone, or a stale variable) leaves the
+    // foreground to the desktop beneath, as if it were not there.
     TNativeWindow GetForegroundWindow() override {
         const auto focused = Find([](const QJsonObject &node) { return node.value(u"focused").toBool(); });
+        FFromRest = !FAnswered;
+        if (FFromRest) return FRest->GetForegroundWindow();
         return focused ? TNativeWindow(focused->value(u"id").toInteger()) : 0;
     }
 
     bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
+        if (FFromRest) return FRest->GetWindowRect(window, rect);
         if (!window) return false;
         const auto node = Find([window](const QJsonObject &n) {
             return TNativeWindow(n.value(u"id").toInteger()) == window;
@@ -61,13 +66,13 @@ public:
     }
 
     void SetForegroundWindow(TNativeWindow window) override {
-        if (!window || GetForegroundWindow() == window) return;
+        if (FFromRest) return FRest->SetForegroundWindow(window);
+        if (!window || GetForegroundWindow() == window || FFromRest) return;
         WmIpcRequest(FSocket, kWmIpcRunCommand, "[con_id=" + std::to_string(window) + "] focus", kTimeoutMs);
     }
 
-    // The manager sees every window; only when it does not answer may the user
-    // be working in one the program cannot see.
-    bool ForegroundMayBeHidden() override { return !FAnswered && FRest->ForegroundMayBeHidden(); }
+    // The manager sees every window.
+    bool ForegroundMayBeHidden() override { return FFromRest && FRest->ForegroundMayBeHidden(); }
     void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
     void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
@@ -98,6 +103,7 @@ private:
     const TWmIpcDialect FDialect;
     const std::unique_ptr<TDesktop> FRest;
     bool FAnswered = false;
+    bool FFromRest = false;  // the last foreground came from FRest
 };
 }  // namespace
 

@@ -1,13 +1,12 @@
 #include "Ulayersurface.h"
 
+#if defined(HALVORIX_HAVE_LAYERSHELL)
+#include <LayerShellQt/Window>
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
 
 #include "Udisplayprobe.h"
-
-#if defined(HALVORIX_HAVE_LAYERSHELL)
-#include <LayerShellQt/Window>
 
 bool LayerSurfacesAvailable() {
     static const bool available = [] {

@@ -29,7 +29,8 @@ class Desktop:
 
     def __init__(self, width=WIDTH, height=HEIGHT, compositor=True, tray=True):
         self.width, self.height = width, height
-        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                             "SWAYSOCK", "I3SOCK"))
         try:
             self._start_x()
             if not tray:
@@ -381,7 +382,8 @@ class WestonDesktop(Desktop):
 
     def __init__(self, width=WIDTH, height=HEIGHT):
         self.width, self.height = width, height
-        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                                "SWAYSOCK", "I3SOCK"))
         self.env["WAYLAND_DISPLAY"] = "halvorix-e2e"
         try:
             self._start_weston()

@@ -23,9 +23,13 @@ namespace {
 // What the program's own desktop would say; the IPC desktop passes these on.
 class TRestDesktop : public TDesktop {
 public:
-    TNativeWindow GetForegroundWindow() override { return 0; }
-    bool GetWindowRect(TNativeWindow, TScreenRect &) override { return false; }
-    void SetForegroundWindow(TNativeWindow) override {}
+    TNativeWindow GetForegroundWindow() override { return 42; }
+    bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
+        rect = {1, 2, 3, 4};
+        return window == 42;
+    }
+    void SetForegroundWindow(TNativeWindow window) override { handedBack = window; }
+    TNativeWindow handedBack = 0;
     bool ForegroundMayBeHidden() override { return true; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
@@ -165,18 +169,25 @@ TEST(WmIpcDesktop, TheForegroundIsHandedBackOnlyWhenAnotherWindowTookIt) {
     EXPECT_EQ(manager.Commands(), std::vector<std::string>{"[con_id=7] focus"});
 }
 
-TEST(WmIpcDesktop, AManagerThatIsGoneStallsOrGarblesGivesNoForeground) {
+// Without the manager's answer the desktop beneath tells the foreground.
+TEST(WmIpcDesktop, AManagerThatIsGoneStallsOrGarblesLeavesTheForegroundToTheDesktopBeneath) {
     TempDir dir;
     TFakeManager silent(dir.File("silent"), kTree, TManagerMood::Silent);
     TFakeManager garbling(dir.File("garbling"), kTree, TManagerMood::Garbles);
     TFakeManager broken(dir.File("broken"), "{\"nodes\": [");
     for (const char *name : {"none", "silent", "garbling", "broken"}) {
-        auto desktop = Desktop(dir.File(name), TWmIpcDialect::Sway);
+        auto rest = std::make_unique<TRestDesktop>();
+        TRestDesktop *beneath = rest.get();
+        auto desktop = CreateWmIpcDesktop(dir.File(name), TWmIpcDialect::Sway, std::move(rest));
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(desktop->GetForegroundWindow(), 0u) << name;
+        EXPECT_EQ(desktop->GetForegroundWindow(), 42u) << name;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
             << name << ": a stalled manager stalls the program";
-        // Unanswered, the user may be in a window nothing here can see.
+        TScreenRect rect;
+        EXPECT_TRUE(desktop->GetWindowRect(42, rect)) << name;
+        EXPECT_EQ(rect.width, 3) << name;
         EXPECT_TRUE(desktop->ForegroundMayBeHidden()) << name;
+        desktop->SetForegroundWindow(42);
+        EXPECT_EQ(beneath->handedBack, 42u) << name;
     }
 }
