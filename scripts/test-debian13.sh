@@ -17,6 +17,7 @@ started=$SECONDS
 mirror=$(debian_mirror)
 
 root=$(mktemp -d /var/tmp/halvorix-debian13.XXXXXX)
+chmod 755 "$root"  # the chroot's /, which the tests' ordinary user must pass too
 cleanup() {
   if chroot_unmount "$root"; then
     rm -rf --one-file-system "$root"
