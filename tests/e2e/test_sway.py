@@ -2,7 +2,8 @@
 (sway, headless, without XWayland): the program runs on Qt's wayland platform;
 a splash is an overlay surface at its exact place, blended at its opacity over
 a terminal of a known colour, and the terminal keeps the focus; "Centered
-inside active window" centres it on the window sway says is focused. Skipped
+inside active window" centres it on the window sway says is focused; at scale
+2 a picture pixel stays one screen pixel. Skipped
 where the program is built without layer-shell or sway cannot start."""
 import argparse
 import os
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from test_engine import Engine  # noqa: E402
 
-RED, GREEN = (255, 0, 0), (0, 255, 0)
+RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 TERMINAL = (0x33, 0x66, 0x99)
 # The terminal, once floating, at a known place; sway gives it a title bar above.
 FLOATING = "[app_id=halvorix-e2e-foot] floating enable, resize set 400 300, move position 200 150"
@@ -97,6 +98,21 @@ def main():
             t.check(shot.pixel(px, py) != GREEN, f"pixel {px},{py} beside the centred splash is green")
         t.check((desk.focused() or {}).get("id") == terminal["id"],
                 f"the centred splash moved the focus to {desk.focused()}")
+        t.check(engine.quit() == 0, "the engine driver failed")
+
+    # On an output at scale 2 a picture pixel is still one screen pixel: red and
+    # blue pixels by turns stay pure, none blurred into purple or doubled.
+    with harness.sway_desktop(args.layer_shell, config="output HEADLESS-1 scale 2\n") as desk:
+        engine = Engine(desk, args.engine_driver)
+        engine.ask("splash 0 200 150 255 4000 checker", "SHOWN")
+        x0, y0 = (desk.width - 200) // 2, (desk.height - 150) // 2  # (412, 309)
+        # The window's edges fall on whole logical pixels, inside the picture.
+        desk.wait_for(lambda: desk.screenshot().pixel(x0 + 100, y0 + 75) in (RED, BLUE), "the splash")
+        shot = desk.screenshot(png=shot_path("sway-scale2.png"))
+        wrong = [(x, y) for y in range(y0 + 1, y0 + 149) for x in range(x0 + 1, x0 + 199)
+                 if shot.pixel(x, y) != (RED if (x - x0 + y - y0) % 2 == 0 else BLUE)]
+        t.check(not wrong, f"{len(wrong)} pixels are not the picture's own, as at {wrong[:3]}: "
+                f"{[shot.pixel(*p) for p in wrong[:3]]}")
         t.check(engine.quit() == 0, "the engine driver failed")
     t.finish()
 
