@@ -15,7 +15,7 @@ test_packages=(
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils trayer
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
-  weston xwayland libsm-dev libice-dev
+  weston xwayland libsm-dev libice-dev i3-wm
 )
 # Debian 13 and later have LayerShellQt for Qt 6 (Debian 12's is for Qt 5): there
 # the splash becomes a native Wayland overlay, tested under sway.

@@ -542,6 +542,29 @@ class SwayUnavailable(Exception):
     pass
 
 
+class I3Desktop(Desktop):
+    """Xvfb with i3, whose IPC socket is in I3SOCK, as i3 sets it for what it
+    starts. Raises SwayUnavailable when i3 is missing."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        self.width, self.height = width, height
+        self._private_home("halvorix-i3-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                            "SWAYSOCK", "I3SOCK"))
+        try:
+            if not shutil.which("i3"):
+                raise SwayUnavailable("i3 is not installed")
+            self._start_x()
+            path = os.path.join(self.home, "i3.config")
+            with open(path, "w") as f:
+                f.write("font pango:DejaVu Sans 10\ndefault_border normal 2\n")
+            self.start(["i3", "-c", path], name="i3")
+            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self.env["I3SOCK"] = self.run(["i3", "--get-socketpath"]).strip()
+        except BaseException:
+            self.close()
+            raise
+
+
 # The exit code with which a test tells CTest it was skipped.
 SKIPPED = 77
 
@@ -563,6 +586,15 @@ def sway_desktop(layer_shell, config=""):
         sys.exit(SKIPPED)
     try:
         return SwayDesktop(config=config)
+    except SwayUnavailable as e:
+        print("SKIP:", e, flush=True)
+        sys.exit(SKIPPED)
+
+
+def i3_desktop():
+    """An I3Desktop; where i3 is missing, the test ends as skipped."""
+    try:
+        return I3Desktop()
     except SwayUnavailable as e:
         print("SKIP:", e, flush=True)
         sys.exit(SKIPPED)
