@@ -378,7 +378,7 @@ class Checks:
 class WestonDesktop(Desktop):
     """weston on its headless backend with XWayland: a Wayland session in which X
     clients run on XWayland, screenshots taken by weston-screenshooter. Raises
-    WestonUnavailable when weston cannot start here at all."""
+    DesktopUnavailable when weston cannot start here at all."""
 
     def __init__(self, width=WIDTH, height=HEIGHT):
         self.width, self.height = width, height
@@ -393,7 +393,7 @@ class WestonDesktop(Desktop):
 
     def _start_weston(self):
         if not shutil.which("weston"):
-            raise WestonUnavailable("weston is not installed")
+            raise DesktopUnavailable("weston is not installed")
         log_path = os.path.join(self.home, "weston.log")
         log = open(log_path, "w")
         proc = subprocess.Popen(
@@ -408,9 +408,9 @@ class WestonDesktop(Desktop):
         display = None
         while display is None:
             if proc.poll() is not None:
-                raise WestonUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
+                raise DesktopUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
             if time.monotonic() > deadline:
-                raise WestonUnavailable("weston did not start: " + open(log_path).read()[-2000:])
+                raise DesktopUnavailable("weston did not start: " + open(log_path).read()[-2000:])
             for line in open(log_path):
                 if "xserver listening on display" in line:
                     display = line.rsplit(" ", 1)[1].strip()
@@ -444,15 +444,15 @@ class WestonDesktop(Desktop):
         raise RuntimeError("weston-screenshooter gave no screenshot")
 
 
-class WestonUnavailable(Exception):
-    pass
+class DesktopUnavailable(Exception):
+    """The desktop a test wants cannot start here (a program is missing)."""
 
 
 class SwayDesktop(Desktop):
     """sway on its headless backend (pixman, no input devices), without XWayland:
     a native Wayland session whose compositor offers layer-shell. Windows are
     asked for over sway's IPC (swaymsg), screenshots taken by grim. Raises
-    SwayUnavailable when sway, swaymsg, grim or foot is missing or sway cannot
+    DesktopUnavailable when sway, swaymsg, grim or foot is missing or sway cannot
     start here."""
 
     def __init__(self, width=WIDTH, height=HEIGHT, config=""):
@@ -469,7 +469,7 @@ class SwayDesktop(Desktop):
     def _start_sway(self, config):
         missing = [p for p in ("sway", "swaymsg", "grim", "foot") if not shutil.which(p)]
         if missing:
-            raise SwayUnavailable(" and ".join(missing) + " not installed")
+            raise DesktopUnavailable(" and ".join(missing) + " not installed")
         path = os.path.join(self.home, "sway.config")
         with open(path, "w") as f:
             f.write(f"output HEADLESS-1 resolution {self.width}x{self.height} position 0 0\n"
@@ -484,7 +484,7 @@ class SwayDesktop(Desktop):
         deadline = time.monotonic() + 20
         while "SWAYSOCK" not in self.env or "WAYLAND_DISPLAY" not in self.env:
             if proc.poll() is not None or time.monotonic() > deadline:
-                raise SwayUnavailable("sway did not start: " + open(log_path).read()[-2000:])
+                raise DesktopUnavailable("sway did not start: " + open(log_path).read()[-2000:])
             for name in os.listdir(runtime):
                 if name.startswith("sway-ipc.") and name.endswith(".sock"):
                     self.env["SWAYSOCK"] = os.path.join(runtime, name)
@@ -538,13 +538,9 @@ class SwayDesktop(Desktop):
         return Shot(raw, int(fields[1]), int(fields[2]))
 
 
-class SwayUnavailable(Exception):
-    pass
-
-
 class I3Desktop(Desktop):
     """Xvfb with i3, whose IPC socket is in I3SOCK, as i3 sets it for what it
-    starts. Raises SwayUnavailable when i3 is missing."""
+    starts. Raises DesktopUnavailable when i3 is missing."""
 
     def __init__(self, width=WIDTH, height=HEIGHT):
         self.width, self.height = width, height
@@ -552,7 +548,7 @@ class I3Desktop(Desktop):
                                             "SWAYSOCK", "I3SOCK"))
         try:
             if not shutil.which("i3"):
-                raise SwayUnavailable("i3 is not installed")
+                raise DesktopUnavailable("i3 is not installed")
             self._start_x()
             path = os.path.join(self.home, "i3.config")
             with open(path, "w") as f:
@@ -569,35 +565,29 @@ class I3Desktop(Desktop):
 SKIPPED = 77
 
 
-def weston_desktop():
-    """A WestonDesktop; where weston cannot start here, the test ends as skipped."""
+def or_skipped(make):
+    """make()'s desktop; where it cannot start here, the test ends as skipped."""
     try:
-        return WestonDesktop()
-    except WestonUnavailable as e:
+        return make()
+    except DesktopUnavailable as e:
         print("SKIP:", e, flush=True)
         sys.exit(SKIPPED)
+
+
+def weston_desktop():
+    return or_skipped(WestonDesktop)
 
 
 def sway_desktop(layer_shell, config=""):
-    """A SwayDesktop; where the program is built without layer-shell or sway
-    cannot start here, the test ends as skipped."""
+    """A SwayDesktop, or skipped also where the program is built without layer-shell."""
     if layer_shell != "ON":
         print("SKIP: the program is built without layer-shell", flush=True)
         sys.exit(SKIPPED)
-    try:
-        return SwayDesktop(config=config)
-    except SwayUnavailable as e:
-        print("SKIP:", e, flush=True)
-        sys.exit(SKIPPED)
+    return or_skipped(lambda: SwayDesktop(config=config))
 
 
 def i3_desktop():
-    """An I3Desktop; where i3 is missing, the test ends as skipped."""
-    try:
-        return I3Desktop()
-    except SwayUnavailable as e:
-        print("SKIP:", e, flush=True)
-        sys.exit(SKIPPED)
+    return or_skipped(I3Desktop)
 
 
 def exit_code(proc, timeout=15):
