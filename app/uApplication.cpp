@@ -70,8 +70,12 @@ void THalvorixApplication::SetExceptionDisplay(std::function<void(const QString 
 
 void ChoosePlatform() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (EnvSet("QT_QPA_PLATFORM")) return;
-    if (EnvSet("WAYLAND_DISPLAY") && EnvSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    if (EnvSet("QT_QPA_PLATFORM") || !EnvSet("WAYLAND_DISPLAY")) return;
+    // X11 stays the fallback should Qt's wayland platform plugin be missing.
+    if (WaylandOffersLayerShell(EnvValue("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", EnvSet("DISPLAY") ? "wayland;xcb" : "wayland");
+    else if (EnvSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
 }
 

@@ -27,9 +27,12 @@ protected:
     bool event(QEvent *event) override;
 };
 
-// Before the application object exists: on a Wayland session the program asks for
-// the X11 platform (XWayland), since exact placement, stay-on-top, no-focus windows
-// and the active window need X11. An explicit QT_QPA_PLATFORM is left alone.
+// Before the application object exists: on a Wayland session whose compositor
+// offers layer-shell (where the program is built with it) the program asks for
+// Qt's wayland platform, and the splash becomes an overlay surface; on any other
+// it asks for the X11 platform (XWayland), since exact placement, stay-on-top,
+// no-focus windows and the active window need X11 there. An explicit
+// QT_QPA_PLATFORM is left alone.
 void ChoosePlatform();
 
 // True when the display the platform will use answers; a platform named explicitly

@@ -10,12 +10,30 @@
 #include <vector>
 
 #include "Ugraphics.h"
+#include "Ulayersurface.h"
 #include "Usplashplacement.h"
 
 namespace {
 // When the time is up before the first paint, the last check comes one timer
 // interval (1 ms) after that paint, so the picture stays on screen for a tick.
 constexpr int64_t kCheckIntervalNs = 1000000;
+
+// The screen a Wayland overlay surface goes on, which can cover only one: the
+// one that holds the splash's point, else the one that shows most of it.
+QScreen *OutputFor(const QRect &splash) {
+    QScreen *best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect pixels = ScreenPixels(*screen);
+        if (pixels.contains(splash.topLeft())) return screen;
+        const QRect part = pixels & splash;
+        if (qint64(part.width()) * part.height() > most) {
+            most = qint64(part.width()) * part.height();
+            best = screen;
+        }
+    }
+    return best;
+}
 }  // namespace
 
 TfmSplash::TfmSplash(TOpacityBlending blending, QWidget *parent)
@@ -71,11 +89,18 @@ void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time
 // part of the splash that lies on them: a 100-megapixel picture costs a screen's
 // worth of pixels to paint, not 400 MB. Its edges are rounded inward to whole
 // logical pixels, so it never covers a screen pixel beside the picture.
+// A Wayland compositor does not let a window place itself: where it offers
+// layer-shell, the splash is a surface of its overlay layer on one output, put
+// at its point by the margins from the output's corner.
 void TfmSplash::PlaceWindow() {
+    QScreen *output = LayerSurfacesAvailable() ? OutputFor(FSplashRect) : nullptr;
     std::vector<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens()) screens.push_back(ScreenPixels(*screen));
+    if (output)
+        screens.push_back(ScreenPixels(*output));
+    else
+        for (const QScreen *screen : QGuiApplication::screens()) screens.push_back(ScreenPixels(*screen));
     const QRect shown = VisiblePart(FSplashRect, screens);
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = output ? output->devicePixelRatio() : devicePixelRatioF();
     QPoint topLeft(qCeil(shown.left() / ratio), qCeil(shown.top() / ratio));
     QPoint end(qFloor((shown.right() + 1) / ratio), qFloor((shown.bottom() + 1) / ratio));
     if (shown.isEmpty() || end.x() <= topLeft.x() || end.y() <= topLeft.y()) {
@@ -88,6 +113,10 @@ void TfmSplash::PlaceWindow() {
     move(topLeft);
     setFixedSize(end.x() - topLeft.x(), end.y() - topLeft.y());
     FWindowOrigin = topLeft * ratio;
+    if (output && !isVisible()) {
+        create();
+        MakeOverlaySurface(*windowHandle(), *output, topLeft - output->geometry().topLeft());
+    }
 }
 
 void TfmSplash::showEvent(QShowEvent *event) {

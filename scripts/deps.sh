@@ -15,9 +15,15 @@ test_packages=(
   xvfb xfonts-base fonts-dejavu-core icewm picom xdotool imagemagick x11-utils trayer
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
-  weston xwayland libsm-dev libice-dev
+  weston xwayland libsm-dev libice-dev i3-wm
   wmctrl libglib2.0-bin
 )
+# Debian 13 and later have LayerShellQt for Qt 6 (Debian 12's is for Qt 5): there
+# the splash becomes a native Wayland overlay, tested under sway.
+if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
+  build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
+  test_packages+=(sway grim foot)
+fi
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 
 case "${1:-build}" in

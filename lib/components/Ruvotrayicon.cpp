@@ -194,6 +194,9 @@ void TRuvoTrayIcon::SetDefaultIcon() {
 
 void TRuvoTrayIcon::Restore() {
     if (QWidget *window = FMainWindow) {
+        FUndoingMinimize = true;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        FUndoingMinimize = false;
         window->show();
         window->raise();
         window->activateWindow();
@@ -354,10 +357,12 @@ bool TRuvoTrayIcon::eventFilter(QObject *watched, QEvent *event) {
     const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
     const bool is = window->windowState() & Qt::WindowMinimized;
     if (is && !was) {
-        // The handler usually hides the window first, so taking the minimise
-        // back does not map it again in between.
+        // The handler usually hides the window. The minimise is taken back only
+        // from a window still shown: on a hidden one Qt's X11 platform (6.8)
+        // would map it again. A hidden one loses it when it is restored.
         Minimize();
-        if (FHookedWindow && (FHookedWindow->windowState() & Qt::WindowMinimized)) {
+        if (FHookedWindow && FHookedWindow->isVisible() &&
+            (FHookedWindow->windowState() & Qt::WindowMinimized)) {
             FUndoingMinimize = true;
             FHookedWindow->setWindowState(FHookedWindow->windowState() & ~Qt::WindowMinimized);
             FUndoingMinimize = false;

@@ -128,3 +128,75 @@ TEST(DisplayProbe, HasDisplayOnlyWhenThePlatformsDisplayAnswers) {
     }
     close(listener);
 }
+
+#if defined(HALVORIX_TEST_LAYER_SHELL)
+#include <wayland-server-core.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+// Only the globals' names and versions reach a client that merely looks.
+const wl_interface kCompositorGlobal = {"wl_compositor", 4, 0, nullptr, 0, nullptr};
+const wl_interface kLayerShellGlobal = {"zwlr_layer_shell_v1", 4, 0, nullptr, 0, nullptr};
+
+// A compositor of the test's own that announces its globals and nothing more,
+// at a socket in XDG_RUNTIME_DIR, served on a thread.
+class TFakeCompositor {
+public:
+    TFakeCompositor(const char *socket, bool layerShell) : FDisplay(wl_display_create()) {
+        EXPECT_EQ(wl_display_add_socket(FDisplay, socket), 0);
+        const auto bind = [](wl_client *, void *, uint32_t, uint32_t) {};
+        wl_global_create(FDisplay, &kCompositorGlobal, 4, nullptr, bind);
+        if (layerShell) wl_global_create(FDisplay, &kLayerShellGlobal, 4, nullptr, bind);
+        FThread = std::thread([this] {
+            wl_event_loop *loop = wl_display_get_event_loop(FDisplay);
+            while (!FStop) {
+                wl_event_loop_dispatch(loop, 20);
+                wl_display_flush_clients(FDisplay);
+            }
+        });
+    }
+    ~TFakeCompositor() {
+        FStop = true;
+        FThread.join();
+        wl_display_destroy(FDisplay);
+    }
+
+private:
+    wl_display *FDisplay;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+}  // namespace
+
+// Qt's own wayland platform where the compositor offers layer-shell (with X11
+// to fall back on), XWayland where it does not; an explicit choice stays.
+TEST(PlatformChoice, WaylandWhereTheCompositorOffersLayerShellElseXWayland) {
+    TempDir runtime;
+    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+    const TFakeCompositor layered("wayland-layered", true);
+    const TFakeCompositor plain("wayland-plain", false);
+    struct Case {
+        const char *platform, *display, *wayland, *chosen;
+    } cases[] = {
+        {"", ":7", "wayland-layered", "wayland;xcb"},
+        {"", "", "wayland-layered", "wayland"},
+        {"", ":7", "wayland-plain", "xcb"},
+        {"", "", "wayland-plain", ""},
+        {"", ":7", "wayland-gone", "xcb"},
+        {"", ":7", "", ""},  // X11 alone: Qt's default
+        {"offscreen", ":7", "wayland-layered", "offscreen"},
+        {"xcb", "", "wayland-layered", "xcb"},
+    };
+    for (const Case &c : cases) {
+        const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
+        const ScopedEnv display("DISPLAY", c.display);
+        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        ChoosePlatform();
+        const char *chosen = std::getenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(std::string(chosen ? chosen : ""), c.chosen)
+            << "'" << c.platform << "' DISPLAY=" << c.display << " WAYLAND_DISPLAY=" << c.wayland;
+    }
+}
+#endif

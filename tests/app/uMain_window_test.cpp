@@ -33,6 +33,16 @@
 #include "uMain.h"
 #include "uSplash.h"
 
+// Makes a window the application's active one, also while it is hidden, so
+// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
+// call for programs; a test on the offscreen platform still has no other way.
+static void MakeActive(QWidget *window) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 namespace {
 class SettingsWindow : public WindowTest {
 protected:
@@ -126,7 +136,7 @@ TEST_F(SettingsWindow, OutOfRangeStoredValuesAreBroughtIntoRange) {
 
 TEST_F(SettingsWindow, TheTimeFieldTakesEveryKeystrokeAndTidiesOnLeaving) {
     TfmMain fm;
-    QApplication::setActiveWindow(&fm);
+    MakeActive(&fm);
     const struct {
         const char *typed;
         int32_t working;
@@ -309,7 +319,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
     QTreeView *list = fm.frmFiles->lvView;
     ASSERT_EQ(list->model()->rowCount(), 5);
-    QApplication::setActiveWindow(&fm);
+    MakeActive(&fm);
     list->setFocus();
     for (int i = 0; i < 5; ++i) {
         if (i == 0)

@@ -3,6 +3,7 @@ manager with a tray) and picom (a compositor, so window opacity shows in
 screenshots). Every process it starts is ended by its PID when the desktop closes.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -28,7 +29,8 @@ class Desktop:
 
     def __init__(self, width=WIDTH, height=HEIGHT, compositor=True, tray=True):
         self.width, self.height = width, height
-        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self._private_home("halvorix-e2e-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                             "SWAYSOCK", "I3SOCK"))
         try:
             self._start_x()
             if not tray:
@@ -376,11 +378,12 @@ class Checks:
 class WestonDesktop(Desktop):
     """weston on its headless backend with XWayland: a Wayland session in which X
     clients run on XWayland, screenshots taken by weston-screenshooter. Raises
-    WestonUnavailable when weston cannot start here at all."""
+    DesktopUnavailable when weston cannot start here at all."""
 
     def __init__(self, width=WIDTH, height=HEIGHT):
         self.width, self.height = width, height
-        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"))
+        self._private_home("halvorix-weston-", ("DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                                "SWAYSOCK", "I3SOCK"))
         self.env["WAYLAND_DISPLAY"] = "halvorix-e2e"
         try:
             self._start_weston()
@@ -390,7 +393,7 @@ class WestonDesktop(Desktop):
 
     def _start_weston(self):
         if not shutil.which("weston"):
-            raise WestonUnavailable("weston is not installed")
+            raise DesktopUnavailable("weston is not installed")
         log_path = os.path.join(self.home, "weston.log")
         log = open(log_path, "w")
         proc = subprocess.Popen(
@@ -405,9 +408,9 @@ class WestonDesktop(Desktop):
         display = None
         while display is None:
             if proc.poll() is not None:
-                raise WestonUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
+                raise DesktopUnavailable("weston exited at start: " + open(log_path).read()[-2000:])
             if time.monotonic() > deadline:
-                raise WestonUnavailable("weston did not start: " + open(log_path).read()[-2000:])
+                raise DesktopUnavailable("weston did not start: " + open(log_path).read()[-2000:])
             for line in open(log_path):
                 if "xserver listening on display" in line:
                     display = line.rsplit(" ", 1)[1].strip()
@@ -441,21 +444,150 @@ class WestonDesktop(Desktop):
         raise RuntimeError("weston-screenshooter gave no screenshot")
 
 
-class WestonUnavailable(Exception):
-    pass
+class DesktopUnavailable(Exception):
+    """The desktop a test wants cannot start here (a program is missing)."""
+
+
+class SwayDesktop(Desktop):
+    """sway on its headless backend (pixman, no input devices), without XWayland:
+    a native Wayland session whose compositor offers layer-shell. Windows are
+    asked for over sway's IPC (swaymsg), screenshots taken by grim. Raises
+    DesktopUnavailable when sway, swaymsg, grim or foot is missing or sway cannot
+    start here."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT, config=""):
+        self.width, self.height = width, height
+        self._private_home("halvorix-sway-", ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                              "XDG_SESSION_TYPE", "SWAYSOCK", "I3SOCK"))
+        self.env.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        try:
+            self._start_sway(config)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_sway(self, config):
+        missing = [p for p in ("sway", "swaymsg", "grim", "foot") if not shutil.which(p)]
+        if missing:
+            raise DesktopUnavailable(" and ".join(missing) + " not installed")
+        path = os.path.join(self.home, "sway.config")
+        with open(path, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {self.width}x{self.height} position 0 0\n"
+                    "xwayland disable\ndefault_border normal 2\n" + config)
+        log_path = os.path.join(self.home, "sway.log")
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(["sway", "-c", path], env=self.env, stdout=log,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.procs.append(("sway", proc))
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        deadline = time.monotonic() + 20
+        while "SWAYSOCK" not in self.env or "WAYLAND_DISPLAY" not in self.env:
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise DesktopUnavailable("sway did not start: " + open(log_path).read()[-2000:])
+            for name in os.listdir(runtime):
+                if name.startswith("sway-ipc.") and name.endswith(".sock"):
+                    self.env["SWAYSOCK"] = os.path.join(runtime, name)
+                elif name.startswith("wayland-") and not name.endswith(".lock"):
+                    self.env["WAYLAND_DISPLAY"] = name
+            time.sleep(0.05)
+        self.wait_for(lambda: self.run(["swaymsg", "-t", "get_outputs"], check=False).strip()
+                      .startswith("["), "sway's IPC")
+
+    def tree(self):
+        return json.loads(self.run(["swaymsg", "-r", "-t", "get_tree"]))
+
+    def nodes(self):
+        """Every node of sway's tree, floating ones too."""
+        stack, found = [self.tree()], []
+        while stack:
+            node = stack.pop()
+            found.append(node)
+            stack += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    def focused(self):
+        """The focused node, or None."""
+        return next((n for n in self.nodes() if n.get("focused")), None)
+
+    def outer_rect(self, node):
+        """(x, y, width, height) of a window with its title bar, which sway
+        leaves out of its "rect"."""
+        r, deco = node["rect"], node.get("deco_rect", {"height": 0})
+        return (r["x"], r["y"] - deco["height"], r["width"], r["height"] + deco["height"])
+
+    def command(self, text):
+        self.run(["swaymsg", text])
+
+    def screenshot(self, png=None):
+        ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True,
+                             timeout=30, check=True).stdout
+        # P6, width, height, maxval, each followed by one whitespace byte, then the pixels.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while ppm[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[at:end])
+            at = end
+        raw = ppm[at + 1:]
+        if png:
+            subprocess.run(["grim", png], env=self.env, check=True, timeout=30)
+        return Shot(raw, int(fields[1]), int(fields[2]))
+
+
+class I3Desktop(Desktop):
+    """Xvfb with i3, whose IPC socket is in I3SOCK, as i3 sets it for what it
+    starts. Raises DesktopUnavailable when i3 is missing."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        self.width, self.height = width, height
+        self._private_home("halvorix-i3-", ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                            "SWAYSOCK", "I3SOCK"))
+        try:
+            if not shutil.which("i3"):
+                raise DesktopUnavailable("i3 is not installed")
+            self._start_x()
+            path = os.path.join(self.home, "i3.config")
+            with open(path, "w") as f:
+                f.write("font pango:DejaVu Sans 10\ndefault_border normal 2\n")
+            self.start(["i3", "-c", path], name="i3")
+            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self.env["I3SOCK"] = self.run(["i3", "--get-socketpath"]).strip()
+        except BaseException:
+            self.close()
+            raise
 
 
 # The exit code with which a test tells CTest it was skipped.
 SKIPPED = 77
 
 
-def weston_desktop():
-    """A WestonDesktop; where weston cannot start here, the test ends as skipped."""
+def or_skipped(make):
+    """make()'s desktop; where it cannot start here, the test ends as skipped."""
     try:
-        return WestonDesktop()
-    except WestonUnavailable as e:
+        return make()
+    except DesktopUnavailable as e:
         print("SKIP:", e, flush=True)
         sys.exit(SKIPPED)
+
+
+def weston_desktop():
+    return or_skipped(WestonDesktop)
+
+
+def sway_desktop(layer_shell, config=""):
+    """A SwayDesktop, or skipped also where the program is built without layer-shell."""
+    if layer_shell != "ON":
+        print("SKIP: the program is built without layer-shell", flush=True)
+        sys.exit(SKIPPED)
+    return or_skipped(lambda: SwayDesktop(config=config))
+
+
+def i3_desktop():
+    return or_skipped(I3Desktop)
 
 
 def exit_code(proc, timeout=15):

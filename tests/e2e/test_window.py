@@ -120,7 +120,12 @@ def main():
         wid = settings_window(desk)
         time.sleep(0.5)
         choose(desk, wid, (116, 33), 2)    # "Every 2 seconds"
-        time.sleep(1.0)
+        # Saved soon after, with no orderly end to come (half a second after the
+        # change; waited for with room for a loaded machine).
+        try:
+            desk.wait_for(lambda: '"period"=dword:00000002' in hive(desk), "the change saved", timeout=5)
+        except AssertionError:
+            pass
         os.kill(app.pid, signal.SIGKILL)
         app.wait()
         t.check('"period"=dword:00000002' in hive(desk), "the change before SIGKILL is lost")

@@ -21,7 +21,11 @@ check_tree() {
   grep -qx "Exec=halvorix" "$desktop" || fail "the Desktop Entry starts something else"
   local metainfo=$root/share/metainfo/$app_id.metainfo.xml
   [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
-  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
+  # The program has no web page: AppStream 1.0 (Debian 13) warns of that, where
+  # 0.16 (Debian 12), which knows no such override, only mentions it.
+  appstreamcli validate --no-net "$metainfo" >/dev/null ||
+    appstreamcli validate --no-net --override=url-homepage-missing=info "$metainfo" >/dev/null ||
+    fail "the metainfo does not validate"
   [ -f "$root/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
   for size in 16 22 24 32 48 64 128 256; do
     local png=$root/share/icons/hicolor/${size}x${size}/apps/$app_id.png

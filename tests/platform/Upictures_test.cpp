@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +347,14 @@ TEST(PictureSizeBound, AppliesFromEveryHeader) {
 }
 
 
+// Whether Qt's PNG reader can scale a picture as it reads it.
+static bool PngReaderScales() {
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromStdString(EncodeWithQt(QuadrantPicture(8, 8), "png")));
+    QImageReader reader(&buffer, "png");
+    return reader.supportsOption(QImageIOHandler::ScaledSize);
+}
+
 // A picture only shown within the preview's 189 x 127 is decoded no larger than
 // covering its fitted size needs: JPEG at n/8 of its size by libjpeg's DCT
 // scaling, PNG by Qt's reader scaling as it reads, the other formats in full.
@@ -362,7 +372,9 @@ TEST(ReducedDecode, DecodesNoLargerThanTheFittedSizeNeeds) {
         {"odd.jpg", 1001, 751, {251, 188}},     // 2/8, rounded up; 1/8 would be too small
         {"wide.jpg", 400, 100, {200, 50}},      // covers 189 x 47, not the whole box
         {"photo.jpg", 2000, 1500, {250, 188}},  // 1/8, the smallest there is
-        {"photo.png", 2000, 1500, {169, 127}},  // read straight to the fitted size
+        // Read straight to the fitted size where Qt's PNG reader scales as it
+        // reads (Qt 6.4); Qt 6.8's reads in full.
+        {"photo.png", 2000, 1500, PngReaderScales() ? QSize(169, 127) : QSize(2000, 1500)},
         {"photo.bmp", 600, 450, {600, 450}},    // no reduced read: in full
     };
     for (const auto &c : cases) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // A native window of any program; 0 is none.
 using TNativeWindow = uint64_t;
@@ -61,9 +62,24 @@ public:
 };
 
 // The queries of the window system the application runs on: Win32 on Windows,
-// EWMH through xcb on X11, and elsewhere (offscreen, native Wayland) none: no
-// foreground window is ever reported.
+// EWMH through xcb on X11; the foreground from the window manager's IPC socket
+// under sway and i3; elsewhere (offscreen, native Wayland) none: no foreground
+// window is ever reported.
 std::unique_ptr<TDesktop> CreateDesktop();
+
+#ifndef _WIN32
+// How a tiling window manager's IPC describes its windows.
+enum class TWmIpcDialect {
+    Sway,  // the title bar lies outside a window's rectangle; logical pixels
+    I3,    // the title bar lies inside it; X pixels
+};
+
+// The foreground window and its rectangle from the manager listening at
+// socketPath (its windows are its container ids, and the foreground is handed
+// back through it); everything else from rest.
+std::unique_ptr<TDesktop> CreateWmIpcDesktop(std::string socketPath, TWmIpcDialect dialect,
+                                             std::unique_ptr<TDesktop> rest);
+#endif
 
 #ifdef _WIN32
 // The Win32 queries themselves; they need no Qt.

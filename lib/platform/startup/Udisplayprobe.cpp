@@ -36,10 +36,37 @@ bool WaylandDisplayAnswers(const std::string &name) {
     return answers;
 }
 
+#if defined(HALVORIX_HAVE_LAYERSHELL)
+#include <wayland-client.h>
+
+bool WaylandOffersLayerShell(const std::string &name) {
+    if (name.empty()) return false;
+    wl_display *display = wl_display_connect(name.c_str());
+    if (!display) return false;
+    bool offered = false;
+    static const wl_registry_listener listener = {
+        [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
+            if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) *static_cast<bool *>(data) = true;
+        },
+        [](void *, wl_registry *, uint32_t) {},
+    };
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    // One round trip: the compositor announces every global before it answers.
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answered && offered;
+}
+#else
+bool WaylandOffersLayerShell(const std::string &) { return false; }
+#endif
+
 #else
 
 // Elsewhere the desktop is always there.
 bool X11DisplayAnswers(const std::string &) { return true; }
 bool WaylandDisplayAnswers(const std::string &) { return true; }
+bool WaylandOffersLayerShell(const std::string &) { return false; }
 
 #endif

@@ -9,3 +9,6 @@ bool X11DisplayAnswers(const std::string &display);
 // A Wayland compositor listens at the socket name (as WAYLAND_DISPLAY gives it): a
 // name inside XDG_RUNTIME_DIR, or an absolute path.
 bool WaylandDisplayAnswers(const std::string &name);
+// The compositor at the socket name offers layer-shell surfaces
+// (zwlr_layer_shell_v1); always false where the program is built without them.
+bool WaylandOffersLayerShell(const std::string &name);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The whole build and test suite once more on a fresh Debian 13 (trixie, Qt 6.8),
+# made with debootstrap in a temporary chroot that goes when the script ends:
+# first the package built here (on Debian 12, in build/) installs, starts and
+# is removed there, then the tree builds with warnings as errors and every test
+# runs, the end-to-end ones under Xvfb, weston and sway included. Needs root,
+# the network and a build in build/ (scripts/test.sh); the mirror is the one this
+# machine's apt uses.
+#   scripts/test-debian13.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/debian-chroot.sh
+[ "$(id -u)" -eq 0 ] || { echo "run as root" >&2; exit 1; }
+[ -f build/CPackConfig.cmake ] || { echo "build/ holds no build to package: run scripts/test.sh first" >&2; exit 1; }
+command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
+started=$SECONDS
+mirror=$(debian_mirror)
+
+root=$(mktemp -d /var/tmp/halvorix-debian13.XXXXXX)
+chmod 755 "$root"  # the chroot's /, which the tests' ordinary user must pass too
+cleanup() {
+  if chroot_unmount "$root"; then
+    rm -rf --one-file-system "$root"
+  else
+    echo "$root stays: something is still mounted in it" >&2
+  fi
+}
+trap cleanup EXIT
+
+echo "Debian 13 from $mirror in $root"
+if ! debootstrap --variant=minbase trixie "$root" "$mirror" >"$root.log" 2>&1; then
+  tail -20 "$root.log" >&2
+  rm -f "$root.log"
+  exit 1
+fi
+rm -f "$root.log"
+printf 'deb %s trixie main\ndeb %s trixie-updates main\n' "$mirror" "$mirror" >"$root/etc/apt/sources.list"
+chroot_mount "$root"
+
+in_chroot() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive CI=true bash -euo pipefail -c "$1"
+}
+in_chroot 'apt-get update -q >/dev/null'
+
+# The package made on Debian 12 installs with its dependencies, starts (without
+# a display it says so and ends with 0), and goes again without a trace.
+rm -f build/halvorix_*.deb
+(cd build && cpack -G DEB >/dev/null)
+cp build/halvorix_*.deb "$root/tmp/"
+in_chroot '
+  apt-get install -y -q --no-install-recommends /tmp/halvorix_*.deb >/dev/null
+  out=$(/usr/bin/halvorix 2>&1) && grep -q "needs a graphical desktop" <<<"$out" ||
+    { echo "the installed program did not start: $out" >&2; exit 1; }
+  apt-get purge -y -q halvorix >/dev/null
+  if [ -e /usr/bin/halvorix ] || dpkg-query -W halvorix >/dev/null 2>&1; then
+    echo "the package left itself behind" >&2; exit 1
+  fi
+  apt-get autoremove -y -q --purge >/dev/null
+  echo "the Debian 12 package installs, starts and goes on Debian 13"'
+
+# The tree as it stands here (committed or not) is built and tested as CI does.
+mkdir "$root/src"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src"
+in_chroot 'cd /src && bash scripts/test.sh'
+echo "Debian 13: everything passed, in $((SECONDS - started)) s"
