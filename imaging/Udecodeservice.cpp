@@ -1,0 +1,97 @@
+#include "Udecodeservice.h"
+
+#include <utility>
+
+#include "Ugraphics.h"
+#include "Uimagefactory.h"
+
+namespace {
+std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
+    // No file can be named with a NUL byte; handed to the system such a path
+    // would name the file before the NUL instead.
+    if (path.find('\0') != std::string::npos) return nullptr;
+    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadReducedGraphicFromFile(path, box);
+}
+
+// The header tells how many pixel bytes the decode will hold; an unreadable one
+// gets the whole budget.
+int64_t EstimatedBytes(const std::string &path, int64_t limit) {
+    int width = 0, height = 0;
+    if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
+    return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
+}
+}  // namespace
+
+TDecodeService::TDecodeService(int64_t budgetBytes, QObject *parent) : QObject(parent), FBudget(budgetBytes) {}
+
+TDecodeService::~TDecodeService() {
+    FPool.clear();
+    FPool.waitForDone();
+}
+
+TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
+    TResult result;
+    result.path = request.path;
+    try {
+        std::unique_ptr<TGraphic> picture = Load(request.path, request.box);
+        if (!picture) return result;
+        result.natural = picture->NaturalSize();
+        if (request.prepare) {
+            QImage prepared = request.prepare(picture->ToImage());
+            picture = std::make_unique<TBitmap>(std::move(prepared));
+        }
+        if (!request.box.isEmpty()) {
+            // Fitted by the natural size, which a reduced decode rounds up.
+            const QSize fitted = FittedSize(result.natural, request.box);
+            result.fitted = picture->ToImage();
+            if (result.fitted.size() != fitted)
+                result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        result.picture = std::move(picture);
+    } catch (...) {
+        // Out of memory while preparing or scaling: the picture counts as not decoded.
+        result.picture.reset();
+        result.fitted = QImage();
+    }
+    return result;
+}
+
+TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDecoded) {
+    const TTicket ticket = ++FLastTicket;
+    FWaiting.emplace(ticket, std::move(onDecoded));
+    FPool.start([this, ticket, request = std::move(request)] {
+        TResult result;
+        try {
+            const int64_t reserved = FBudget.Acquire(EstimatedBytes(request.path, FBudget.Limit()));
+            result = DecodeNow(request);
+            FBudget.Release(reserved);
+        } catch (...) {
+            result = TResult{};
+            result.path = request.path;
+        }
+        result.ticket = ticket;
+        // The service outlives every task (its destructor waits for them).
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)]() mutable { Deliver(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+    return ticket;
+}
+
+void TDecodeService::Cancel(TTicket ticket) { FWaiting.erase(ticket); }
+
+void TDecodeService::Deliver(TResult result) {
+    auto waiting = FWaiting.find(result.ticket);
+    if (waiting != FWaiting.end()) {
+        // Taken out first: the handler may ask for the next picture.
+        TOnDecoded onDecoded = std::move(waiting->second);
+        FWaiting.erase(waiting);
+        onDecoded(result);
+    }
+    // Returning a big picture's memory to the system takes tens of milliseconds
+    // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
+    // and lets them go on a worker too, when it closes.
+    if (result.picture || !result.fitted.isNull())
+        QThreadPool::globalInstance()->start(
+            [picture = std::move(result.picture), fitted = std::move(result.fitted)] {});
+}
