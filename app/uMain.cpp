@@ -356,7 +356,7 @@ void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
