@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -110,10 +109,7 @@ TfmMain::TfmMain(QWidget *parent)
             return true;
         },
         kSaveDelayMs);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
-    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
-        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
+    FollowSession();
 
     // Started with the autostart entry, the program waits hidden and splashes.
     const bool startHidden = IsAutoStartOn();
@@ -446,6 +442,18 @@ void TfmMain::EndProgram() {
             modal->close();
     }
     acExitExecute();
+}
+
+// The session's end, in the order it comes: the session manager asks to save
+// (the application object tells it not to restart us, the tray icon may call a
+// logout off, the window writes its settings and list); then the application
+// is asked to quit (endRequested, before Qt closes the windows), the window
+// ends as "Terminate" does, and the tray icon leaves the tray.
+void TfmMain::FollowSession() {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
+    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
+        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
 }
 
 void TfmMain::SessionSaves() {

@@ -175,6 +175,7 @@ private:
     void SetUpTray();
     void FormCreate();
     void FormShow();
+    void FollowSession();
     void tmPreviewTimer();
     void FollowVisibility();
     void SettingsChanged();
