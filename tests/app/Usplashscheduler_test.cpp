@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,19 +41,9 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A 4x4 picture of one colour, added to the catalogue under name.
-    std::string AddPicture(const std::string &name, QRgb colour) {
-        const std::string path = FDir.File(name);
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(colour);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        EXPECT_TRUE(List().Add(path)) << name;
-        FNames[colour | 0xff000000] = name;
-        return path;
-    }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const auto &s : FShown) names.push_back(FNames[s.colour]);
+        for (const auto &s : FShown) names.push_back(NameOf(s.colour));
         return names;
     }
     size_t Splashes() const { return FShown.size(); }
@@ -90,7 +79,6 @@ protected:
 private:
     TMemoSettings FSettings;
     bool FHidden = false;
-    std::map<QRgb, std::string> FNames;
     TDecodeService FService;
     std::unique_ptr<TSplashScheduler> FScheduler;
 };

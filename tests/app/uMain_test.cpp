@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -60,21 +59,11 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A 4x4 picture of one colour, added to the catalogue under name.
-    std::string AddPicture(const std::string &name, QRgb colour) {
-        const std::string path = FDir.File(name);
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(colour);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        EXPECT_TRUE(List().Add(path)) << name;
-        FNames[colour | 0xff000000] = name;
-        return path;
-    }
 
     // The names of the pictures splashed so far, in order.
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const auto &s : FRecorder.shown) names.push_back(FNames[s.colour]);
+        for (const auto &s : FRecorder.shown) names.push_back(NameOf(s.colour));
         return names;
     }
     size_t Splashes() const { return FRecorder.shown.size(); }
@@ -96,7 +85,6 @@ protected:
 
 private:
     SplashRecorder FRecorder;
-    std::map<QRgb, std::string> FNames;
 };
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
