@@ -25,7 +25,10 @@ int64_t EstimatedBytes(const std::string &path, int64_t limit) {
 TDecodeService::TDecodeService(int64_t budgetBytes, QObject *parent) : QObject(parent), FBudget(budgetBytes) {}
 
 TDecodeService::~TDecodeService() {
-    FPool.clear();
+    {
+        std::lock_guard lock(FMutex);
+        FJobs.clear();
+    }
     FPool.waitForDone();
 }
 
@@ -59,39 +62,73 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
 TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDecoded) {
     const TTicket ticket = ++FLastTicket;
     FWaiting.emplace(ticket, std::move(onDecoded));
-    FPool.start([this, ticket, request = std::move(request)] {
-        TResult result;
-        try {
-            const int64_t reserved = FBudget.Acquire(EstimatedBytes(request.path, FBudget.Limit()));
-            result = DecodeNow(request);
-            FBudget.Release(reserved);
-        } catch (...) {
-            result = TResult{};
-            result.path = request.path;
-        }
-        result.ticket = ticket;
-        // The service outlives every task (its destructor waits for them).
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)]() mutable { Deliver(std::move(result)); },
-            Qt::QueuedConnection);
-    });
+    {
+        std::lock_guard lock(FMutex);
+        FJobs.push_back({ticket, std::move(request)});
+    }
+    FPool.start([this] { RunJob(); });
     return ticket;
 }
 
-void TDecodeService::Cancel(TTicket ticket) { FWaiting.erase(ticket); }
+void TDecodeService::RunJob() {
+    TJob job;
+    {
+        std::lock_guard lock(FMutex);
+        if (FJobs.empty()) return;  // dropped by the destructor
+        job = std::move(FJobs.front());
+        FJobs.pop_front();
+    }
+    TResult result;
+    try {
+        const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
+        result = DecodeNow(job.request);
+        FBudget.Release(reserved);
+    } catch (...) {
+        result = TResult{};
+        result.path = job.request.path;
+    }
+    result.ticket = job.ticket;
+    {
+        std::lock_guard lock(FMutex);
+        FFinished.push_back(std::move(result));
+    }
+    // The service outlives every task (its destructor waits for them).
+    QMetaObject::invokeMethod(this, &TDecodeService::DeliverFinished, Qt::QueuedConnection);
+}
 
-void TDecodeService::Deliver(TResult result) {
-    auto waiting = FWaiting.find(result.ticket);
-    if (waiting != FWaiting.end()) {
-        // Taken out first: the handler may ask for the next picture.
-        TOnDecoded onDecoded = std::move(waiting->second);
-        FWaiting.erase(waiting);
-        onDecoded(result);
+void TDecodeService::DeliverFinished() {
+    std::vector<TResult> finished;
+    {
+        std::lock_guard lock(FMutex);
+        finished.swap(FFinished);
+    }
+    for (TResult &result : finished) Deliver(result);
+    bool free = false;
+    {
+        std::lock_guard lock(FMutex);
+        for (TResult &result : finished)
+            if (result.picture || !result.fitted.isNull()) FToFree.push_back(std::move(result));
+        free = !FToFree.empty();
     }
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
     // and lets them go on a worker too, when it closes.
-    if (result.picture || !result.fitted.isNull())
-        QThreadPool::globalInstance()->start(
-            [picture = std::move(result.picture), fitted = std::move(result.fitted)] {});
+    if (free) FPool.start([this] { FreeDelivered(); });
+}
+
+void TDecodeService::FreeDelivered() {
+    std::vector<TResult> toFree;
+    std::lock_guard lock(FMutex);
+    toFree.swap(FToFree);
+}
+
+void TDecodeService::Cancel(TTicket ticket) { FWaiting.erase(ticket); }
+
+void TDecodeService::Deliver(TResult &result) {
+    auto waiting = FWaiting.find(result.ticket);
+    if (waiting == FWaiting.end()) return;
+    // Taken out first: the handler may ask for the next picture.
+    TOnDecoded onDecoded = std::move(waiting->second);
+    FWaiting.erase(waiting);
+    onDecoded(result);
 }

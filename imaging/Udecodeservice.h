@@ -11,10 +11,13 @@
 #include <QSize>
 #include <QThreadPool>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Udecodebudget.h"
 
@@ -70,10 +73,27 @@ public:
     static TResult DecodeNow(const TRequest &request);
 
 private:
-    void Deliver(TResult result);
+    struct TJob {
+        TTicket ticket = kNoTicket;
+        TRequest request;
+    };
+    // A worker's turn: the oldest request decoded, or the pictures handed over
+    // freed.
+    void RunJob();
+    void FreeDelivered();
+    // On this object's thread: hands over what the workers have finished.
+    void DeliverFinished();
+    void Deliver(TResult &result);
 
+    // Only on this object's thread.
     std::map<TTicket, TOnDecoded> FWaiting;
     TTicket FLastTicket = kNoTicket;
     TDecodeBudget FBudget;
+    // Requests, results and pictures to free pass between the threads only
+    // through these, under the one lock.
+    std::mutex FMutex;
+    std::deque<TJob> FJobs;
+    std::vector<TResult> FFinished;
+    std::vector<TResult> FToFree;
     QThreadPool FPool;  // last, so it is waited for before the rest goes
 };
