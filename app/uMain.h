@@ -1,7 +1,9 @@
 // The settings window: the program's only ordinary window. It shows the five
 // splash settings over its controls, the start-up mode, the picture list with a
 // preview, and lives in the notification area. While it is hidden, it splashes
-// the catalogue's pictures at the working copy's period.
+// the catalogue's pictures at the working copy's period. The window is the form;
+// when to splash (TSplashScheduler), what the preview shows (TPreviewController)
+// and where the window goes (TTrayPresence) are decided by the classes it holds.
 #pragma once
 
 #include <QPoint>
@@ -94,7 +96,7 @@ public:
     virtual void SplashNextPicture();
     virtual void ShowAutoStartMode();
     virtual void SaveSettings();
-    // The settings the splash engine reads, made on first use.
+    // The working copy: the settings the scheduler and the splashes read.
     virtual TMemoSettings &GetWorkingSettings();
     virtual bool IsAutoStartOn();
     virtual void SetAutoStart(bool on);
