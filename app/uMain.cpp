@@ -74,8 +74,8 @@ const TSortOrderEntry kSortOrders[] = {
     {"Random Order", soRandom},     {"Sort By Name", soName},          {"Sort By Type", soType},
     {"Sort By Dimension", soDimension}, {"Sort By File Size", soFileSize},
 };
-// The window's pictures in its icon list, in the order they are added.
-enum TIconIndex { iiExit = 0, iiTestSplash, iiActivate, iiProgram, iiProgramAnimated };
+// The pictures of the window's icon list that are picked by their place in it.
+enum TIconIndex { iiExit = 0, iiProgram = 3 };
 constexpr int kSaveDelayMs = 500;
 // The preview image fills the panel's client area.
 const QSize kPreviewSize(189, 127);
