@@ -12,15 +12,13 @@
 #include "Ruvotrayicon.h"
 
 namespace {
-constexpr int kTrayWatchMs = 2000;
 // Long enough for the window manager to frame a window it maps again.
 constexpr int kPlaceCheckMs = 150;
 }  // namespace
 
 TTrayPresence::TTrayPresence(TInputs inputs, QObject *parent) : QObject(parent), FInputs(std::move(inputs)) {
-    FTrayWatch.setInterval(kTrayWatchMs);
-    connect(&FTrayWatch, &QTimer::timeout, this, &TTrayPresence::CheckTray);
-    FTrayWatch.start();
+    // A tray that comes or goes is told, not polled for.
+    connect(&FTrayWatch, &TTrayWatch::changed, this, &TTrayPresence::CheckTray);
 }
 
 TTrayPresence::~TTrayPresence() = default;
@@ -128,10 +126,8 @@ void TTrayPresence::ShowTaskbarButton() {
 
 void TTrayPresence::WindowShown() {
     QWidget *window = FInputs.window;
-    // Set before the map, and asked for again once mapped: the desktop queries
-    // talk to the X server on a connection of their own, which may overtake Qt's.
+    // Set before the map, which Qt's connection sends after it.
     ShowTaskbarButton();
-    QTimer::singleShot(kPlaceCheckMs, this, &TTrayPresence::ShowTaskbarButton);
     // A window minimised without a tray and restored by the window manager
     // would otherwise come up minimised when it is shown again.
     if (!window->isMinimized()) FInputs.desktop().SetShowsNormal(TNativeWindow(window->winId()));

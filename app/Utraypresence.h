@@ -2,7 +2,7 @@
 // there to hide in, hiding to it (or, without one, minimising to the taskbar),
 // and coming back centred in the work area with the window manager's frame.
 // A tray may appear or go while the program runs (a panel restarted, an
-// extension switched on); TrayChanged is the one way that news comes in.
+// extension switched on): the tray watch tells, and the platform is asked again.
 #pragma once
 
 #include <QMargins>
@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+
+#include "Utraywatch.h"
 
 class QWidget;
 class TDesktop;
@@ -40,8 +42,8 @@ public:
     // to the taskbar and has a button there; with one it hides in the tray and
     // has none.
     void TrayChanged(bool has);
-    // Asks the platform whether a tray is there (until an event tells us, a
-    // timer asks every two seconds).
+    // Asks the platform whether a tray is there: at the start, and whenever
+    // the tray watch tells of a change.
     void CheckTray();
     // Tests stand in for a desktop without a tray; none asks the platform again.
     void SetTrayAvailable(std::optional<bool> available);
@@ -67,7 +69,7 @@ private:
 
     TInputs FInputs;
     TRuvoTrayIcon *FTrayIcon = nullptr;
-    QTimer FTrayWatch;
+    TTrayWatch FTrayWatch;
     std::optional<bool> FTrayOverride;
     QMargins FFrame;                      // the window manager's frame, as last seen
     std::optional<QPoint> FWantedCorner;  // where the frame's corner must come

@@ -26,6 +26,10 @@ std::string EnvValue(const char *name) {
 }  // namespace
 
 THalvorixApplication::THalvorixApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    // The settings window hides rather than closes, so the last viewer window
+    // closed must not end the program: only "Terminate", "&Exit", a signal or
+    // the session's end do.
+    setQuitOnLastWindowClosed(false);
 #ifndef QT_NO_SESSIONMANAGER
     // The program starts with the session through its autostart entry only: a
     // session manager that restarted it as well would run two of it, each

@@ -31,12 +31,15 @@
 #include "Uimageslist.h"
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
+#include "Usaferegistry.h"
+#include "Usavefailurereporter.h"
+#include "Utraywatch.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
@@ -101,9 +104,10 @@ TfmMain::TfmMain(QWidget *parent)
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
                                                                    [this] { HideToTray(); },
                                                                    [this] { return FCreated; }});
+    FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return HasTray() ? trayIcon : nullptr; });
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
-    FSettingsSaver = std::make_unique<TListFileSaver>(
+    FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
             return true;
@@ -121,6 +125,7 @@ TfmMain::TfmMain(QWidget *parent)
     // Without a tray from the start, the window minimises to the taskbar.
     FTray->CheckTray();
     FormCreate();
+    FSaveFailures->WatchListFile(*GetFactory());
     // Started hidden, the program splashes at once; without a tray it waits
     // minimised to the taskbar, its only way back.
     if (startHidden) {
@@ -130,6 +135,8 @@ TfmMain::TfmMain(QWidget *parent)
 }
 
 TfmMain::~TfmMain() {
+    // Written once more at the end, but a message could not outlive the program.
+    FSaveFailures->SetEnding();
     FSettingsSaver.reset();  // writes a pending change
     SaveSettings();
     // The frame writes its pending change of the list before the catalogue goes.
@@ -347,7 +354,11 @@ std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
     return std::make_unique<TPersistentSettings>(SettingsKeyPath);
 }
 
-void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
+void TfmMain::SaveSettings() {
+    const auto stored = CreateStoredSettings();
+    stored->Assign(*this);
+    FSaveFailures->Outcome(TSaveFailureReporter::TFile::Settings, stored->GetRegistry().ChangeFailure());
+}
 
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
@@ -494,7 +505,11 @@ void TfmMain::cbAutoStartChange() { SetAutoStart(cbAutoStart->currentIndex() == 
 bool TfmMain::IsAutoStartOn() { return IsInRun(AutoStartValueName, true); }
 
 void TfmMain::SetAutoStart(bool on) {
-    SetRunEntry(AutoStartValueName, on, "", true);
+    // An entry the desktop would not run is not written: it would show as on.
+    if (on && !CanSetRunEntry(""))
+        FSaveFailures->Tell(TSaveFailureReporter::AutostartRefused(RunProgramPath()));
+    else
+        FSaveFailures->Outcome(TSaveFailureReporter::TFile::Autostart, SetRunEntry(AutoStartValueName, on, "", true));
     ShowAutoStartMode();
 }
 

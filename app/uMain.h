@@ -35,11 +35,12 @@ class TDesktop;
 class TGraphic;
 class TImageListItem;
 class TImagesViewer;
-class TListFileSaver;
+class TCoalescingSaver;
 class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
+class TSaveFailureReporter;
 namespace Ui {
 class fmMain;
 }
@@ -150,6 +151,8 @@ public:
     void SetTrayAvailable(std::optional<bool> available) { FTray->SetTrayAvailable(available); }
     // The pictures the window shows are decoded here.
     TDecodeService &Decoder() { return *FDecoder; }
+    // Tells the user when the settings, the list or the autostart entry cannot be saved.
+    TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
     // The window's controls and non-visual parts.
     QComboBox *cbSplashPeriod, *cbSplashPosition, *cbSortingOrder, *cbAutoStart;
@@ -163,7 +166,7 @@ public:
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
     QMenu *pmMain;
-    TRuvoTrayIcon *trayIcon;
+    TRuvoTrayIcon *trayIcon = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -197,7 +200,8 @@ private:
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
-    std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TCoalescingSaver> FSettingsSaver;
+    std::unique_ptr<TSaveFailureReporter> FSaveFailures;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
     bool FCreated = false;     // FormCreate has loaded the stored settings

@@ -3,6 +3,13 @@
 #include "Ufileio.h"
 
 namespace {
+// Why the file could not be read or written, the moment after it failed. A pipe
+// or a device has no word of the system's for it.
+std::string FailureReason(const std::string &fileName) {
+    const std::string reason = LastFileError();
+    return FileKindOf(fileName) == TFileKind::Other ? std::string("not a regular file") : reason;
+}
+
 // Defined before the factory so that it outlives the factory's destruction at exit.
 std::string gAppDirectoryOverride;
 std::unique_ptr<TFactory> gFactory;
@@ -20,10 +27,22 @@ void SetAppDirectoryOverride(const std::string &directory) { gAppDirectoryOverri
 TFactory::~TFactory() { SaveImagesList(); }
 
 bool TFactory::SaveImagesList() {
-    if (!FImagesList || FKeepListFile) return false;
-    const std::string fileName = GetListFileName();
-    MakeDirectories(ExtractFilePath(fileName));
-    return FImagesList->Save(fileName);
+    if (!FImagesList) return false;
+    bool written = false;
+    if (FKeepListFile) {
+        // Not written, and the user is to know it: the changes of this run are not kept.
+        FWriteFailure = FUnreadFile;
+    } else {
+        const std::string fileName = GetListFileName();
+        MakeDirectories(ExtractFilePath(fileName));
+        written = FImagesList->Save(fileName);
+        if (written)
+            FWriteFailure.reset();
+        else
+            FWriteFailure = TWriteFailure{fileName, FailureReason(fileName)};
+    }
+    if (FWriteObserver) FWriteObserver(FWriteFailure);
+    return written;
 }
 
 TImagesList *TFactory::GetImagesList() {
@@ -34,7 +53,11 @@ TImagesList *TFactory::GetImagesList() {
         // read-only folder (put there by whoever installed it) is the start.
         const std::string appDirectory = AppDirectory();
         if (!FileExists(fileName) && !appDirectory.empty()) fileName = appDirectory + "images.lst";
-        FKeepListFile = !FImagesList->Load(fileName) && FileExists(fileName);
+        if (!FImagesList->Load(fileName)) {
+            const std::string reason = FailureReason(fileName);
+            FKeepListFile = FileExists(fileName);
+            FUnreadFile = TWriteFailure{fileName, reason};
+        }
     }
     return FImagesList.get();
 }

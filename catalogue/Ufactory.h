@@ -2,10 +2,13 @@
 // use and written back when the factory goes at program end.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Uimageslist.h"
+#include "Uwritefailure.h"
 
 class TFactory {
 public:
@@ -22,10 +25,19 @@ public:
     // Writes the list file now, under the same rule as at the end; false when
     // nothing was written.
     virtual bool SaveImagesList();
+    // How the last write of the list file went: none when it was written.
+    const std::optional<TWriteFailure> &LastWriteFailure() const { return FWriteFailure; }
+    // Told after every write of the list file, with its outcome.
+    void SetWriteObserver(std::function<void(const std::optional<TWriteFailure> &)> observer) {
+        FWriteObserver = std::move(observer);
+    }
 
 private:
     std::unique_ptr<TImagesList> FImagesList;
     bool FKeepListFile = false;
+    std::optional<TWriteFailure> FWriteFailure;
+    TWriteFailure FUnreadFile;  // the list file that was there but could not be read
+    std::function<void(const std::optional<TWriteFailure> &)> FWriteObserver;
 };
 
 TFactory *GetFactory();

@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  libfontconfig-dev
+  libfontconfig-dev qt6-base-private-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -16,6 +16,7 @@ test_packages=(
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland libsm-dev libice-dev
+  wmctrl libglib2.0-bin
 )
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 

@@ -18,6 +18,20 @@ R Guarded(R fallback, F &&action) {
     }
 }
 
+// Guarded, for a change: a failure of the file behind the key is noted, the
+// first one only, since later ones tend to follow from it.
+template <class R, class F>
+R GuardedChange(std::optional<TWriteFailure> &failure, R fallback, F &&action) {
+    try {
+        return action();
+    } catch (const ERegistryError &e) {
+        if (!failure && !e.File().empty()) failure = TWriteFailure{e.File(), e.Reason()};
+        return fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
 }  // namespace
 
 TSafeRegistry::TSafeRegistry(HKEY rootKey) : FRootKey(rootKey) {}
@@ -60,7 +74,7 @@ HKEY TSafeRegistry::GetRootKey() {
 }
 
 bool TSafeRegistry::OpenKey(const std::string &key, bool canCreate) {
-    return FValid && Guarded(false, [&] {
+    return FValid && GuardedChange(FChangeFailure, false, [&] {
                Registry().OpenKey(key, canCreate);
                return true;
            });
@@ -94,14 +108,14 @@ TRegDataType TSafeRegistry::GetDataType(const std::string &name) {
 
 // Deleting does not look at the valid flag.
 bool TSafeRegistry::DeleteValue(const std::string &name) {
-    return Guarded(false, [&] {
+    return GuardedChange(FChangeFailure, false, [&] {
         Registry().DeleteValue(name);
         return true;
     });
 }
 
 bool TSafeRegistry::DeleteKey(const std::string &key) {
-    return Guarded(false, [&] {
+    return GuardedChange(FChangeFailure, false, [&] {
         Registry().DeleteKey(key);
         return true;
     });
@@ -135,7 +149,7 @@ double TSafeRegistry::ReadFloat(const std::string &name, double defaultValue) {
 
 void TSafeRegistry::WriteString(const std::string &name, const std::string &value) {
     if (!FValid) return;
-    Guarded(false, [&] {
+    GuardedChange(FChangeFailure, false, [&] {
         Registry().WriteString(name, value);
         return true;
     });
@@ -145,7 +159,7 @@ void TSafeRegistry::WriteBool(const std::string &name, bool value) { WriteIntege
 
 void TSafeRegistry::WriteInteger(const std::string &name, int32_t value) {
     if (!FValid) return;
-    Guarded(false, [&] {
+    GuardedChange(FChangeFailure, false, [&] {
         Registry().WriteInteger(name, value);
         return true;
     });
@@ -153,7 +167,7 @@ void TSafeRegistry::WriteInteger(const std::string &name, int32_t value) {
 
 void TSafeRegistry::WriteFloat(const std::string &name, double value) {
     if (!FValid) return;
-    Guarded(false, [&] {
+    GuardedChange(FChangeFailure, false, [&] {
         std::string bytes(sizeof value, '\0');
         std::memcpy(bytes.data(), &value, sizeof value);
         Registry().WriteBinaryData(name, bytes);

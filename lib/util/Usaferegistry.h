@@ -1,15 +1,18 @@
 // The program's registry accessor: no operation ever lets an error out. A failure
-// gives false, 0, the caller's default or a write that did not happen. A valid
+// gives false, 0, the caller's default or a write that did not happen; a change
+// that failed in its file is kept for the caller to read (ChangeFailure). A valid
 // flag, cleared by a failed change of root key or access mask, switches most
 // operations off until a later change succeeds.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Uregistry.h"
+#include "Uwritefailure.h"
 
 class TSafeRegistry {
 public:
@@ -42,12 +45,17 @@ public:
     virtual bool KeyExists(const std::string &key);
 
     bool IsValid() const { return FValid; }
+    // The first change through this accessor (a key opened or made, a value
+    // written or deleted) that failed in the file holding it; none while every
+    // change reached its file.
+    const std::optional<TWriteFailure> &ChangeFailure() const { return FChangeFailure; }
 
 private:
     // The store, made on first need with the accessor's root key.
     TRegistryStore &Registry();
 
     bool FValid = true;
+    std::optional<TWriteFailure> FChangeFailure;
     std::unique_ptr<TRegistryStore> FRegistry;
     HKEY FRootKey;
 };

@@ -47,8 +47,14 @@ bool IsInRun(const std::string &name, bool currentUserOnly) {
     return !ReadRunEntry(name, currentUserOnly).empty();
 }
 
-void SetRunEntry(const std::string &name, bool on, const std::string &parameters,
-                 bool currentUserOnly) {
+std::string RunProgramPath() { return ProgramPath(); }
+
+bool CanSetRunEntry(const std::string &parameters) {
+    return RunCommandStorable(ProgramPath() + (parameters.empty() ? "" : " " + parameters));
+}
+
+std::optional<TWriteFailure> SetRunEntry(const std::string &name, bool on, const std::string &parameters,
+                                         bool currentUserOnly) {
     const std::string current = ReadRunEntry(name, currentUserOnly);
     const bool present = !current.empty();
     const std::string path = ProgramPath();
@@ -57,7 +63,7 @@ void SetRunEntry(const std::string &name, bool on, const std::string &parameters
     // An entry holding this path, quoted or not, is current; an older unquoted
     // one is not rewritten for the quotes alone.
     const bool holdsPath = current == path + tail || current == '"' + path + '"' + tail;
-    if (on == present && (!on || holdsPath)) return;
+    if (on == present && (!on || holdsPath)) return std::nullopt;
 
     const HKEY root = GetRunRootKey(currentUserOnly);
     TSafeRegistry registry(root);
@@ -67,4 +73,5 @@ void SetRunEntry(const std::string &name, bool on, const std::string &parameters
         registry.WriteString(name, command);
     else
         registry.DeleteValue(name);
+    return registry.ChangeFailure();
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Uregistry.h"
+#include "Uwritefailure.h"
 
 // "Software\Microsoft\Windows\CurrentVersion\Run"
 std::string GetRunKeyPath();
@@ -20,9 +22,15 @@ bool IsInRun(const std::string &name, bool currentUserOnly);
 // Writes the running program's full path, quoted when it holds a blank (and
 // " " + parameters when there are some), when on and the entry does not hold
 // that path, quoted or not, with those parameters; deletes a non-empty entry when
-// off. Writes nothing when nothing must change.
-void SetRunEntry(const std::string &name, bool on, const std::string &parameters,
-                 bool currentUserOnly);
+// off. Writes nothing when nothing must change. Gives the write that failed in
+// its file, if one did.
+std::optional<TWriteFailure> SetRunEntry(const std::string &name, bool on, const std::string &parameters,
+                                         bool currentUserOnly);
+// Whether an entry for the running program with these parameters would start it
+// at log-on: outside Windows some paths cannot be named by an autostart entry.
+bool CanSetRunEntry(const std::string &parameters);
+// The running program's full path, as the Run entry is written with it.
+std::string RunProgramPath();
 
 // Replaces the program path the Run entry is written with (tests use paths with
 // blanks); an empty function restores the running program's own path.

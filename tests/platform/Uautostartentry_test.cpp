@@ -1,9 +1,14 @@
 // The Run key served by the XDG autostart folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
 #include "RegistryTestSupport.h"
 #include "Uautostartentry.h"
 #include "Uregistry.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -12,9 +17,9 @@ using RunKey = XdgConfigTest;
 const char *const RunPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 TEST_F(RunKey, AnEntryIsADesktopFileThatGivesBackItsCommand) {
-    // A program whose path needs every kind of quoting.
+    // A program whose path needs every kind of quoting a desktop reads alike.
     MakeFolder(FDir.File("My Apps"));
-    const std::string program = FDir.File("My Apps/ha$l \"vo\" `x` \\y 100%");
+    const std::string program = FDir.File("My Apps/ha$l \"vo\" `x` caf\xc3\xa9");
     WriteBytes(program, "#!/bin/sh\n");
 
     auto store = CreateRegistryStore();
@@ -26,7 +31,9 @@ TEST_F(RunKey, AnEntryIsADesktopFileThatGivesBackItsCommand) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Halvorix\n"
-              "Exec=\"" + FDir.Path() + "My Apps/ha\\\\$l \\\\\"vo\\\\\" \\\\`x\\\\` \\\\\\\\y 100%%\"\n"
+              "Comment=Flash a picture from your list onto the screen now and then\n"
+              "Icon=org.halvorix.Halvorix\n"
+              "Exec=\"" + FDir.Path() + "My Apps/ha\\\\$l \\\\\"vo\\\\\" \\\\`x\\\\` caf\xc3\xa9\"\n"
               "X-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(store->ReadString("Vizirodu"), program);
     EXPECT_EQ(store->GetDataType("Vizirodu"), rdString);
@@ -106,6 +113,74 @@ TEST_F(RunKey, TheKeyExistsWhileTheFolderCanBeMade) {
     EXPECT_FALSE(store->KeyExists(RunPath));
     EXPECT_THROW(store->OpenKey(RunPath, true), ERegistryError);
     EXPECT_THROW(store->DeleteKey(RunPath), ERegistryError);
+}
+
+// The desktop's own tools on the file: silent when it is valid, gio running the
+// program. Each is used where it is installed.
+bool HaveTool(const char *tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Quoted(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TEST_F(RunKey, EntriesAreOnesDesktopsStartAndPathsTheyCannotStartAreRefused) {
+    const bool validate = HaveTool("desktop-file-validate");
+    // gio launch came with glib 2.72.
+    const bool gio = HaveTool("gio") && std::system("gio help launch >/dev/null 2>&1") == 0;
+    struct Case {
+        const char *what;
+        std::string folder;
+        bool storable;
+    } cases[] = {
+        {"plain", "plain", true},
+        {"blanks", "My Apps", true},
+        {"quotes and shell signs", "a\"b'c $d `e` ;&|", true},
+        {"UTF-8", "caf\xc3\xa9", true},
+        {"a percent sign", "100%", false},
+        {"a backslash", "a\\b", false},
+        {"a tab", "a\tb", false},
+        {"a control character", "a\x01b", false},
+        {"DEL", "a\x7f", false},
+        {"Latin-1, not UTF-8", "caf\xe9", false},
+        {"a broken UTF-8 sequence", "caf\xc3", false},
+        {"an overlong UTF-8 form", "a\xc0\xaf" "b", false},
+    };
+    auto store = CreateRegistryStore();
+    store->OpenKey(RunPath, false);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = FDir.File("p" + std::to_string(++n) + "-" + c.folder);
+        ::mkdir(folder.c_str(), 0700);
+        const std::string program = folder + "/prog", marker = FDir.File("ran" + std::to_string(n));
+        WriteBytes(program, "#!/bin/sh\ntouch " + Quoted(marker) + "\n");
+        ::chmod(program.c_str(), 0700);
+        EXPECT_EQ(AutostartCommandStorable(program), c.storable);
+        if (!c.storable) {
+            try {
+                store->WriteString("Vizirodu", program);
+                ADD_FAILURE() << "an entry no desktop starts was written";
+            } catch (const ERegistryError &e) {
+                EXPECT_EQ(e.File(), AutostartFile("Vizirodu"));
+            }
+            EXPECT_FALSE(Exists(AutostartFile("Vizirodu")));
+            continue;
+        }
+        store->WriteString("Vizirodu", program);
+        const std::string entry = AutostartFile("Vizirodu");
+        if (validate) {
+            EXPECT_EQ(std::system(("desktop-file-validate " + Quoted(entry) + " >/dev/null 2>&1").c_str()), 0);
+        }
+        if (gio) {
+            EXPECT_EQ(std::system(("gio launch " + Quoted(entry) + " >/dev/null 2>&1").c_str()), 0);
+            EXPECT_TRUE(WaitFor([&] { return Exists(marker); }));
+        }
+        store->DeleteValue("Vizirodu");
+    }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ const std::string Name = "Vizirodu";
 std::string ProgramPath() { return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(); }
 
 std::string EntryFor(const std::string &exec) {
-    return "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=" + exec +
+    return "[Desktop Entry]\nType=Application\nName=Halvorix\n"
+           "Comment=Flash a picture from your list onto the screen now and then\nIcon=org.halvorix.Halvorix\nExec=" +
+           exec +
            "\nX-GNOME-Autostart-enabled=true\n";
 }
 

@@ -1,5 +1,7 @@
 #include "Uautostartentry.h"
 
+#include <cstdint>
+
 #include "Ublanks.h"
 #include "Ufilesystem.h"
 
@@ -126,7 +128,53 @@ std::string ResolveFieldCodes(const std::string &arg, bool &onlyCodes) {
     return out;
 }
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing past U+10FFFF.
+bool IsUtf8(const std::string &s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        uint32_t code;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            code = code << 6 | (d & 0x3f);
+        }
+        if ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) || code > 0x10ffff ||
+            (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool AutostartCommandStorable(const std::string &command) {
+    if (command.empty() || !IsUtf8(command)) return false;
+    for (char c : command) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+    }
+    return SplitRunCommand(command)[0].find_first_of("%\\") == std::string::npos;
+}
 
 std::vector<std::string> SplitRunCommand(const std::string &command) {
     std::string program, rest;
@@ -214,6 +262,8 @@ std::string FormatAutostartEntry(const std::string &command) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Halvorix\n"
+           "Comment=Flash a picture from your list onto the screen now and then\n"
+           "Icon=org.halvorix.Halvorix\n"
            "Exec=" +
            EscapeDesktopString(BuildExecLine(SplitRunCommand(command))) +
            "\n"

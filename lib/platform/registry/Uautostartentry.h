@@ -24,6 +24,12 @@ std::string FormatAutostartEntry(const std::string &command);
 // [Desktop Entry] group.
 bool ParseAutostartEntry(const std::string &content, std::string &command);
 
+// Whether desktops start the command from an autostart entry. Both gio and
+// systemd's autostart generator refuse text that is not UTF-8 and control
+// characters, and neither finds a program whose path holds "%" or "\" (their
+// readings of the entry's escapes differ from each other's and from the rules).
+bool AutostartCommandStorable(const std::string &command);
+
 // A name that can be a file in the autostart folder: not empty, no "/", no NUL,
 // no leading ".".
 bool IsAutostartName(const std::string &name);

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text without the blanks at either end.
-inline std::string Trim(const std::string &s) {
+inline std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
+
+inline std::string Trim(const std::string &s) { return std::string(TrimView(s)); }

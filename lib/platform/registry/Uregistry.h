@@ -69,6 +69,15 @@ inline bool IsPredefinedRoot(HKEY root) {
 class ERegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // A failure of the file a key is kept in: which file, and the system's reason.
+    ERegistryError(const std::string &what, std::string file, std::string reason)
+        : std::runtime_error(what), FFile(std::move(file)), FReason(std::move(reason)) {}
+    // Empty when the failure was not one of a file.
+    const std::string &File() const { return FFile; }
+    const std::string &Reason() const { return FReason; }
+
+private:
+    std::string FFile, FReason;
 };
 
 // One root key, an access mask and a current key (none at first). Key paths with
@@ -144,6 +153,10 @@ private:
 // A fresh store on this platform's registry: root HKEY_CURRENT_USER, access
 // KEY_ALL_ACCESS, no current key.
 std::unique_ptr<TRegistryStore> CreateRegistryStore();
+
+// Whether a Run entry with this command starts the program at log-on. Outside
+// Windows the entry is a desktop file, which cannot name every path.
+bool RunCommandStorable(const std::string &command);
 
 // The user's colour scheme that HKEY_CURRENT_USER\Control Panel\Colors serves
 // outside Windows: value names such as "ButtonFace" with "R G B" texts. The GUI

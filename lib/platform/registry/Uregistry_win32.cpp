@@ -200,6 +200,9 @@ private:
 
 }  // namespace
 
+// Windows runs whatever text the value holds.
+bool RunCommandStorable(const std::string &) { return true; }
+
 std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TWin32RegistryStore>(); }
 
 // Windows keeps the user's colour scheme in the registry itself.

@@ -16,8 +16,9 @@ namespace {
 const char *const RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char *const ColorsKeyPath = "Control Panel\\Colors";
 
-// Larger files are not read: no settings file of this program comes near it.
-constexpr int64_t MaxFileSize = 64 * 1024 * 1024;
+// Larger files are not read: the program's own settings stay far below it, and a
+// hive of this size still reads in a few tens of milliseconds.
+constexpr int64_t MaxFileSize = 8 * 1024 * 1024;
 
 TColorSchemeProvider &ColorProvider() {
     static TColorSchemeProvider provider;
@@ -26,8 +27,12 @@ TColorSchemeProvider &ColorProvider() {
 
 [[noreturn]] void Fail(const std::string &what) { throw ERegistryError(what); }
 
+[[noreturn]] void FailFile(const std::string &what, const std::string &path, const std::string &reason) {
+    throw ERegistryError(what + " '" + path + "': " + reason, path, reason);
+}
+
 [[noreturn]] void FailErrno(const std::string &what, const std::string &path) {
-    Fail(what + " '" + path + "': " + std::strerror(errno));
+    FailFile(what, path, std::strerror(errno));
 }
 
 std::string ConfigHome() {
@@ -44,25 +49,27 @@ void MakeDirs(const std::string &path) {
     if (!MakeDirectories(path)) FailErrno("cannot make", path);
 }
 
-// False when the file does not exist; throws when it exists but cannot be read.
-bool ReadFileBytes(const std::string &path, std::string &bytes) {
+// Something in the file's place that is no file: a folder, a pipe, a device.
+[[noreturn]] void FailNotRegular(const std::string &path) {
+    FailFile("cannot read", path,
+             FileKindOf(path) == TFileKind::Directory ? std::strerror(EISDIR) : "not a regular file");
+}
+
+enum class TFileRead { Read, Missing, TooLarge };
+
+// Throws when the file exists but cannot be read.
+TFileRead ReadFileBytes(const std::string &path, std::string &bytes) {
     switch (ReadWholeFile(path, bytes, MaxFileSize)) {
-    case TReadResult::Read: return true;
-    case TReadResult::Missing: return false;
-    case TReadResult::NotRegular: Fail("not a regular file: '" + path + "'");
-    case TReadResult::TooLarge: Fail("file too large: '" + path + "'");
+    case TReadResult::Read: return TFileRead::Read;
+    case TReadResult::Missing: return TFileRead::Missing;
+    case TReadResult::NotRegular: FailNotRegular(path);
+    case TReadResult::TooLarge: return TFileRead::TooLarge;
     default: FailErrno("cannot read", path);
     }
 }
 
 void WriteFileAtomically(const std::string &path, const std::string &bytes) {
     if (!ReplaceFileContents(path, bytes)) FailErrno("cannot write", path);
-}
-
-THive LoadHive() {
-    std::string bytes;
-    ReadFileBytes(HivePath(), bytes);
-    return ParseHive(bytes).hive;
 }
 
 // Re-reads the hive, lets change() alter it and writes it back whole, all under
@@ -78,14 +85,23 @@ void ModifyHive(F change) {
     if (!lock) FailErrno("cannot lock", lockPath);
 
     std::string bytes;
-    const bool existed = ReadFileBytes(path, bytes);
+    const TFileRead read = ReadFileBytes(path, bytes);
+    const bool existed = read != TFileRead::Missing;
     // A file the user made read-only stays as it is.
     if (existed && !FileIsWritable(path)) FailErrno("cannot write", path);
     THiveParse parse = ParseHive(bytes);
     if (!change(parse.hive)) return;
-    // What the rewrite would drop is kept aside first, so nothing is lost unseen.
-    if (existed && parse.lossy) WriteFileAtomically(path + ".bad", bytes);
-    WriteFileAtomically(path, FormatHive(parse.hive));
+    const std::string text = FormatHive(parse.hive);
+    // Never a file the next start could not read.
+    if (int64_t(text.size()) > MaxFileSize) FailFile("cannot write", path, std::strerror(EFBIG));
+    // What the rewrite would drop is kept aside first, so nothing is lost unseen;
+    // a file too large to read is moved aside whole.
+    if (read == TFileRead::TooLarge) {
+        if (!RenameFile(path, path + ".bad")) FailErrno("cannot move aside", path);
+    } else if (existed && parse.lossy) {
+        WriteFileAtomically(path + ".bad", bytes);
+    }
+    WriteFileAtomically(path, text);
 }
 
 enum class TKind { Hive, Run, Colors, Nowhere };
@@ -104,13 +120,9 @@ TKind Classify(const std::string &path) {
 
 // The Run key exists while the autostart folder exists or could be made: the
 // nearest folder on its path that exists is a folder. Only opening makes it.
-bool RunFolderUsable(bool make = false) {
+bool RunFolderUsable() {
     try {
         std::string path = AutostartDir();
-        if (make) {
-            MakeDirs(path);
-            return true;
-        }
         for (;;) {
             const TFileKind kind = FileKindOf(path);
             if (kind != TFileKind::Missing) return kind == TFileKind::Directory;
@@ -135,7 +147,7 @@ bool ReadAutostart(const std::string &name, std::string &command) {
     if (!IsAutostartName(name)) return false;
     std::string bytes;
     try {
-        if (!ReadFileBytes(AutostartFile(name), bytes)) return false;
+        if (ReadFileBytes(AutostartFile(name), bytes) != TFileRead::Read) return false;
     } catch (const ERegistryError &) {
         return false;
     }
@@ -154,7 +166,7 @@ public:
     std::vector<std::string> GetKeyNames() override {
         Require(KEY_ENUMERATE_SUB_KEYS);
         if (Classify(FCurrent) != TKind::Hive) return {};
-        const THive hive = LoadHive();
+        const THive &hive = CurrentHive();
         std::vector<std::string> names = hive.SubKeyNames(FCurrent);
         for (const char *mount : {RunKeyPath, ColorsKeyPath}) {
             if (!IsBelow(mount, FCurrent) && !FCurrent.empty()) continue;
@@ -192,7 +204,7 @@ public:
             for (const auto &entry : Colors()) names.push_back(entry.first);
             break;
         default: {
-            const THive hive = LoadHive();
+            const THive &hive = CurrentHive();
             if (const THive::TValues *values = hive.Find(FCurrent))
                 for (const auto &v : *values) names.push_back(v.name);
         }
@@ -302,25 +314,31 @@ private:
         return false;
     }
 
-    static bool Exists(const std::string &full) {
+    bool Exists(const std::string &full) {
         switch (Classify(full)) {
         case TKind::Run: return RunFolderUsable();
         case TKind::Colors: return ColorsServed();
         case TKind::Nowhere: return false;
-        default: return full.empty() || LoadHive().Find(full) || HoldsMount(full);
+        default: return full.empty() || CurrentHive().Find(full) || HoldsMount(full);
         }
     }
 
     void Open(const std::string &path, bool canCreate, uint32_t access) {
         if (FRoot != HKEY_CURRENT_USER) Fail("no such root key");
         const std::string full = Resolve(path);
-        // Opening the Run key for changes makes the autostart folder; reading does not.
-        if (Classify(full) == TKind::Run && !RunFolderUsable((access & KEY_SET_VALUE) != 0))
-            Fail("no key '" + path + "'");
+        // Opening the Run key for changes makes the autostart folder (a folder
+        // that cannot be made is a failure of that folder); reading does not.
+        if (Classify(full) == TKind::Run) {
+            if (access & KEY_SET_VALUE)
+                MakeDirs(AutostartDir());
+            else if (!RunFolderUsable())
+                Fail("no key '" + path + "'");
+        }
         if (!Exists(full)) {
             if (!canCreate || Classify(full) != TKind::Hive) Fail("no key '" + path + "'");
-            // The file has no form for these in a key name.
-            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            // The file has no form for these in a key name, and Windows holds
+            // no longer names or deeper keys.
+            if (full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !KeyPathFits(full))
                 Fail("key name not storable");
             ModifyHive([&](THive &hive) {
                 const bool missing = hive.Find(full) == nullptr;
@@ -352,7 +370,7 @@ private:
                 }
             return false;
         default: {
-            const THive hive = LoadHive();
+            const THive &hive = CurrentHive();
             const THive::TValues *values = hive.Find(FCurrent);
             const THiveValue *v = values ? THive::FindValue(*values, name) : nullptr;
             if (!v) return false;
@@ -379,6 +397,8 @@ private:
         case TKind::Run:
             if (type != REG_SZ) Fail("Run entries are strings");
             if (data.find('\0') != std::string::npos) Fail("a command cannot hold NUL");
+            if (!AutostartCommandStorable(data))
+                FailFile("cannot write", AutostartFile(name), "desktops cannot start this command");
             WriteFileAtomically(AutostartFile(name), FormatAutostartEntry(data));
             return;
         case TKind::Colors: Fail("the colour scheme is read-only");
@@ -400,6 +420,24 @@ private:
         }
     }
 
+    // The hive as the file holds it now. A hive too large to be the program's
+    // own is damaged: it reads as empty. Parsed again only when the file's
+    // bytes changed, so the reads of one key after another cost one parse.
+    const THive &CurrentHive() {
+        std::string bytes;
+        ReadFileBytes(HivePath(), bytes);
+        if (!FHiveRead || bytes != FHiveBytes) {
+            FHiveRead = false;
+            FHive = ParseHive(bytes).hive;
+            FHiveBytes = std::move(bytes);
+            FHiveRead = true;
+        }
+        return FHive;
+    }
+
+    bool FHiveRead = false;
+    std::string FHiveBytes;
+    THive FHive;
     bool FHasCurrent = false;
     std::string FCurrent;
     uint32_t FCurrentAccess = 0;
@@ -408,5 +446,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TXdgRegistryStore>(); }
+
+bool RunCommandStorable(const std::string &command) { return AutostartCommandStorable(command); }
 
 void SetColorSchemeProvider(TColorSchemeProvider provider) { ColorProvider() = std::move(provider); }

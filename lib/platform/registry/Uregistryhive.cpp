@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "Ublanks.h"
 #include "Uregistry.h"
@@ -22,7 +24,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool StartsWithNoCase(const std::string &s, size_t at, const char *prefix) {
+bool StartsWithNoCase(std::string_view s, size_t at, const char *prefix) {
     for (size_t i = 0; prefix[i]; ++i)
         if (at + i >= s.size() || Fold(s[at + i]) != Fold(prefix[i])) return false;
     return true;
@@ -30,7 +32,7 @@ bool StartsWithNoCase(const std::string &s, size_t at, const char *prefix) {
 
 // A quoted text starting at s[i] == '"': \\ and \" are escapes, any other
 // backslash stands for itself. i ends after the closing quote.
-bool ParseQuoted(const std::string &s, size_t &i, std::string &out) {
+bool ParseQuoted(std::string_view s, size_t &i, std::string &out) {
     out.clear();
     ++i;
     while (i < s.size()) {
@@ -51,9 +53,9 @@ bool ParseQuoted(const std::string &s, size_t &i, std::string &out) {
 }
 
 // "01,ff, 2a" (blanks allowed around the bytes); an empty list is no bytes.
-bool ParseHexBytes(const std::string &s, std::string &out) {
+bool ParseHexBytes(std::string_view s, std::string &out) {
     out.clear();
-    const std::string t = Trim(s);
+    const std::string_view t = TrimView(s);
     if (t.empty()) return true;
     size_t i = 0;
     for (;;) {
@@ -74,16 +76,16 @@ bool ParseHexBytes(const std::string &s, std::string &out) {
 }
 
 // Everything after "=" in a value line.
-bool ParseData(const std::string &s, uint32_t &type, std::string &data) {
+bool ParseData(std::string_view s, uint32_t &type, std::string &data) {
     size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
     if (i < s.size() && s[i] == '"') {
         if (!ParseQuoted(s, i, data)) return false;
         type = REG_SZ;
-        return Trim(s.substr(i)).empty();
+        return TrimView(s.substr(i)).empty();
     }
     if (StartsWithNoCase(s, i, "dword:")) {
-        const std::string digits = Trim(s.substr(i + 6));
+        const std::string_view digits = TrimView(s.substr(i + 6));
         if (digits.empty() || digits.size() > 8) return false;
         uint32_t v = 0;
         for (char c : digits) {
@@ -166,7 +168,7 @@ void AppendValue(std::string &out, const THiveValue &v) {
 }
 
 // A value line whose data is in hex form: the name, "=", then "hex".
-bool IsHexValueLine(const std::string &s) {
+bool IsHexValueLine(std::string_view s) {
     size_t i = 0;
     std::string name;
     if (s[0] == '@')
@@ -180,11 +182,6 @@ bool IsHexValueLine(const std::string &s) {
     return StartsWithNoCase(s, i, "hex");
 }
 
-std::string ParentOf(const std::string &path) {
-    const size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool SameRegistryName(const std::string &a, const std::string &b) {
@@ -194,15 +191,22 @@ bool SameRegistryName(const std::string &a, const std::string &b) {
     return true;
 }
 
-bool THivePathLess::operator()(const std::string &a, const std::string &b) const {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        // The separator sorts first, so a key's children follow it directly.
-        const unsigned ca = a[i] == '\\' ? 0u : unsigned(Fold(a[i])) + 1;
-        const unsigned cb = b[i] == '\\' ? 0u : unsigned(Fold(b[i])) + 1;
-        if (ca != cb) return ca < cb;
+std::string FoldedRegistryName(std::string_view name) {
+    std::string out(name.size(), '\0');
+    for (size_t i = 0; i < name.size(); ++i) out[i] = char(Fold(name[i]));
+    return out;
+}
+
+bool KeyPathFits(const std::string &path) {
+    if (path.empty()) return true;
+    size_t depth = 0, start = 0;
+    for (;;) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start > MaxKeyNameLength || ++depth > MaxKeyDepth) return false;
+        if (end == path.size()) return true;
+        start = end + 1;
     }
-    return a.size() < b.size();
 }
 
 std::string NormaliseKeyPath(const std::string &path) {
@@ -220,10 +224,45 @@ std::string NormaliseKeyPath(const std::string &path) {
     return out;
 }
 
+THive::THive() : FTop(std::make_unique<TKey>()) {}
+THive::~THive() = default;
+THive::THive(THive &&) noexcept = default;
+THive &THive::operator=(THive &&) noexcept = default;
+
+// Taken apart level by level, so no chain of keys is destroyed by recursion.
+THive::TKey::~TKey() {
+    std::vector<std::unique_ptr<TKey>> pending;
+    const auto release = [&](TKey &key) {
+        for (auto &child : key.children) pending.push_back(std::move(child.second));
+        key.children.clear();
+    };
+    release(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<TKey> key = std::move(pending.back());
+        pending.pop_back();
+        release(*key);
+    }
+}
+
+THive::TValues &THive::Root() { return FTop->values; }
+const THive::TValues &THive::Root() const { return FTop->values; }
+
+const THive::TKey *THive::FindKey(const std::string &path) const {
+    const TKey *key = FTop.get();
+    size_t start = 0;
+    while (key && start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const auto it = key->children.find(FoldedRegistryName(std::string_view(path).substr(start, end - start)));
+        key = it == key->children.end() ? nullptr : it->second.get();
+        start = end + 1;
+    }
+    return key;
+}
+
 const THive::TValues *THive::Find(const std::string &path) const {
-    if (path.empty()) return &FRoot;
-    auto it = FKeys.find(path);
-    return it == FKeys.end() ? nullptr : &it->second;
+    const TKey *key = FindKey(path);
+    return key ? &key->values : nullptr;
 }
 
 THive::TValues *THive::Find(const std::string &path) {
@@ -231,40 +270,38 @@ THive::TValues *THive::Find(const std::string &path) {
 }
 
 THive::TValues &THive::Ensure(const std::string &path) {
-    if (path.empty()) return FRoot;
-    if (TValues *v = Find(path)) return *v;
-    // Spelt as the parent already is, so one key never shows two spellings.
-    const std::string parent = ParentOf(path);
-    Ensure(parent);
-    const auto it = FKeys.find(parent);
-    const std::string name = it == FKeys.end() ? path : it->first + path.substr(parent.size());
-    return FKeys[name];
+    TKey *key = FTop.get();
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view name = std::string_view(path).substr(start, end - start);
+        std::string folded = FoldedRegistryName(name);
+        auto it = key->children.find(folded);
+        if (it == key->children.end()) {
+            auto child = std::make_unique<TKey>();
+            child->name = name;
+            it = key->children.emplace(std::move(folded), std::move(child)).first;
+        }
+        key = it->second.get();
+        start = end + 1;
+    }
+    return key->values;
 }
 
 bool THive::Remove(const std::string &path) {
     if (path.empty()) return false;
-    auto it = FKeys.find(path);
-    if (it == FKeys.end()) return false;
-    const std::string prefix = it->first + '\\';
-    auto last = it;
-    ++last;
-    while (last != FKeys.end() && last->first.size() > prefix.size() &&
-           SameRegistryName(last->first.substr(0, prefix.size()), prefix))
-        ++last;
-    FKeys.erase(it, last);
-    return true;
+    const size_t slash = path.rfind('\\');
+    const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    TKey *parent = const_cast<TKey *>(FindKey(parentPath));
+    return parent &&
+           parent->children.erase(FoldedRegistryName(path.substr(slash == std::string::npos ? 0 : slash + 1))) > 0;
 }
 
 std::vector<std::string> THive::SubKeyNames(const std::string &path) const {
     std::vector<std::string> names;
-    const std::string prefix = path.empty() ? std::string() : path + '\\';
-    for (const auto &[key, values] : FKeys) {
-        (void)values;
-        if (key.size() <= prefix.size() || !SameRegistryName(key.substr(0, prefix.size()), prefix))
-            continue;
-        const std::string rest = key.substr(prefix.size());
-        if (rest.find('\\') == std::string::npos) names.push_back(rest);
-    }
+    if (const TKey *key = FindKey(path))
+        for (const auto &child : key->children) names.push_back(child.second->name);
     return names;
 }
 
@@ -296,21 +333,51 @@ bool THive::RemoveValue(TValues &values, const std::string &name) {
 THiveParse ParseHive(const std::string &text) {
     THiveParse result;
     THive::TValues *current = nullptr;
+    // A key of many values gets an index of them by folded name, kept for
+    // when its section comes again, so even one very wide key reads in time
+    // in proportion to it; a few values are looked through.
+    constexpr size_t kIndexFrom = 8;
+    using TIndex = std::unordered_map<std::string, size_t>;
+    std::unordered_map<const THive::TValues *, TIndex> indexes;
+    const auto place = [&](THiveValue value) {
+        TIndex *index = nullptr;
+        if (current->size() >= kIndexFrom) {
+            index = &indexes[current];
+            if (index->empty())
+                for (size_t k = 0; k < current->size(); ++k) index->emplace(FoldedRegistryName((*current)[k].name), k);
+        }
+        THiveValue *same = nullptr;
+        if (index) {
+            const auto [at, added] = index->emplace(FoldedRegistryName(value.name), current->size());
+            if (!added) same = &(*current)[at->second];
+        } else {
+            for (auto &v : *current)
+                if (SameRegistryName(v.name, value.name)) same = &v;
+        }
+        if (!same) {
+            current->push_back(std::move(value));
+            return;
+        }
+        result.lossy = true;  // the later one wins
+        same->type = value.type;
+        same->data = std::move(value.data);
+    };
     bool sawHeader = false;
     size_t pos = 0;
-    const auto nextLine = [&](std::string &line) {
+    const auto nextLine = [&](std::string_view &line) {
         if (pos >= text.size()) return false;
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        line.assign(text, pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = std::string_view(text).substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = end + 1;
         return true;
     };
 
-    std::string line;
+    std::string_view line;
+    std::string joined;  // a value continued over lines
     while (nextLine(line)) {
-        const std::string t = Trim(line);
+        const std::string_view t = TrimView(line);
         if (t.empty()) continue;
         if (!sawHeader) {
             sawHeader = true;
@@ -324,14 +391,19 @@ THiveParse ParseHive(const std::string &text) {
                 result.lossy = true;
                 continue;
             }
-            const std::string name = t.substr(1, close - 1);
-            const size_t rootLen = std::string(HiveRootName).size();
+            const std::string_view name = t.substr(1, close - 1);
+            const size_t rootLen = std::string_view(HiveRootName).size();
             if (!StartsWithNoCase(name, 0, HiveRootName) ||
                 (name.size() > rootLen && name[rootLen] != '\\')) {
                 result.lossy = true;  // another root, or a deletion entry "[-...]"
                 continue;
             }
-            current = &result.hive.Ensure(NormaliseKeyPath(name.substr(rootLen)));
+            const std::string path = NormaliseKeyPath(std::string(name.substr(rootLen)));
+            if (!KeyPathFits(path)) {
+                result.lossy = true;  // a key Windows could not hold either
+                continue;
+            }
+            current = &result.hive.Ensure(path);
             continue;
         }
         if (t[0] != '"' && t[0] != '@') {
@@ -339,12 +411,19 @@ THiveParse ParseHive(const std::string &text) {
             continue;
         }
         // Hex data may go on over several lines, each but the last ending in "\".
-        std::string full = t;
-        while (full.back() == '\\' && IsHexValueLine(full)) {
-            full.pop_back();
-            std::string more;
-            if (!nextLine(more)) break;
-            full += Trim(more);
+        std::string_view full = t;
+        if (full.back() == '\\' && IsHexValueLine(full)) {
+            joined.assign(full.substr(0, full.size() - 1));
+            std::string_view more;
+            while (nextLine(more)) {
+                const std::string_view part = TrimView(more);
+                if (part.empty() || part.back() != '\\') {
+                    joined += part;
+                    break;
+                }
+                joined += part.substr(0, part.size() - 1);
+            }
+            full = joined;
         }
         THiveValue value;
         size_t i = 0;
@@ -360,15 +439,16 @@ THiveParse ParseHive(const std::string &text) {
             result.lossy = true;
             continue;
         }
-        if (THive::FindValue(*current, value.name)) result.lossy = true;  // the later one wins
-        THive::SetValue(*current, std::move(value));
+        place(std::move(value));
     }
     return result;
 }
 
+// Walked with a stack of its own, however deep the keys go.
 std::string FormatHive(const THive &hive) {
     std::string out = "REGEDIT4\n\n";
-    const auto section = [&](const std::string &path, const THive::TValues &values) {
+    std::string path;
+    const auto section = [&](const THive::TValues &values) {
         out += '[';
         out += HiveRootName;
         if (!path.empty()) out += '\\' + path;
@@ -376,7 +456,26 @@ std::string FormatHive(const THive &hive) {
         for (const auto &v : values) AppendValue(out, v);
         out += '\n';
     };
-    if (!hive.Root().empty()) section(std::string(), hive.Root());
-    for (const auto &[path, values] : hive.Keys()) section(path, values);
+    if (!hive.Root().empty()) section(hive.Root());
+    using TChildren = decltype(THive::TKey::children);
+    struct TLevel {
+        TChildren::const_iterator next, end;
+        size_t pathLength;
+    };
+    std::vector<TLevel> stack{{hive.Top().children.begin(), hive.Top().children.end(), 0}};
+    while (!stack.empty()) {
+        TLevel &level = stack.back();
+        if (level.next == level.end) {
+            stack.pop_back();
+            continue;
+        }
+        const THive::TKey &key = *(level.next++)->second;
+        path.resize(level.pathLength);
+        if (!path.empty()) path += '\\';
+        path += key.name;
+        // A key below says that this one exists.
+        if (!key.values.empty() || key.children.empty()) section(key.values);
+        stack.push_back({key.children.begin(), key.children.end(), path.size()});
+    }
     return out;
 }

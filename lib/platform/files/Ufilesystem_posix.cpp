@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -44,7 +46,7 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        const int e = known ? EINVAL : errno;
+        const int e = known ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
         notRegular = known;
         ::close(fd);
         errno = e;
@@ -180,6 +182,20 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
+    if (!handle || size < 0 || offset < 0) return -1;
+    auto *at = static_cast<char *>(buffer);
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(int(handle.Native()), at + got, size_t(size - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
     bytes.clear();
     bool notRegular = false;
@@ -190,7 +206,10 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
     const TFileHandle handle(fd);
-    if (HandleFileSize(handle) > maxBytes) return TReadResult::TooLarge;
+    const int64_t size = HandleFileSize(handle);
+    if (size > maxBytes) return TReadResult::TooLarge;
+    // Room for all of it at once: a growing buffer would be copied again and again.
+    if (size > 0) bytes.reserve(size_t(size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t r = ::read(fd, buffer, sizeof buffer);
@@ -208,14 +227,14 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser) {
     std::string target;
     if (!ResolveLinks(path, target)) return false;
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (!existed && errno != ENOENT) return false;
     if (existed && !S_ISREG(old.st_mode)) {
-        errno = EINVAL;
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     // A file the user made read-only stays as it is.
@@ -227,7 +246,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
     const int fd = CreateTemporary(folder, name, temp);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes);
-    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (existed || privateToUser)) ok = ::fchmod(fd, privateToUser ? 0600 : old.st_mode & 07777) == 0;
     ok = ok && ::fsync(fd) == 0;
     // Renamed while still open and locked, so no one takes it for stale meanwhile.
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
@@ -252,6 +271,11 @@ bool FileExists(const std::string &path) {
     return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
 }
 
+int64_t FileModifiedSeconds(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
+}
+
 bool FileIsWritable(const std::string &path) { return ::access(path.c_str(), W_OK) == 0; }
 
 bool FolderTakesNewFiles(const std::string &folder) {
@@ -259,6 +283,12 @@ bool FolderTakesNewFiles(const std::string &folder) {
 }
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+std::string LastFileError() { return std::strerror(errno); }
+
+bool RenameFile(const std::string &from, const std::string &to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();
@@ -284,6 +314,7 @@ bool MakeDirectories(const std::string &folder) {
 
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "/.config"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "/.local/share"); }
+std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "/.cache"); }
 
 std::string ProgramFilePath() {
     std::string path(4096, '\0');
