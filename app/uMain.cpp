@@ -15,11 +15,9 @@
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QSlider>
-#include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -51,11 +49,6 @@ const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
 const std::string AutoStartValueName = "Vizirodu";
 
 namespace {
-constexpr double kSecondsPerDay = 86400.0;
-// After a picture that gave none, the next one is tried this much later.
-constexpr double kRetrySeconds = 0.1;
-constexpr double kDueMarginSeconds = 10e-6;
-
 QRect PrimaryScreenPixels() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? ScreenPixels(*screen) : QRect(0, 0, 0, 0);
@@ -76,15 +69,17 @@ const TPeriodEntry kPeriods[] = {
     {"Every 20 minutes", 1200},  {"Every 30 minutes", 1800},  {"Every 40 minutes", 2400},
     {"Every 50 minutes", 3000},  {"Every hour", 3600},
 };
-const TPeriodEntry kSortOrders[] = {
-    {"Random Order", soRandom}, {"Sort By Name", 4},      {"Sort By Type", 1},
-    {"Sort By Dimension", 2},   {"Sort By File Size", 3},
+struct TSortOrderEntry {
+    const char *text;
+    int32_t code;
 };
+const TSortOrderEntry kSortOrders[] = {
+    {"Random Order", soRandom},     {"Sort By Name", soName},          {"Sort By Type", soType},
+    {"Sort By Dimension", soDimension}, {"Sort By File Size", soFileSize},
+};
+// The pictures of the window's icon list that are picked by their place in it.
+enum TIconIndex { iiExit = 0, iiProgram = 3 };
 constexpr int kSaveDelayMs = 500;
-// Long enough for the window manager to frame a window it maps again.
-constexpr int kPlaceCheckMs = 150;
-// The selection must stay this long before its picture is decoded.
-constexpr double kPreviewDelaySeconds = 0.3;
 // The preview image fills the panel's client area.
 const QSize kPreviewSize(189, 127);
 }  // namespace
@@ -92,49 +87,49 @@ const QSize kPreviewSize(189, 127);
 TfmMain::TfmMain(QWidget *parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::fmMain>()),
-      FDecoder([this](const std::string &path, const TGraphic *picture) { PictureDecoded(path, picture); },
-               &TfmSplash::PaintReady),
-      FPreviewDecoder([this](const std::string &path, const TGraphic *picture) { PreviewDecoded(path, picture); },
-                      nullptr, kPreviewSize),
-      FTestSplashDecoder(
-          [this](const std::string &path, const TGraphic *picture) { TestSplashDecoded(path, picture); },
-          &TfmSplash::PaintReady) {
+      FDecoder(std::make_unique<TDecodeService>()) {
     SetUpForm();
-    FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return FHasTray ? trayIcon : nullptr; });
+    const auto catalogue = [] { return GetFactory()->GetImagesList(); };
+    FScheduler = std::make_unique<TSplashScheduler>(
+        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return !isVisible() || isMinimized(); },
+                                  [this](const TGraphic &picture) { SplashPicture(picture); },
+                                  &TfmSplash::PaintReady},
+        *FDecoder);
+    FPreview = std::make_unique<TPreviewController>(
+        TPreviewController::TOutputs{catalogue, [this](bool visible) { imgPreview->setVisible(visible); },
+                                     [this](const QImage &picture) { imgPreview->setPixmap(QPixmap::fromImage(picture)); },
+                                     [this](const TGraphic &picture) { SplashPicture(picture); },
+                                     &TfmSplash::PaintReady},
+        *FDecoder, kPreviewSize);
+    FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
+                                                                   [this] { HideToTray(); },
+                                                                   [this] { return FCreated; }});
+    FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return HasTray() ? trayIcon : nullptr; });
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
-    connect(&tmSplashDue, &TPreciseTimer::timeout, this, [this] {
-        ScheduleStep();
-        RescheduleSplash();
-    });
     FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
             return true;
         },
         kSaveDelayMs);
-    // A tray that comes or goes is told, not polled for.
-    connect(&FTrayWatch, &TTrayWatch::changed, this, &TfmMain::FollowTray);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
-    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
-        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
+    FollowSession();
 
     // Started with the autostart entry, the program waits hidden and splashes.
     const bool startHidden = IsAutoStartOn();
     if (!startHidden) {
-        CentreInWorkArea();
+        FTray->CentreInWorkArea();
         show();
     }
     SetUpTray();
     // Without a tray from the start, the window minimises to the taskbar.
-    FollowTray();
+    FTray->CheckTray();
     FormCreate();
     FSaveFailures->WatchListFile(*GetFactory());
     // Started hidden, the program splashes at once; without a tray it waits
     // minimised to the taskbar, its only way back.
     if (startHidden) {
-        if (!FHasTray) HideToTray();
+        if (!HasTray()) HideToTray();
         FollowVisibility();
     }
 }
@@ -148,6 +143,10 @@ TfmMain::~TfmMain() {
     delete frmFiles;
     frmFiles = nullptr;
     FViewer.reset();  // closes every viewer window
+    // Before the catalogue goes: nothing waits for a picture of it any more.
+    FScheduler.reset();
+    FPreview.reset();
+    FDecoder.reset();
     FWorkingSettings.reset();
     FreeFactory();
 }
@@ -228,8 +227,8 @@ void TfmMain::SetUpForm() {
     btnExit->setIcon(exit);
     btnActivate->setIcon(activate);
 
-    acOpen = new QAction(ilImages->GetIcon(3), QStringLiteral("&Settings"), this);
-    acExit = new QAction(ilImages->GetIcon(0), QStringLiteral("&Exit"), this);
+    acOpen = new QAction(ilImages->GetIcon(iiProgram), QStringLiteral("&Settings"), this);
+    acExit = new QAction(ilImages->GetIcon(iiExit), QStringLiteral("&Exit"), this);
     acAutoStart = new QAction(QStringLiteral("Start with Windows"), this);
     acAutoStart->setCheckable(true);
     connect(acOpen, &QAction::triggered, this, &TfmMain::acOpenExecute);
@@ -271,12 +270,13 @@ void TfmMain::SetUpTray() {
     trayIcon->RestoreOn = imNone;
     trayIcon->PopupMenuOn = imRightClickUp;
     trayIcon->SetIcons(ilImages);
-    trayIcon->SetIconIndex(3);
+    trayIcon->SetIconIndex(iiProgram);
     trayIcon->HookWindow = false;
     trayIcon->Loaded();
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
     trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
+    FTray->SetTrayIcon(trayIcon);
 }
 
 void TfmMain::FormCreate() {
@@ -347,8 +347,7 @@ void TfmMain::FillPeriodList(QComboBox *combo) {
 }
 
 void TfmMain::FillSortOrderList(QComboBox *combo) {
-    for (const TPeriodEntry &entry : kSortOrders)
-        AddComboItem(combo, QString::fromLatin1(entry.text), entry.seconds);
+    for (const TSortOrderEntry &entry : kSortOrders) AddComboItem(combo, QString::fromLatin1(entry.text), entry.code);
 }
 
 std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
@@ -364,7 +363,7 @@ void TfmMain::SaveSettings() {
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
@@ -404,30 +403,14 @@ void TfmMain::edSplashTimeExit() { edSplashTime->setText(QString::number(GetTime
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == edSplashTime && event->type() == QEvent::FocusOut) edSplashTimeExit();
-    // Input reaches a window minimised without a tray only where the window
-    // manager left it on the screen (weston's does): the user is back at it.
-    if (watched == windowHandle() && !FHasTray && isMinimized() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
-        setWindowState(windowState() & ~Qt::WindowMinimized);
     return QWidget::eventFilter(watched, event);
 }
 
 // --- Preview ----------------------------------------------------------------
 
-void TfmMain::ImageSelected(TImageListItem *entry) {
-    FPendingImage = entry;
-    FSelectTime = Now();
-}
+void TfmMain::ImageSelected(TImageListItem *entry) { FPreview->Selected(entry); }
 
-void TfmMain::ImageRemoved(TImageListItem *entry) {
-    if (!entry) return;
-    if (entry == FPendingImage) FPendingImage = nullptr;
-    if (entry == FTestSplashImage) FTestSplashImage = nullptr;
-    if (entry == FPreviewImage) {
-        FPreviewImage = nullptr;
-        imgPreview->hide();
-    }
-}
+void TfmMain::ImageRemoved(TImageListItem *entry) { FPreview->Removed(entry); }
 
 void TfmMain::ViewImage(TImageListItem *entry) {
     if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
@@ -436,53 +419,7 @@ void TfmMain::ViewImage(TImageListItem *entry) {
     activateWindow();
 }
 
-void TfmMain::PreviewStep() {
-    if (!FPendingImage || SecondsSince(FSelectTime) < kPreviewDelaySeconds || FPreviewDecoder.IsBusy()) return;
-    FPreviewImage = FPendingImage;
-    FPendingImage = nullptr;
-    imgPreview->setVisible(FPreviewImage->IsValid());
-    // Decoded on a worker: a big photo would stall the window.
-    ++FPreviewDecodes;
-    FPreviewDecoder.Start(FPreviewImage->FileName);
-}
-
-void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
-    // The entry may have been removed, or another one previewed, meanwhile.
-    if (!FPreviewImage || FPreviewImage->FileName != path) return;
-    if (!picture) {
-        FPreviewImage->NoteDecodeFailed();
-        imgPreview->hide();
-        return;
-    }
-    FPreviewDecodedSize = QSize(picture->Width(), picture->Height());
-    imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
-    imgPreview->show();
-}
-
-// The preview holds only a reduced copy, so the picture is decoded in full on a
-// worker and splashed when it is ready. A click meanwhile starts nothing more.
-void TfmMain::btnSplashClick() {
-    if (!FPreviewImage || imgPreview->isHidden() || FTestSplashDecoder.IsBusy()) return;
-    FTestSplashImage = FPreviewImage;
-    ++FTestSplashDecodes;
-    FTestSplashDecoder.Start(FPreviewImage->FileName);
-}
-
-void TfmMain::TestSplashDecoded(const std::string &path, const TGraphic *picture) {
-    // Splashed only while the preview still shows the picture clicked for: it
-    // may have been removed, or another one previewed, meanwhile.
-    TImageListItem *clicked = std::exchange(FTestSplashImage, nullptr);
-    const bool stillPreviewed = clicked && clicked == FPreviewImage;
-    if (!picture) {
-        // Found again by its path: the entry clicked for may be gone.
-        if (TImageListItem *entry = GetFactory()->GetImagesList()->Find(path))
-            entry->NoteDecodeFailed();
-        // The picture can no longer be decoded, so it is no longer previewed.
-        if (stillPreviewed) imgPreview->hide();
-        return;
-    }
-    if (stillPreviewed && !imgPreview->isHidden()) SplashPicture(*picture);
-}
+void TfmMain::btnSplashClick() { FPreview->TestSplash(); }
 
 // --- Showing, hiding and ending -------------------------------------------------
 
@@ -518,6 +455,18 @@ void TfmMain::EndProgram() {
     acExitExecute();
 }
 
+// The session's end, in the order it comes: the session manager asks to save
+// (the application object tells it not to restart us, the tray icon may call a
+// logout off, the window writes its settings and list); then the application
+// is asked to quit (endRequested, before Qt closes the windows), the window
+// ends as "Terminate" does, and the tray icon leaves the tray.
+void TfmMain::FollowSession() {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
+    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
+        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
+}
+
 void TfmMain::SessionSaves() {
     // A checkpoint, or a logout that may still be called off: the program goes
     // on. If the session does end, its manager's Die quits the application.
@@ -527,83 +476,22 @@ void TfmMain::SessionSaves() {
 }
 
 void TfmMain::HideToTray() {
-    if (!FHasTray) {
-        // Nowhere to hide in: the taskbar button is the way back. A window
-        // coming out of hiding (started hidden, or its tray went) is placed first.
-        if (isHidden()) CentreInWorkArea();
-        showMinimized();  // nothing when it is already
-    } else {
-        // Hidden only: a minimised state given to an unmapped window makes Qt's
-        // X11 platform map it again, iconified, with a taskbar button.
-        NoteFrame();
-        move(HiddenWindowPos, HiddenWindowPos);
-        hide();
-    }
+    FTray->Hide();
     GetViewer().CloseAll();
     RescheduleSplash();
 }
 
-void TfmMain::RestoreFromTray() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible()) show();
-    raise();
-    activateWindow();
-}
-
-// The window manager's frame around the window, noted while it is mapped (a
-// hidden window has none to ask for): Qt's own guess may be off by a title bar.
-bool TfmMain::GetFramedRect(QRect &outer) {
-    TScreenRect rect;
-    if (!isVisible() || !windowHandle() || !GetDesktop().GetWindowRect(TNativeWindow(winId()), rect))
-        return false;
-    outer = QRect(rect.left, rect.top, rect.width, rect.height);
-    return true;
-}
-
-void TfmMain::NoteFrame() {
-    QRect outer;
-    if (!GetFramedRect(outer)) return;
-    const QRect client = geometry();
-    if (!outer.contains(client)) return;
-    FFrame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                      outer.bottom() - client.bottom());
-}
-
-// Centred in the work area with the window manager's frame.
-void TfmMain::CentreInWorkArea() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    NoteFrame();
-    const QRect area = screen->availableGeometry();
-    const QSize outer = size().grownBy(FFrame);
-    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
-                        area.y() + (area.height() - outer.height()) / 2);
-    // A window's position is its frame's corner (before the first show, when
-    // the frame is not known yet, the client's). Qt does not always know the
-    // frame when the window is mapped again, so the place is checked once the
-    // window manager has framed it, and corrected by the difference.
-    move(corner);
-    FWantedCorner = corner;
-    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::CorrectPlace);
-}
-
-void TfmMain::CorrectPlace() {
-    QRect outer;
-    if (!FWantedCorner || !GetFramedRect(outer)) return;
-    const QPoint off = *FWantedCorner - outer.topLeft();
-    FWantedCorner.reset();
-    if (!off.isNull()) move(pos() + off);
-}
+void TfmMain::RestoreFromTray() { FTray->Restore(); }
 
 void TfmMain::acOpenExecute() {
-    CentreInWorkArea();
+    FTray->CentreInWorkArea();
     RestoreFromTray();
 }
 
 void TfmMain::trayIconDblClick() { acOpen->trigger(); }
 
 void TfmMain::trayIconMinimize() {
-    if (FHasTray) HideToTray();
+    if (HasTray()) HideToTray();
 }
 
 void TfmMain::trayIconRestore() { acOpenExecute(); }
@@ -629,37 +517,10 @@ int TfmMain::GetAutoStartIndex() { return IsAutoStartOn() ? 0 : 1; }
 
 void TfmMain::ShowAutoStartMode() { cbAutoStart->setCurrentIndex(GetAutoStartIndex()); }
 
-void TfmMain::SetTrayAvailable(std::optional<bool> available) {
-    FTrayOverride = available;
-    FollowTray();
-}
-
-// A tray may appear or go while the program runs (a panel restarted, an
-// extension switched on). Without one the window minimises to the taskbar and
-// has a button there; with one it hides in the tray and has none.
-void TfmMain::FollowTray() {
-    const bool has = FTrayOverride ? *FTrayOverride : QSystemTrayIcon::isSystemTrayAvailable();
-    if (has == FHasTray) return;
-    FHasTray = has;
-    ShowTaskbarButton();
-    // The tray's hook undoes a minimise, which without a tray is the way to hide.
-    trayIcon->HookWindow = true;
-    trayIcon->SetVisible(has);
-    trayIcon->HookWindow = false;
-    if (has && isMinimized()) HideToTray();
-    // Hidden in a tray that went, the window would have no way back.
-    if (!has && FCreated && isHidden()) HideToTray();
-}
-
-void TfmMain::ShowTaskbarButton() {
-    if (!windowHandle()) return;
-    GetDesktop().SetTaskbarButton(TNativeWindow(winId()), !FHasTray);
-}
-
 void TfmMain::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     // Minimised without a tray counts as hidden for splashing.
-    if (event->type() == QEvent::WindowStateChange && !FHasTray) FollowVisibility();
+    if (event->type() == QEvent::WindowStateChange && !HasTray()) FollowVisibility();
 }
 
 TDesktop &TfmMain::GetDesktop() {
@@ -699,77 +560,21 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 
 // --- Scheduling -----------------------------------------------------------
 
-bool TfmMain::IsSplashingActive() {
-    return (!isVisible() || isMinimized()) && GetWorkingSettings().GetPeriod() > 0;
-}
+bool TfmMain::IsSplashingActive() { return FScheduler->IsActive(); }
 
 void TfmMain::tmPreviewTimer() {
-    PreviewStep();
-    ScheduleStep();
-    btnSplash->setEnabled(!imgPreview->isHidden());
+    FPreview->Step();
+    FScheduler->Step();
+    btnSplash->setEnabled(FPreview->IsShown());
 }
 
-void TfmMain::ScheduleStep() {
-    if (!IsSplashingActive()) return;
-    const int32_t period = GetWorkingSettings().GetPeriod();
-    if (SecondsSince(FLastSplashTime) <= period || Now() < FRetryTime) return;
-    SplashNextPicture();
-    // The catalogue was empty: while the window is hidden nothing can add to
-    // it, so it is looked at again a period later rather than at every tick.
-    if (!FDecoder.IsBusy()) FRetryTime = Now() + period / kSecondsPerDay;
-}
+void TfmMain::SplashNextPicture() { FScheduler->SplashNext(); }
 
-void TfmMain::SplashNextPicture() {
-    if (FDecoder.IsBusy()) return;
-    TImagesList *list = GetFactory()->GetImagesList();
-    const int n = list->GetCount();
-    if (n == 0) return;
-    ++FSplashCount;
-    TImageListItem *entry = list->GetOrderedItem(FSplashCount % n);
-    FAttemptTime = Now();
-    FDecodeDropped = false;
-    FDecoder.Start(entry->FileName);
-}
-
-void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
-    // The entry is found again by its path: it may have been removed, or the
-    // list cleared, while its picture was being decoded.
-    TImageListItem *entry = FDecodeDropped ? nullptr : GetFactory()->GetImagesList()->Find(path);
-    if (entry && picture) {
-        FLastSplashTime = Now();
-        SplashPicture(*picture);
-    } else {
-        if (entry) entry->NoteDecodeFailed();
-        FRetryTime = FAttemptTime + kRetrySeconds / kSecondsPerDay;
-    }
-    RescheduleSplash();
-}
-
-// When the scheduling step will next act: just more than the period after the
-// last splash, or the retry time when that is later. The timer waits on the
-// monotonic clock, the step decides on Now(); the margin covers the rounding
-// of time stamps (under a microsecond).
-TDateTime TfmMain::NextSplashDue() {
-    const double period = GetWorkingSettings().GetPeriod();
-    return std::max(FLastSplashTime + period / kSecondsPerDay, FRetryTime) +
-           kDueMarginSeconds / kSecondsPerDay;
-}
-
-void TfmMain::RescheduleSplash() {
-    tmSplashDue.Stop();
-    if (!IsSplashingActive() || FDecoder.IsBusy()) return;
-    const double wait = std::clamp(SecondsBetween(NextSplashDue(), Now()), 0.0, 1e9);
-    tmSplashDue.Start(qint64(wait * 1e9));
-}
+void TfmMain::RescheduleSplash() { FScheduler->Reschedule(); }
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Set before the map, which Qt's connection sends after it.
-    ShowTaskbarButton();
-    // A window minimised without a tray and restored by the window manager
-    // would otherwise come up minimised when it is shown again.
-    if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));
-    if (QWindow *window = windowHandle()) window->installEventFilter(this);  // installed again, it replaces itself
+    FTray->WindowShown();
     FormShow();
     FollowVisibility();
 }
@@ -783,12 +588,10 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // for a splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
     if (isVisible() && !isMinimized()) {
-        tmSplashDue.Stop();
-        FDecodeDropped = true;
+        FScheduler->Pause();
         if (!tmPreview.isActive()) tmPreview.start();
     } else {
         tmPreview.stop();
-        FRetryTime = 0.0;
-        RescheduleSplash();
+        FScheduler->Resume();
     }
 }

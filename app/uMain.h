@@ -1,11 +1,11 @@
 // The settings window: the program's only ordinary window. It shows the five
 // splash settings over its controls, the start-up mode, the picture list with a
 // preview, and lives in the notification area. While it is hidden, it splashes
-// the catalogue's pictures at the working copy's period.
+// the catalogue's pictures at the working copy's period. The window is the form;
+// when to splash (TSplashScheduler), what the preview shows (TPreviewController)
+// and where the window goes (TTrayPresence) are decided by the classes it holds.
 #pragma once
 
-#include <QImage>
-#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QTimer>
@@ -16,10 +16,11 @@
 #include <string>
 
 #include "Uabstractsettings.h"
-#include "Upicturedecoder.h"
-#include "Uprecisetimer.h"
+#include "Udecodeservice.h"
+#include "Upreviewcontroller.h"
+#include "Usplashscheduler.h"
 #include "Usysutils.h"
-#include "Utraywatch.h"
+#include "Utraypresence.h"
 
 class QAction;
 class QComboBox;
@@ -96,7 +97,7 @@ public:
     virtual void SplashNextPicture();
     virtual void ShowAutoStartMode();
     virtual void SaveSettings();
-    // The settings the splash engine reads, made on first use.
+    // The working copy: the settings the scheduler and the splashes read.
     virtual TMemoSettings &GetWorkingSettings();
     virtual bool IsAutoStartOn();
     virtual void SetAutoStart(bool on);
@@ -130,24 +131,26 @@ public:
     // for the end signals and the application's end (the session's end).
     void EndProgram();
 
-    TDateTime GetLastSplashTime() const { return FLastSplashTime; }
-    int32_t GetSplashCount() const { return FSplashCount; }
-    bool IsDecodePending() const { return FDecoder.IsBusy(); }
+    TDateTime GetLastSplashTime() const { return FScheduler->LastSplashTime(); }
+    int32_t GetSplashCount() const { return FScheduler->SplashCount(); }
+    bool IsDecodePending() const { return FScheduler->IsDecodePending(); }
     // Whether a timer waits for the next splash (never while paused).
-    bool IsWaitingToSplash() const { return tmSplashDue.IsActive(); }
+    bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
     // How many pictures the preview has decoded so far.
-    int PreviewDecodes() const { return FPreviewDecodes; }
-    bool PreviewPending() const { return FPendingImage != nullptr || FPreviewDecoder.IsBusy(); }
+    int PreviewDecodes() const { return FPreview->Decodes(); }
+    bool PreviewPending() const { return FPreview->IsPending(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
-    QSize PreviewDecodedSize() const { return FPreviewDecodedSize; }
+    QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
     // How many full decodes "Test Splash" has started, and whether one is in flight.
-    int TestSplashDecodes() const { return FTestSplashDecodes; }
-    bool IsTestSplashPending() const { return FTestSplashDecoder.IsBusy(); }
+    int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
+    bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
     // Whether a notification area is there to hide in; followed while the program runs.
-    bool HasTray() const { return FHasTray; }
+    bool HasTray() const { return FTray->HasTray(); }
     // Tests stand in for a desktop without a tray.
-    void SetTrayAvailable(std::optional<bool> available);
+    void SetTrayAvailable(std::optional<bool> available) { FTray->SetTrayAvailable(available); }
+    // The pictures the window shows are decoded here.
+    TDecodeService &Decoder() { return *FDecoder; }
     // Tells the user when the settings, the list or the autostart entry cannot be saved.
     TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
@@ -177,51 +180,23 @@ private:
     void SetUpTray();
     void FormCreate();
     void FormShow();
+    void FollowSession();
     void tmPreviewTimer();
-    void PreviewStep();
-    void PreviewDecoded(const std::string &path, const TGraphic *picture);
-    void TestSplashDecoded(const std::string &path, const TGraphic *picture);
-    void ScheduleStep();
-    void PictureDecoded(const std::string &path, const TGraphic *picture);
     void FollowVisibility();
-    void FollowTray();
-    void CentreInWorkArea();
-    // The window's rectangle with the window manager's frame, while it is shown.
-    bool GetFramedRect(QRect &outer);
-    void NoteFrame();
-    void CorrectPlace();
-    void ShowTaskbarButton();
     void SettingsChanged();
-    TDateTime NextSplashDue();
     TDesktop &GetDesktop();
 
     std::unique_ptr<Ui::fmMain> ui;
-    TDateTime FSelectTime = 0.0;      // when the list selection last changed
-    TDateTime FLastSplashTime = 0.0;  // start of the last scheduled splash
-    TImageListItem *FPendingImage = nullptr;  // selected, waiting to be previewed
-    TImageListItem *FPreviewImage = nullptr;  // the one the preview shows
-    int32_t FSplashCount = 0;         // scheduled attempts on a non-empty catalogue
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
-
-    // While the window is shown, the 100 ms timer runs its steps. While it is
-    // hidden, one timer waits for the moment the next attempt falls due.
+    // First made, last gone: the others below ask it for pictures.
+    std::unique_ptr<TDecodeService> FDecoder;
+    std::unique_ptr<TSplashScheduler> FScheduler;
+    std::unique_ptr<TPreviewController> FPreview;
+    std::unique_ptr<TTrayPresence> FTray;
+    // While the window is shown, the 100 ms timer runs the preview's and the
+    // scheduler's steps.
     QTimer tmPreview;
-    TPreciseTimer tmSplashDue;
-    TPictureDecoder FDecoder;
-    TPictureDecoder FPreviewDecoder;
-    QSize FPreviewDecodedSize;
-    int FPreviewDecodes = 0;
-    // "Test Splash" decodes the previewed picture at its natural size when
-    // clicked; the preview itself keeps only its small copy.
-    TPictureDecoder FTestSplashDecoder;
-    TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
-    int FTestSplashDecodes = 0;
-    TDateTime FAttemptTime = 0.0;  // start of the attempt in flight or last ended
-    bool FDecodeDropped = false;   // the window was shown while it was in flight
-    // No attempt before this moment: the next try after a skipped picture, or
-    // a period after a look at an empty catalogue.
-    TDateTime FRetryTime = 0.0;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
@@ -229,11 +204,6 @@ private:
     std::unique_ptr<TSaveFailureReporter> FSaveFailures;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
-    TTrayWatch FTrayWatch;
-    std::optional<bool> FTrayOverride;
-    QMargins FFrame;  // the window manager's frame, as last seen
-    std::optional<QPoint> FWantedCorner;  // where the frame's corner must come
-    bool FHasTray = true;
     bool FCreated = false;     // FormCreate has loaded the stored settings
     bool FShownOnce = false;   // FormShow has run
     bool FMayClose = false;    // the close handler is removed

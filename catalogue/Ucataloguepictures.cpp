@@ -2,14 +2,19 @@
 
 #include "Ufactory.h"
 
-std::unique_ptr<TGraphic> TCataloguePictures::DecodeListed(const std::string &path,
-                                                           std::string &dimension) {
+bool TCataloguePictures::IsListed(const std::string &path) {
+    return GetFactory()->GetImagesList()->Find(path) != nullptr;
+}
+
+bool TCataloguePictures::PictureArrived(const std::string &path, bool decoded, std::string &dimension) {
+    // Found again by its path: the entry may have gone while its picture was decoded.
     TImageListItem *item = GetFactory()->GetImagesList()->Find(path);
-    if (!item) return nullptr;
-    // A failed decode is noted on the entry by CreateGraphic, so the list file
-    // drops it at the next save.
-    std::unique_ptr<TGraphic> picture = item->CreateGraphic();
-    if (!picture) return nullptr;
+    if (!item) return false;
+    if (!decoded) {
+        // Noted, so the list file drops it at the next save.
+        item->NoteDecodeFailed();
+        return false;
+    }
     dimension = item->GetDimension();
-    return picture;
+    return true;
 }

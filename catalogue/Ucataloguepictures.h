@@ -5,6 +5,7 @@
 
 class TCataloguePictures : public TPictureSource {
 public:
-    // The first catalogue entry of that path decodes its picture afresh.
-    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension) override;
+    // The first catalogue entry of that path answers.
+    bool IsListed(const std::string &path) override;
+    bool PictureArrived(const std::string &path, bool decoded, std::string &dimension) override;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -12,6 +10,7 @@
 
 #include "Ucasefold.h"
 #include "Uconsts.h"
+#include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ufilesystem.h"
 #include "Uimagefactory.h"
@@ -35,39 +34,6 @@ bool FitsListFile(const std::string &path) {
     return path.find_first_of("\r\n\t") == std::string::npos;
 }
 
-// Reserves estimated pixel bytes for the decodes running at once.
-class TDecodeBudget {
-public:
-    explicit TDecodeBudget(int64_t limit) : FLimit(std::max<int64_t>(limit, 1)) {}
-
-    // Waits until want fits beside what is in flight and reserves it; a request
-    // above the limit is cut to the limit, so it runs alone.
-    int64_t Acquire(int64_t want) {
-        want = std::clamp<int64_t>(want, 1, FLimit);
-        std::unique_lock lock(FMutex);
-        FFreed.wait(lock, [&] { return FInFlight + want <= FLimit; });
-        FInFlight += want;
-        FPeak = std::max(FPeak, FInFlight);
-        return want;
-    }
-    void Release(int64_t reserved) {
-        {
-            std::lock_guard lock(FMutex);
-            FInFlight -= reserved;
-        }
-        FFreed.notify_all();
-    }
-    int64_t Limit() const { return FLimit; }
-    int64_t Peak() const { return FPeak; }
-
-private:
-    const int64_t FLimit;
-    std::mutex FMutex;
-    std::condition_variable FFreed;
-    int64_t FInFlight = 0;
-    int64_t FPeak = 0;
-};
-
 constexpr size_t kPrefetchAhead = 12;
 
 void PrefetchEntry(const TImageListItem *item) {
@@ -78,9 +44,6 @@ void PrefetchEntry(const TImageListItem *item) {
     (void)item;
 #endif
 }
-
-// Decoders hand over 32-bit pixels.
-constexpr int64_t kBytesPerPixel = 4;
 
 }  // namespace
 
@@ -303,7 +266,7 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
             int width = 0, height = 0;
             int64_t want = budget.Limit();
             if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                want = int64_t(width) * int64_t(height) * kBytesPerPixel;
+                want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
             const int64_t reserved = budget.Acquire(want);
             item.IsValid();  // the picture is gone again once its size is taken
             budget.Release(reserved);

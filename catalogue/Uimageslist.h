@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "Udecodebudget.h"
 #include "Ugraphics.h"
 #include "Usortedstringlist.h"
 
@@ -189,6 +190,6 @@ private:
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
     int32_t FSortOrder = 0;
-    int64_t FDecodeBudget = int64_t(1) << 30;
+    int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;
     int64_t FPeakDecodeBytes = 0;
 };

@@ -1,8 +1,11 @@
 #include "Uimagesviewer.h"
 
+#include "Ugraphics.h"
+#include "Upicturesource.h"
 #include "uImageView.h"
 
-TImagesViewer::TImagesViewer(TPictureSource &pictures) : FPictures(pictures) {}
+TImagesViewer::TImagesViewer(TPictureSource &pictures, TDecodeService &decoder)
+    : FPictures(pictures), FDecoder(decoder) {}
 
 TImagesViewer::~TImagesViewer() { CloseAll(); }
 
@@ -26,17 +29,41 @@ bool TImagesViewer::ShowImage(const std::string &fileName) {
         view->raise();
         return true;
     }
-    std::unique_ptr<TfmImageView> view = std::make_unique<TfmImageView>(&FPictures);
-    if (!view->LoadImage(fileName)) return false;
-    TfmImageView *shown = view.release();  // from here on it is in the register
-    shown->OnViewClose = [this](TfmImageView *closed) { ViewClosed(closed); };
-    GetViewList().Add(fileName, shown);
-    SetOpacity(shown, GetAlpha());
-    shown->show();
+    if (IsOpening(fileName)) return true;
+    if (!FPictures.IsListed(fileName)) return false;
+    FOpening[fileName] =
+        FDecoder.Decode({fileName, QSize(), nullptr}, [this](const TDecodeService::TResult &result) {
+            PictureDecoded(result);
+        });
     return true;
 }
 
+void TImagesViewer::PictureDecoded(const TDecodeService::TResult &result) {
+    auto opening = FOpening.find(result.path);
+    if (opening == FOpening.end() || opening->second != result.ticket) return;
+    FOpening.erase(opening);
+    std::string dimension;
+    if (!FPictures.PictureArrived(result.path, result.picture != nullptr, dimension)) return;
+    auto view = std::make_unique<TfmImageView>();
+    if (!view->LoadImage(result.path, result.picture->ToImage(), dimension)) return;
+    TfmImageView *shown = view.release();  // from here on it is in the register
+    shown->OnViewClose = [this](TfmImageView *closed) { ViewClosed(closed); };
+    GetViewList().Add(result.path, shown);
+    SetOpacity(shown, GetAlpha());
+    shown->show();
+    if (OnViewShown) OnViewShown(shown);
+}
+
+void TImagesViewer::CancelOpening() {
+    for (const auto &[path, ticket] : FOpening) FDecoder.Cancel(ticket);
+    FOpening.clear();
+}
+
 void TImagesViewer::CloseImage(const std::string &fileName) {
+    if (auto opening = FOpening.find(fileName); opening != FOpening.end()) {
+        FDecoder.Cancel(opening->second);
+        FOpening.erase(opening);
+    }
     TSortedStringList<TfmImageView> &list = GetViewList();
     const int index = FindStringIndex(list, fileName);
     if (index < 0) return;
@@ -45,6 +72,7 @@ void TImagesViewer::CloseImage(const std::string &fileName) {
 }
 
 void TImagesViewer::CloseAll() {
+    CancelOpening();
     for (int i = 0; i < GetCount(); ++i) DestroyView(GetView(i));
     FViewList.reset();
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "Udecodeservice.h"
 #include "Usortedstringlist.h"
 
 class TfmImageView;
@@ -13,8 +16,8 @@ class TPictureSource;
 
 class TImagesViewer {
 public:
-    // pictures is borrowed and must outlive the viewer and its windows.
-    explicit TImagesViewer(TPictureSource &pictures);
+    // pictures and decoder are borrowed and must outlive the viewer.
+    TImagesViewer(TPictureSource &pictures, TDecodeService &decoder);
     TImagesViewer(const TImagesViewer &) = delete;
     TImagesViewer &operator=(const TImagesViewer &) = delete;
 
@@ -22,11 +25,14 @@ public:
     virtual void ViewClosed(TfmImageView *view);
     // Closes every window.
     virtual ~TImagesViewer();
-    // Shows the file's window, raising it when it is open already; false when
-    // the picture cannot be shown (not in the list, or not decodable).
+    // Shows the file's window, raising it when it is open already; otherwise
+    // the picture is decoded on a worker and its window opens when it arrives
+    // (none when it does not decode). False when the file is not in the list.
     virtual bool ShowImage(const std::string &fileName);
+    // A picture asked for is still being decoded.
+    bool IsOpening(const std::string &fileName) const { return FOpening.count(fileName) != 0; }
     virtual void CloseImage(const std::string &fileName);
-    // Destroys every window and the register.
+    // Destroys every window and the register; pictures still being decoded open none.
     virtual void CloseAll();
     virtual TfmImageView *FindView(const std::string &fileName);
     virtual TSortedStringList<TfmImageView> &GetViewList();
@@ -37,12 +43,20 @@ public:
     // The window at index of the register, in path order.
     virtual TfmImageView *GetView(int index);
 
+    // Called with each window once it is shown.
+    std::function<void(TfmImageView *)> OnViewShown;
+
 private:
+    void PictureDecoded(const TDecodeService::TResult &result);
+    void CancelOpening();
     static void SetOpacity(TfmImageView *view, int32_t alpha);
     // Destroys a window without letting it call back.
     static void DestroyView(TfmImageView *view);
 
     TPictureSource &FPictures;
+    TDecodeService &FDecoder;
+    // Path -> the ticket of its picture being decoded.
+    std::map<std::string, TDecodeService::TTicket> FOpening;
     // Path -> window. The windows are owned here; one the user closes deletes
     // itself after ViewClosed has dropped it.
     std::unique_ptr<TSortedStringList<TfmImageView>> FViewList;

@@ -6,11 +6,9 @@
 #include <QPixmap>
 #include <cmath>
 
-#include "Upicturesource.h"
 #include "ui_uImageView.h"
 
-TfmImageView::TfmImageView(TPictureSource *pictures)
-    : QWidget(nullptr), ui(std::make_unique<Ui::fmImageView>()), FPictures(pictures) {
+TfmImageView::TfmImageView() : QWidget(nullptr), ui(std::make_unique<Ui::fmImageView>()) {
     ui->setupUi(this);
     // A normal top-level window (so it gets a taskbar button) with a system menu,
     // a minimise and a close button, but no maximise: its size is the picture's.
@@ -22,19 +20,14 @@ TfmImageView::TfmImageView(TPictureSource *pictures)
 
 TfmImageView::~TfmImageView() = default;
 
-bool TfmImageView::LoadImage(const std::string &fileName) {
+bool TfmImageView::LoadImage(const std::string &fileName, const QImage &image, const std::string &dimension) {
     if (!FFileName.empty() || fileName.empty()) return false;
     FFileName = fileName;
-    std::string dimension;
-    std::unique_ptr<TGraphic> picture = FPictures ? FPictures->DecodeListed(fileName, dimension) : nullptr;
-    if (!picture) return false;
-    QImage image = picture->ToImage();
-    picture.reset();
     if (image.isNull()) return false;
     // Sized in device pixels: on a scaled screen the window is made smaller in
     // logical units so that the picture is still not scaled.
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
     ui->img->setPixmap(pixmap);
     setFixedSize(int(std::ceil(pixmap.width() / ratio)), int(std::ceil(pixmap.height() / ratio)));

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-class TPictureSource;
 namespace Ui {
 class fmImageView;
 }
@@ -16,15 +15,14 @@ class fmImageView;
 class TfmImageView : public QWidget {
     Q_OBJECT
 public:
-    // pictures is borrowed and must outlive the window. The window has no owner
-    // widget: it is a top-level window of its own.
-    explicit TfmImageView(TPictureSource *pictures);
+    // The window has no owner widget: it is a top-level window of its own.
+    TfmImageView();
     ~TfmImageView() override;
 
-    // Loads the picture of the list's entry for fileName and fits the window to
-    // it; false when the window already shows one, or the path is not in the
-    // list, or the picture cannot be decoded.
-    virtual bool LoadImage(const std::string &fileName);
+    // Shows picture, the file's decoded picture, and fits the window to it, its
+    // caption the path and the dimension; false when the window already shows
+    // one, or there is none to show.
+    virtual bool LoadImage(const std::string &fileName, const QImage &picture, const std::string &dimension);
 
     const std::string &FileName() const { return FFileName; }
     // The picture as shown (empty until loaded).
@@ -40,6 +38,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::fmImageView> ui;
-    TPictureSource *FPictures;
     std::string FFileName;
 };

@@ -2,6 +2,11 @@
 // file in a temporary folder, and the clock in the test's hand.
 #pragma once
 
+#include <QImage>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
 #include "RegistryTestSupport.h"
 #include "Ufactory.h"
 #include "Uimageslist.h"
@@ -26,6 +31,20 @@ protected:
     void Advance(double seconds) { FNow += seconds / 86400.0; }
     TDateTime Clock() const { return FNow; }
 
+    // A 4x4 picture of one colour, added to the catalogue under name.
+    std::string AddPicture(const std::string &name, QRgb colour) {
+        const std::string path = FDir.File(name);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        EXPECT_TRUE(List().Add(path)) << name;
+        FNames[colour | 0xff000000] = name;
+        return path;
+    }
+    // The name the picture of that colour was added under.
+    std::string NameOf(QRgb colour) { return FNames[colour | 0xff000000]; }
+
 private:
     TDateTime FNow;
+    std::map<QRgb, std::string> FNames;
 };

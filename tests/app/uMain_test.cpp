@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -60,21 +59,11 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A 4x4 picture of one colour, added to the catalogue under name.
-    std::string AddPicture(const std::string &name, QRgb colour) {
-        const std::string path = FDir.File(name);
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(colour);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        EXPECT_TRUE(List().Add(path)) << name;
-        FNames[colour | 0xff000000] = name;
-        return path;
-    }
 
     // The names of the pictures splashed so far, in order.
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const auto &s : FRecorder.shown) names.push_back(FNames[s.colour]);
+        for (const auto &s : FRecorder.shown) names.push_back(NameOf(s.colour));
         return names;
     }
     size_t Splashes() const { return FRecorder.shown.size(); }
@@ -96,102 +85,29 @@ protected:
 
 private:
     SplashRecorder FRecorder;
-    std::map<QRgb, std::string> FNames;
 };
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
 }  // namespace
 
-// Sorted by name, the counter is increased before use: b, c, a, b, c, each more
-// than one period after the start of the one before, the first at once.
-TEST_F(SplashEngine, WalksTheSortedPicturesOnePeriodApartStartToStart) {
+// The window hands its scheduler the working copy and the pictures to splash:
+// the splash takes the working copy's time and opacity, the opacity's low 8 bits.
+TEST_F(SplashEngine, SplashesWithTheWorkingCopysTimeAndOpacity) {
     AddPicture("a.png", kRed);
-    AddPicture("b.png", kGreen);
-    AddPicture("c.png", kBlue);
     TfmMain fm;
-    List().SetSortOrder(soName);
     const TDateTime hidden = Clock();
     Activate(fm, 1);
     ASSERT_TRUE(WaitSplashes(1));
     EXPECT_DOUBLE_EQ(fm.GetLastSplashTime(), hidden);
-    for (size_t n = 2; n <= 5; ++n) {
-        Advance(0.999);
-        fm.RescheduleSplash();
-        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its period was over";
-        Advance(0.002);
-        fm.RescheduleSplash();
-        ASSERT_TRUE(WaitSplashes(n));
-        EXPECT_DOUBLE_EQ(fm.GetLastSplashTime(), Clock());
-        EXPECT_DOUBLE_EQ(Last().at, Clock());
-    }
-    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "c.png", "a.png", "b.png", "c.png"}));
-    EXPECT_EQ(fm.GetSplashCount(), 5);
-    // The splash takes the working copy's time and opacity, the opacity's low 8 bits.
+    EXPECT_EQ(fm.GetSplashCount(), 1);
     fm.GetWorkingSettings().SetAlpha(256 + 100);
     fm.GetWorkingSettings().SetTime(4321);
     Advance(1.001);
     fm.RescheduleSplash();
-    ASSERT_TRUE(WaitSplashes(6));
+    ASSERT_TRUE(WaitSplashes(2));
     EXPECT_EQ(Last().splash->SplashTime(), 4321);
     EXPECT_NEAR(Last().splash->windowOpacity(), 100 / 255.0, 0.002);
-}
-
-TEST_F(SplashEngine, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
-    TfmMain fm;
-    Activate(fm, 1);
-    EXPECT_FALSE(SplashComes(150));
-    EXPECT_EQ(fm.GetSplashCount(), 0);  // an empty catalogue changes nothing
-    EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
-
-    AddPicture("only.png", kRed);
-    fm.show();
-    fm.hide();
-    ASSERT_TRUE(WaitSplashes(1));
-    for (size_t n = 2; n <= 3; ++n) {
-        Advance(1.001);
-        fm.RescheduleSplash();
-        ASSERT_TRUE(WaitSplashes(n));
-    }
-    EXPECT_EQ(Names(), (std::vector<std::string>(3, "only.png")));
-}
-
-// A picture gone from disk is skipped: FLastSplashTime stays, the next one comes
-// about 100 ms after the failed attempt, and the entry stays listed.
-TEST_F(SplashEngine, SkipsAPictureThatNoLongerDecodes) {
-    AddPicture("a.png", kRed);
-    const std::string gone = AddPicture("b.png", kGreen);
-    AddPicture("c.png", kBlue);
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
-    TfmMain fm;
-    List().SetSortOrder(soName);
-    const TDateTime attempt = Clock();
-    Activate(fm, 10);
-    ASSERT_TRUE(WaitFor([&] { return fm.GetSplashCount() == 1 && !fm.IsDecodePending(); }));
-    EXPECT_FALSE(SplashComes());
-    EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
-    Advance(0.099);
-    fm.RescheduleSplash();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.002);
-    fm.RescheduleSplash();
-    ASSERT_TRUE(WaitSplashes(1));
-    EXPECT_EQ(Names(), std::vector<std::string>{"c.png"});
-    EXPECT_NEAR((fm.GetLastSplashTime() - attempt) * kDay, 0.101, 1e-6);
-    EXPECT_EQ(fm.GetSplashCount(), 2);
-    ASSERT_TRUE(List().Find(gone));
-    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
-}
-
-TEST_F(SplashEngine, DoNotSplashNeverSplashesAndWaitsForNothing) {
-    AddPicture("a.png", kRed);
-    TfmMain fm;
-    Activate(fm, 0);
-    EXPECT_FALSE(fm.IsSplashingActive());
-    EXPECT_FALSE(fm.IsWaitingToSplash());
-    Advance(3600);
-    fm.RescheduleSplash();
-    EXPECT_FALSE(SplashComes(150));
-    EXPECT_EQ(fm.GetSplashCount(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>(2, "a.png")));
 }
 
 // Shown, the window pauses splashing; hidden again after a minute, it splashes at
@@ -226,43 +142,30 @@ TEST_F(SplashEngine, ShowingPausesAndHidingResumes) {
     ASSERT_TRUE(WaitSplashes(3));
 }
 
-// The picture decoded for an attempt is splashed only if its entry is still
-// listed and the window stayed hidden; no second attempt starts meanwhile.
-TEST_F(SplashEngine, DropsThePictureOfARemovedEntryOrAShownWindow) {
-    const std::string a = AddPicture("a.png", kRed);
-    const std::string b = AddPicture("b.png", kGreen);
-    TfmMain fm;
-    List().SetSortOrder(soName);
-    Activate(fm, 0);  // attempts made here only
-
-    fm.SplashNextPicture();  // position 1: b
-    ASSERT_TRUE(fm.IsDecodePending());
-    fm.SplashNextPicture();
-    EXPECT_EQ(fm.GetSplashCount(), 1);
-    ASSERT_TRUE(WaitSplashes(1));
-    EXPECT_EQ(Names().back(), "b.png");
-
-    fm.SplashNextPicture();  // position 0: a, removed while it decodes
-    ASSERT_TRUE(fm.IsDecodePending());
-    List().Remove(List().Find(a));
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsDecodePending(); }));
-    EXPECT_FALSE(SplashComes());
-
-    fm.SplashNextPicture();  // the only one left: b, and the list is cleared
-    ASSERT_TRUE(fm.IsDecodePending());
-    List().Clear();
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsDecodePending(); }));
-    EXPECT_FALSE(SplashComes());
-
-    AddPicture("c.png", kBlue);
-    fm.SplashNextPicture();
-    ASSERT_TRUE(fm.IsDecodePending());
-    fm.show();
-    fm.hide();
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsDecodePending(); }));
-    EXPECT_FALSE(SplashComes());
-    EXPECT_EQ(Splashes(), 1u);
-    EXPECT_EQ(fm.GetLastSplashTime(), Clock());  // only the one splash stamped it
+// The window goes while its scheduler and its preview wait for pictures being
+// decoded: nothing is splashed, nothing is left running (ASan and TSan builds).
+TEST_F(SplashEngine, DestroyedWhileItsPicturesDecode) {
+    QImage noise(3000, 2000, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) line[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    const std::string big = FDir.File("noise.png");
+    ASSERT_TRUE(noise.save(QString::fromStdString(big), "PNG"));
+    ASSERT_TRUE(List().Add(big));
+    {
+        TfmMain fm;
+        fm.ImageSelected(List().Find(big));
+        Advance(0.31);
+        ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() == 1; }));
+        Activate(fm, 0);
+        fm.SplashNextPicture();
+        ASSERT_TRUE(fm.IsDecodePending());
+        ASSERT_TRUE(fm.Decoder().PendingCount() >= 1);
+    }
+    EXPECT_FALSE(SplashComes(100));
+    EXPECT_EQ(Splashes(), 0u);
 }
 
 // "Centered at screen" is measured on the primary screen, in screen pixels.

@@ -4,7 +4,7 @@
 #include "Ucataloguepictures.h"
 #include "Ufactory.h"
 
-TEST(CataloguePictures, DecodesOnlyWhatTheCatalogueHolds) {
+TEST(CataloguePictures, ShowsOnlyWhatTheCatalogueHoldsAndNotesFailures) {
     TempDir dir;
     FreeFactory();
     SetAppDirectoryOverride(dir.Path());
@@ -14,16 +14,17 @@ TEST(CataloguePictures, DecodesOnlyWhatTheCatalogueHolds) {
     ASSERT_NE(GetFactory()->GetImagesList()->Add(listed), nullptr);
     TCataloguePictures pictures;
     std::string dimension;
-    std::unique_ptr<TGraphic> picture = pictures.DecodeListed(listed, dimension);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->Width(), 64);
+    EXPECT_TRUE(pictures.IsListed(listed));
+    ASSERT_TRUE(pictures.PictureArrived(listed, true, dimension));
     EXPECT_EQ(dimension, "64x48");
     dimension.clear();
-    EXPECT_EQ(pictures.DecodeListed(unlisted, dimension), nullptr);
-    EXPECT_EQ(pictures.DecodeListed(dir.File("LISTED.png"), dimension), nullptr);
+    for (const std::string &other : {unlisted, dir.File("LISTED.png")}) {
+        EXPECT_FALSE(pictures.IsListed(other));
+        EXPECT_FALSE(pictures.PictureArrived(other, true, dimension));
+    }
     // Listed, but the file has gone bad since.
-    ASSERT_TRUE(WriteBytes(listed, "garbage"));
-    EXPECT_EQ(pictures.DecodeListed(listed, dimension), nullptr);
+    EXPECT_FALSE(GetFactory()->GetImagesList()->Find(listed)->DecodeFailed());
+    EXPECT_FALSE(pictures.PictureArrived(listed, false, dimension));
     EXPECT_TRUE(dimension.empty());
     EXPECT_TRUE(GetFactory()->GetImagesList()->Find(listed)->DecodeFailed());  // not saved again
     FreeFactory();

@@ -32,7 +32,8 @@ int main(int argc, char **argv) {
     THalvorixApplication app(qtArgc, argv);
     {
         TCataloguePictures pictures;
-        TImagesViewer viewer(pictures);
+        TDecodeService decoder;
+        TImagesViewer viewer(pictures, decoder);
         QWidget host;
         host.setWindowTitle("Halvorix list");
         auto *layout = new QHBoxLayout(&host);
@@ -40,9 +41,8 @@ int main(int argc, char **argv) {
         auto *frame = new TfrmFileList(&host);
         layout->addWidget(frame);
         frame->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        frame->OnViewImage = [&](TImageListItem *entry) {
-            if (!viewer.ShowImage(entry->FileName)) return;
-            TfmImageView *view = viewer.FindView(entry->FileName);
+        frame->OnViewImage = [&](TImageListItem *entry) { viewer.ShowImage(entry->FileName); };
+        viewer.OnViewShown = [](TfmImageView *view) {
             // Reported once the window system has it on screen.
             QTimer::singleShot(300, view, [view] {
                 std::printf("VIEW %llu %s\n", (unsigned long long)view->winId(), view->FileName().c_str());

@@ -11,22 +11,35 @@
 #include "TestSupport.h"
 #include "Uimagefactory.h"
 #include "Uimagesviewer.h"
+#include "Udecodeservice.h"
 #include "Upicturesource.h"
 #include "uImageView.h"
 
 namespace {
 
-// A list of pictures: the listed paths, decoded from their files.
+// A list of pictures: the listed paths, with the size each file's header gives.
 class TListedPictures : public TPictureSource {
 public:
-    std::set<std::string> listed;
-    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension) override {
-        if (!listed.count(path)) return nullptr;
-        std::unique_ptr<TGraphic> picture = LoadGraphicFromFile(path);
-        if (picture) dimension = std::to_string(picture->Width()) + "x" + std::to_string(picture->Height());
-        return picture;
+    std::set<std::string> listed, failed;
+    bool IsListed(const std::string &path) override { return listed.count(path) != 0; }
+    bool PictureArrived(const std::string &path, bool decoded, std::string &dimension) override {
+        if (!listed.count(path)) return false;
+        if (!decoded) {
+            failed.insert(path);
+            return false;
+        }
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReadGraphicSizeFromFile(path, width, height));
+        dimension = std::to_string(width) + "x" + std::to_string(height);
+        return true;
     }
 };
+
+// The picture in a file, as the decode service would hand it over.
+QImage Decoded(const std::string &path) {
+    std::unique_ptr<TGraphic> picture = LoadGraphicFromFile(path);
+    return picture ? picture->ToImage() : QImage();
+}
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -43,18 +56,25 @@ protected:
         return n;
     }
     void TearDown() override { ASSERT_TRUE(WaitFor([&] { return OpenViewWindows() == 0; })); }
+    // Asks for the file's window and waits until it is there.
+    TfmImageView *Open(TImagesViewer &viewer, const std::string &path) {
+        EXPECT_TRUE(viewer.ShowImage(path)) << path;
+        EXPECT_TRUE(WaitFor([&] { return viewer.FindView(path) != nullptr; })) << path;
+        return viewer.FindView(path);
+    }
 
     TempDir FDir;
     TListedPictures pictures;
+    TDecodeService decoder;
 };
 
 }  // namespace
 
 TEST_F(ViewerTest, WindowFitsThePictureAndNamesIt) {
     const std::string path = Picture("sun.png", 640, 480);
-    TfmImageView view(&pictures);
+    TfmImageView view;
     EXPECT_EQ(view.windowTitle(), "Image View");
-    ASSERT_TRUE(view.LoadImage(path));
+    ASSERT_TRUE(view.LoadImage(path, Decoded(path), "640x480"));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     EXPECT_EQ(view.size(), QSize(640, 480));
@@ -67,42 +87,70 @@ TEST_F(ViewerTest, WindowFitsThePictureAndNamesIt) {
     EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(630, 470), QColor(Qt::white));
     // One picture a window.
-    EXPECT_FALSE(view.LoadImage(Picture("moon.png", 20, 20)));
+    const std::string moon = Picture("moon.png", 20, 20);
+    EXPECT_FALSE(view.LoadImage(moon, Decoded(moon), "20x20"));
     EXPECT_EQ(view.FileName(), path);
     EXPECT_EQ(view.size(), QSize(640, 480));
 }
 
+// An unlisted picture gets no window; an undecodable one gets none when its
+// decode fails, and the list learns of the failure. A window given no picture
+// shows none.
 TEST_F(ViewerTest, LoadFailsForUnlistedAndUndecodablePictures) {
     const std::string unlisted = Picture("unlisted.png", 30, 30, false);
     const std::string broken = FDir.File("broken.png");
     ASSERT_TRUE(WriteBytes(broken, "not a png"));
     pictures.listed.insert(broken);
-    for (const std::string &path : {unlisted, broken, FDir.File("missing.png")}) {
-        TfmImageView view(&pictures);
-        EXPECT_FALSE(view.LoadImage(path)) << path;
-        EXPECT_EQ(view.FileName(), path);
+    {
+        TfmImageView view;
+        EXPECT_FALSE(view.LoadImage(broken, QImage(), "1x1"));
+        EXPECT_EQ(view.FileName(), broken);
         EXPECT_EQ(view.windowTitle(), "Image View");
     }
-    TImagesViewer viewer(pictures);
+    TImagesViewer viewer(pictures, decoder);
     EXPECT_FALSE(viewer.ShowImage(unlisted));
-    EXPECT_FALSE(viewer.ShowImage(broken));
+    EXPECT_FALSE(viewer.IsOpening(unlisted));
+    EXPECT_TRUE(viewer.ShowImage(broken));
+    ASSERT_TRUE(WaitFor([&] { return !viewer.IsOpening(broken); }));
+    EXPECT_EQ(pictures.failed, std::set<std::string>{broken});
     EXPECT_EQ(viewer.GetCount(), 0);
     EXPECT_EQ(viewer.FindView(unlisted), nullptr);
     EXPECT_EQ(OpenViewWindows(), 0);
 }
 
+// Asked for again while its picture decodes, a file still gets one window;
+// closed meanwhile (one or all, as hiding the settings window does), it gets none.
+TEST_F(ViewerTest, AWindowOpensWhenItsPictureArrivesUnlessClosedMeanwhile) {
+    TImagesViewer viewer(pictures, decoder);
+    const std::string a = Picture("a.png", 50, 40), b = Picture("b.png", 60, 30);
+    ASSERT_TRUE(viewer.ShowImage(a));
+    ASSERT_TRUE(viewer.ShowImage(a));
+    EXPECT_TRUE(viewer.IsOpening(a));
+    EXPECT_EQ(viewer.FindView(a), nullptr);
+    EXPECT_EQ(decoder.PendingCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return viewer.FindView(a) != nullptr; }));
+    EXPECT_EQ(viewer.GetCount(), 1);
+    EXPECT_EQ(viewer.FindView(a)->windowTitle(), QString::fromStdString(a) + "[50x40]");
+
+    ASSERT_TRUE(viewer.ShowImage(b));
+    viewer.CloseImage(b);
+    ASSERT_TRUE(viewer.ShowImage(b));
+    viewer.CloseAll();
+    EXPECT_FALSE(viewer.IsOpening(b));
+    EXPECT_FALSE(WaitFor([&] { return OpenViewWindows() > 0; }, 100));
+}
+
 TEST_F(ViewerTest, OneWindowPerExactPath) {
-    TImagesViewer viewer(pictures);
+    TImagesViewer viewer(pictures, decoder);
     EXPECT_EQ(viewer.GetCount(), 0);
     const std::string lower = Picture("pic.png", 50, 40), upper = Picture("PIC.png", 60, 30);
-    ASSERT_TRUE(viewer.ShowImage(lower));
-    TfmImageView *first = viewer.FindView(lower);
+    TfmImageView *first = Open(viewer, lower);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     ASSERT_TRUE(viewer.ShowImage(lower));  // raised, not doubled
     EXPECT_EQ(viewer.GetCount(), 1);
     EXPECT_EQ(viewer.FindView(lower), first);
-    ASSERT_TRUE(viewer.ShowImage(upper));
+    ASSERT_NE(Open(viewer, upper), nullptr);
     EXPECT_EQ(viewer.GetCount(), 2);
     EXPECT_NE(viewer.FindView(upper), first);
     EXPECT_EQ(viewer.GetView(0)->FileName(), upper);  // register in path order
@@ -117,33 +165,32 @@ TEST_F(ViewerTest, OneWindowPerExactPath) {
 }
 
 TEST_F(ViewerTest, EscAndTheCloseButtonCloseAndUnregister) {
-    TImagesViewer viewer(pictures);
+    TImagesViewer viewer(pictures, decoder);
     const std::string path = Picture("a.png", 40, 40);
-    ASSERT_TRUE(viewer.ShowImage(path));
-    QPointer<TfmImageView> view = viewer.FindView(path);
+    QPointer<TfmImageView> view = Open(viewer, path);
     QTest::keyClick(view, Qt::Key_A);  // other keys do nothing
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_TRUE(view && view->isVisible());
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(viewer.GetCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return view.isNull(); }));  // it deleted itself
-    ASSERT_TRUE(viewer.ShowImage(path));  // and can be opened anew
-    view = viewer.FindView(path);
+    view = Open(viewer, path);  // and can be opened anew
+    ASSERT_FALSE(view.isNull());
     view->close();
     EXPECT_EQ(viewer.GetCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return view.isNull(); }));
 }
 
 TEST_F(ViewerTest, AlphaReachesOpenAndLaterWindows) {
-    TImagesViewer viewer(pictures);
+    TImagesViewer viewer(pictures, decoder);
     EXPECT_EQ(viewer.GetAlpha(), 255);
     const std::string a = Picture("a.png", 20, 20), b = Picture("b.png", 20, 20), c = Picture("c.png", 20, 20);
-    ASSERT_TRUE(viewer.ShowImage(a));
+    ASSERT_NE(Open(viewer, a), nullptr);
     EXPECT_DOUBLE_EQ(viewer.FindView(a)->windowOpacity(), 1.0);
-    ASSERT_TRUE(viewer.ShowImage(b));
+    ASSERT_NE(Open(viewer, b), nullptr);
     viewer.SetAlpha(128);
     for (const std::string &p : {a, b}) EXPECT_NEAR(viewer.FindView(p)->windowOpacity(), 128 / 255.0, 0.002);
-    ASSERT_TRUE(viewer.ShowImage(c));
+    ASSERT_NE(Open(viewer, c), nullptr);
     EXPECT_NEAR(viewer.FindView(c)->windowOpacity(), 128 / 255.0, 0.002);
     viewer.FindView(c)->setWindowOpacity(1.0);
     viewer.SetAlpha(128);  // the same value changes nothing
@@ -155,18 +202,16 @@ TEST_F(ViewerTest, AlphaReachesOpenAndLaterWindows) {
 TEST_F(ViewerTest, CloseAllAndTheDestructorCloseEveryWindow) {
     QPointer<TfmImageView> kept;
     {
-        TImagesViewer viewer(pictures);
+        TImagesViewer viewer(pictures, decoder);
         const std::string a = Picture("a.png", 20, 20), b = Picture("b.png", 20, 20);
-        ASSERT_TRUE(viewer.ShowImage(a));
-        ASSERT_TRUE(viewer.ShowImage(b));
-        QPointer<TfmImageView> first = viewer.FindView(a);
+        QPointer<TfmImageView> first = Open(viewer, a);
+        ASSERT_NE(Open(viewer, b), nullptr);
         viewer.CloseAll();
         EXPECT_TRUE(first.isNull());
         EXPECT_EQ(viewer.GetCount(), 0);
         EXPECT_EQ(OpenViewWindows(), 0);
-        ASSERT_TRUE(viewer.ShowImage(a));  // as on a fresh service
+        kept = Open(viewer, a);  // as on a fresh service
         EXPECT_EQ(viewer.GetCount(), 1);
-        kept = viewer.FindView(a);
     }
     EXPECT_TRUE(kept.isNull());
 }

@@ -1,0 +1,81 @@
+// The settings window's preview: which entry it shows and when. A selection
+// must stay for a moment before its picture is decoded (a reduced decode, fitted
+// into the panel), a result for an entry no longer previewed is dropped, and
+// "Test Splash" decodes the previewed picture whole and splashes it. No widgets:
+// the window paints what it is told and ticks the controller.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <functional>
+#include <string>
+
+#include "Udecodeservice.h"
+#include "Usysutils.h"
+
+class TGraphic;
+class TImageListItem;
+class TImagesList;
+
+class TPreviewController {
+public:
+    struct TOutputs {
+        // The catalogue as it is now, to find an entry again by its path.
+        std::function<TImagesList *()> catalogue;
+        // Show or hide the preview's picture.
+        std::function<void(bool visible)> setVisible;
+        // The picture to show, fitted into the preview.
+        std::function<void(const QImage &picture)> paint;
+        // Gets the picture "Test Splash" decoded, lent for the call.
+        std::function<void(const TGraphic &picture)> splash;
+        // What a worker does to the picture before it is splashed.
+        TDecodeService::TPrepare prepare = nullptr;
+    };
+
+    // decoder is borrowed and must outlive the controller; box is the preview's size.
+    TPreviewController(TOutputs outputs, TDecodeService &decoder, QSize box);
+    ~TPreviewController();
+    TPreviewController(const TPreviewController &) = delete;
+    TPreviewController &operator=(const TPreviewController &) = delete;
+
+    // The list's selection changed (entry may be none).
+    void Selected(TImageListItem *entry);
+    // The entry is about to go from the catalogue.
+    void Removed(TImageListItem *entry);
+    // The window's tick: previews a selection that has stayed long enough.
+    void Step();
+    // "Test Splash": decodes the previewed picture whole; nothing while one is in flight.
+    void TestSplash();
+
+    // Whether the preview shows a picture ("Test Splash" can splash it).
+    bool IsShown() const { return FShown; }
+    TImageListItem *Previewed() const { return FPreviewImage; }
+    // How many pictures the preview has decoded so far.
+    int Decodes() const { return FDecodes; }
+    bool IsPending() const { return FPendingImage != nullptr || FTicket != TDecodeService::kNoTicket; }
+    // The size the previewed picture was last decoded at.
+    QSize DecodedSize() const { return FDecodedSize; }
+    int TestSplashDecodes() const { return FTestSplashDecodes; }
+    bool IsTestSplashPending() const { return FTestTicket != TDecodeService::kNoTicket; }
+
+private:
+    void Decoded(const TDecodeService::TResult &result);
+    void TestSplashDecoded(const TDecodeService::TResult &result);
+    void Show(bool visible);
+
+    TOutputs FOutputs;
+    TDecodeService &FDecoder;
+    const QSize FBox;
+    TDateTime FSelectTime = 0.0;              // when the selection last changed
+    TImageListItem *FPendingImage = nullptr;  // selected, waiting to be previewed
+    TImageListItem *FPreviewImage = nullptr;  // the one the preview shows
+    bool FShown = false;
+    TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;
+    QSize FDecodedSize;
+    int FDecodes = 0;
+    // "Test Splash" decodes the previewed picture at its natural size when
+    // clicked; the preview itself keeps only its small copy.
+    TDecodeService::TTicket FTestTicket = TDecodeService::kNoTicket;
+    TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
+    int FTestSplashDecodes = 0;
+};

@@ -1,0 +1,134 @@
+#include "Udecodeservice.h"
+
+#include <utility>
+
+#include "Ugraphics.h"
+#include "Uimagefactory.h"
+
+namespace {
+std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
+    // No file can be named with a NUL byte; handed to the system such a path
+    // would name the file before the NUL instead.
+    if (path.find('\0') != std::string::npos) return nullptr;
+    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadReducedGraphicFromFile(path, box);
+}
+
+// The header tells how many pixel bytes the decode will hold; an unreadable one
+// gets the whole budget.
+int64_t EstimatedBytes(const std::string &path, int64_t limit) {
+    int width = 0, height = 0;
+    if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
+    return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
+}
+}  // namespace
+
+TDecodeService::TDecodeService(int64_t budgetBytes, QObject *parent) : QObject(parent), FBudget(budgetBytes) {}
+
+TDecodeService::~TDecodeService() {
+    {
+        std::lock_guard lock(FMutex);
+        FJobs.clear();
+    }
+    FPool.waitForDone();
+}
+
+TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
+    TResult result;
+    result.path = request.path;
+    try {
+        std::unique_ptr<TGraphic> picture = Load(request.path, request.box);
+        if (!picture) return result;
+        result.natural = picture->NaturalSize();
+        if (request.prepare) {
+            QImage prepared = request.prepare(picture->ToImage());
+            picture = std::make_unique<TBitmap>(std::move(prepared));
+        }
+        if (!request.box.isEmpty()) {
+            // Fitted by the natural size, which a reduced decode rounds up.
+            const QSize fitted = FittedSize(result.natural, request.box);
+            result.fitted = picture->ToImage();
+            if (result.fitted.size() != fitted)
+                result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        result.picture = std::move(picture);
+    } catch (...) {
+        // Out of memory while preparing or scaling: the picture counts as not decoded.
+        result.picture.reset();
+        result.fitted = QImage();
+    }
+    return result;
+}
+
+TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDecoded) {
+    const TTicket ticket = ++FLastTicket;
+    FWaiting.emplace(ticket, std::move(onDecoded));
+    {
+        std::lock_guard lock(FMutex);
+        FJobs.push_back({ticket, std::move(request)});
+    }
+    FPool.start([this] { RunJob(); });
+    return ticket;
+}
+
+void TDecodeService::RunJob() {
+    TJob job;
+    {
+        std::lock_guard lock(FMutex);
+        if (FJobs.empty()) return;  // dropped by the destructor
+        job = std::move(FJobs.front());
+        FJobs.pop_front();
+    }
+    TResult result;
+    try {
+        const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
+        result = DecodeNow(job.request);
+        FBudget.Release(reserved);
+    } catch (...) {
+        result = TResult{};
+        result.path = job.request.path;
+    }
+    result.ticket = job.ticket;
+    {
+        std::lock_guard lock(FMutex);
+        FFinished.push_back(std::move(result));
+    }
+    // The service outlives every task (its destructor waits for them).
+    QMetaObject::invokeMethod(this, &TDecodeService::DeliverFinished, Qt::QueuedConnection);
+}
+
+void TDecodeService::DeliverFinished() {
+    std::vector<TResult> finished;
+    {
+        std::lock_guard lock(FMutex);
+        finished.swap(FFinished);
+    }
+    for (TResult &result : finished) Deliver(result);
+    bool free = false;
+    {
+        std::lock_guard lock(FMutex);
+        for (TResult &result : finished)
+            if (result.picture || !result.fitted.isNull()) FToFree.push_back(std::move(result));
+        free = !FToFree.empty();
+    }
+    // Returning a big picture's memory to the system takes tens of milliseconds
+    // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
+    // and lets them go on a worker too, when it closes.
+    if (free) FPool.start([this] { FreeDelivered(); });
+}
+
+void TDecodeService::FreeDelivered() {
+    std::vector<TResult> toFree;
+    std::lock_guard lock(FMutex);
+    toFree.swap(FToFree);
+}
+
+void TDecodeService::Cancel(TTicket ticket) { FWaiting.erase(ticket); }
+
+void TDecodeService::Deliver(TResult &result) {
+    auto waiting = FWaiting.find(result.ticket);
+    if (waiting == FWaiting.end()) return;
+    // Taken out first: the handler may ask for the next picture.
+    TOnDecoded onDecoded = std::move(waiting->second);
+    FWaiting.erase(waiting);
+    onDecoded(result);
+}

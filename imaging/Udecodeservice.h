@@ -1,0 +1,99 @@
+// Decodes the pictures the program shows (splashes, the preview, the viewers)
+// on a pool of workers and hands each to the GUI thread, so a 100-megapixel
+// photo does not freeze the program. A request gets a ticket and its result
+// comes back with it: whoever asked keeps the ticket it still wants and
+// compares. A worker gets its own copy of the path and nothing else, so nothing
+// it uses can be freed under it, whatever happens to the catalogue meanwhile.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QThreadPool>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Udecodebudget.h"
+
+class TGraphic;
+
+class TDecodeService : public QObject {
+    Q_OBJECT
+public:
+    using TTicket = uint64_t;
+    static constexpr TTicket kNoTicket = 0;
+
+    // What the worker does to the decoded pixels before it hands them over
+    // (turning them into the format they are shown in); called on the worker.
+    using TPrepare = QImage (*)(QImage);
+
+    struct TRequest {
+        std::string path;
+        // Empty: the whole picture. Otherwise the picture is only to be shown
+        // inside this box: decoded only as large as that needs (a JPEG at the
+        // smallest DCT scale that covers it) and scaled down to fit (never up).
+        QSize box;
+        TPrepare prepare = nullptr;
+    };
+
+    struct TResult {
+        TTicket ticket = kNoTicket;
+        std::string path;
+        // None when the file does not decode. With a box, the reduced decode.
+        std::shared_ptr<TGraphic> picture;
+        // The picture's size as stored in its file.
+        QSize natural;
+        // With a box: the picture at exactly FittedSize(natural, box).
+        QImage fitted;
+    };
+    using TOnDecoded = std::function<void(const TResult &result)>;
+
+    // budgetBytes: decoded pixel bytes the workers may hold at once; a single
+    // larger picture is decoded alone.
+    explicit TDecodeService(int64_t budgetBytes = kDefaultDecodeBudgetBytes, QObject *parent = nullptr);
+    // Decodes not yet started are dropped; those running finish first, unseen.
+    ~TDecodeService() override;
+
+    // Starts decoding on a worker; onDecoded gets the result on this object's
+    // thread, unless the ticket is cancelled first.
+    TTicket Decode(TRequest request, TOnDecoded onDecoded);
+    // The result, when it comes, goes to nobody.
+    void Cancel(TTicket ticket);
+    // Requested and not yet handed over (nor cancelled).
+    bool IsPending(TTicket ticket) const { return FWaiting.count(ticket) != 0; }
+    int PendingCount() const { return int(FWaiting.size()); }
+
+    // What a worker does for a request, on the calling thread; nothing escapes.
+    static TResult DecodeNow(const TRequest &request);
+
+private:
+    struct TJob {
+        TTicket ticket = kNoTicket;
+        TRequest request;
+    };
+    // A worker's turn: the oldest request decoded, or the pictures handed over
+    // freed.
+    void RunJob();
+    void FreeDelivered();
+    // On this object's thread: hands over what the workers have finished.
+    void DeliverFinished();
+    void Deliver(TResult &result);
+
+    // Only on this object's thread.
+    std::map<TTicket, TOnDecoded> FWaiting;
+    TTicket FLastTicket = kNoTicket;
+    TDecodeBudget FBudget;
+    // Requests, results and pictures to free pass between the threads only
+    // through these, under the one lock.
+    std::mutex FMutex;
+    std::deque<TJob> FJobs;
+    std::vector<TResult> FFinished;
+    std::vector<TResult> FToFree;
+    QThreadPool FPool;  // last, so it is waited for before the rest goes
+};

@@ -1,0 +1,236 @@
+// The splash scheduler without a window: its working copy, the catalogue with
+// real pictures in a temporary folder decoded on the workers, "hidden" in the
+// test's hand, and the fake clock.
+#include "Usplashscheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "WindowTestSupport.h"
+#include "Uabstractsettings.h"
+#include "Udecodeservice.h"
+#include "Ugraphics.h"
+#include "Uimageslist.h"
+
+namespace {
+constexpr double kDay = 86400.0;
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
+
+class SplashScheduler : public WindowTest {
+protected:
+    SplashScheduler() : WindowTest(46000.25) {}
+    void SetUp() override {
+        WindowTest::SetUp();
+        FScheduler = std::make_unique<TSplashScheduler>(
+            TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
+                                      [this] { return FHidden; },
+                                      [this](const TGraphic &picture) {
+                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now()});
+                                      },
+                                      nullptr},
+            FService);
+    }
+    void TearDown() override {
+        FScheduler.reset();
+        WindowTest::TearDown();
+    }
+
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const auto &s : FShown) names.push_back(NameOf(s.colour));
+        return names;
+    }
+    size_t Splashes() const { return FShown.size(); }
+    bool WaitSplashes(size_t n) {
+        return WaitFor([&] { return Splashes() >= n; });
+    }
+    // Gives the scheduler time to act: true when a splash came that should not.
+    bool SplashComes(int ms = 60) {
+        const size_t before = Splashes();
+        return WaitFor([&] { return Splashes() > before; }, ms);
+    }
+    // What the window does when it is hidden and shown.
+    void Hide() {
+        FHidden = true;
+        FScheduler->Resume();
+    }
+    void Show() {
+        FHidden = false;
+        FScheduler->Pause();
+    }
+    void Activate(int32_t period) {
+        FSettings.SetPeriod(period);
+        Hide();
+    }
+    TSplashScheduler &Scheduler() { return *FScheduler; }
+
+    struct Shown {
+        QRgb colour;
+        TDateTime at;
+    };
+    std::vector<Shown> FShown;
+
+private:
+    TMemoSettings FSettings;
+    bool FHidden = false;
+    TDecodeService FService;
+    std::unique_ptr<TSplashScheduler> FScheduler;
+};
+}  // namespace
+
+// Sorted by name, the counter is increased before use: b, c, a, b, c, each more
+// than one period after the start of the one before, the first at once.
+TEST_F(SplashScheduler, WalksTheSortedPicturesOnePeriodApartStartToStart) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    AddPicture("c.png", kBlue);
+    List().SetSortOrder(soName);
+    const TDateTime hidden = Clock();
+    Activate(1);
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), hidden);
+    for (size_t n = 2; n <= 5; ++n) {
+        Advance(0.999);
+        Scheduler().Reschedule();
+        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its period was over";
+        Advance(0.002);
+        Scheduler().Reschedule();
+        ASSERT_TRUE(WaitSplashes(n));
+        EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), Clock());
+        EXPECT_DOUBLE_EQ(FShown.back().at, Clock());
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "c.png", "a.png", "b.png", "c.png"}));
+    EXPECT_EQ(Scheduler().SplashCount(), 5);
+}
+
+TEST_F(SplashScheduler, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
+    Activate(1);
+    EXPECT_FALSE(SplashComes(150));
+    EXPECT_EQ(Scheduler().SplashCount(), 0);  // an empty catalogue changes nothing
+    EXPECT_EQ(Scheduler().LastSplashTime(), 0.0);
+
+    AddPicture("only.png", kRed);
+    Show();
+    Hide();
+    ASSERT_TRUE(WaitSplashes(1));
+    for (size_t n = 2; n <= 3; ++n) {
+        Advance(1.001);
+        Scheduler().Reschedule();
+        ASSERT_TRUE(WaitSplashes(n));
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>(3, "only.png")));
+}
+
+// A picture gone from disk is skipped: the last splash time stays, the next one
+// comes about 100 ms after the failed attempt, and the entry stays listed.
+TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
+    AddPicture("a.png", kRed);
+    const std::string gone = AddPicture("b.png", kGreen);
+    AddPicture("c.png", kBlue);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+    List().SetSortOrder(soName);
+    const TDateTime attempt = Clock();
+    Activate(10);
+    ASSERT_TRUE(WaitFor([&] { return Scheduler().SplashCount() == 1 && !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Scheduler().LastSplashTime(), 0.0);
+    Advance(0.099);
+    Scheduler().Reschedule();
+    EXPECT_FALSE(SplashComes());
+    Advance(0.002);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_EQ(Names(), std::vector<std::string>{"c.png"});
+    EXPECT_NEAR((Scheduler().LastSplashTime() - attempt) * kDay, 0.101, 1e-6);
+    EXPECT_EQ(Scheduler().SplashCount(), 2);
+    ASSERT_TRUE(List().Find(gone));
+    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
+}
+
+TEST_F(SplashScheduler, DoNotSplashNeverSplashesAndWaitsForNothing) {
+    AddPicture("a.png", kRed);
+    Activate(0);
+    EXPECT_FALSE(Scheduler().IsActive());
+    EXPECT_FALSE(Scheduler().IsWaiting());
+    Advance(3600);
+    Scheduler().Reschedule();
+    EXPECT_FALSE(SplashComes(150));
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
+}
+
+// Shown, the window pauses splashing (its own timer's steps do nothing);
+// hidden again after a minute, it splashes at once; hidden again within the
+// period, it waits for the period's end.
+TEST_F(SplashScheduler, ShowingPausesAndHidingResumes) {
+    AddPicture("a.png", kRed);
+    Activate(10);
+    ASSERT_TRUE(WaitSplashes(1));
+    const TDateTime first = Scheduler().LastSplashTime();
+    EXPECT_TRUE(Scheduler().IsWaiting());
+
+    Show();
+    EXPECT_FALSE(Scheduler().IsActive());
+    EXPECT_FALSE(Scheduler().IsWaiting());
+    Advance(60);
+    Scheduler().Step();
+    EXPECT_FALSE(SplashComes(100));
+
+    Hide();
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), first + 60 / kDay);
+
+    Advance(1);
+    Show();
+    Hide();
+    EXPECT_FALSE(SplashComes());
+    Advance(8.999);
+    Scheduler().Reschedule();
+    EXPECT_FALSE(SplashComes());
+    Advance(0.002);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitSplashes(3));
+}
+
+// The picture decoded for an attempt is splashed only if its entry is still
+// listed and the window stayed hidden; no second attempt starts meanwhile.
+TEST_F(SplashScheduler, DropsThePictureOfARemovedEntryOrAShownWindow) {
+    const std::string a = AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    List().SetSortOrder(soName);
+    Activate(0);  // attempts made here only
+
+    Scheduler().SplashNext();  // position 1: b
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    Scheduler().SplashNext();
+    EXPECT_EQ(Scheduler().SplashCount(), 1);
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_EQ(Names().back(), "b.png");
+
+    Scheduler().SplashNext();  // position 0: a, removed while it decodes
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    List().Remove(List().Find(a));
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+
+    Scheduler().SplashNext();  // the only one left: b, and the list is cleared
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    List().Clear();
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+
+    AddPicture("c.png", kBlue);
+    Scheduler().SplashNext();
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    Show();
+    Hide();
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Splashes(), 1u);
+    EXPECT_EQ(Scheduler().LastSplashTime(), Clock());  // only the one splash stamped it
+}

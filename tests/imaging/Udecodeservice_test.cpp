@@ -1,0 +1,146 @@
+// The decode service with real picture files in a temporary folder, decoded on
+// its workers and handed back through the event loop.
+#include "Udecodeservice.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+#include "Ugraphics.h"
+
+namespace {
+class DecodeService : public ::testing::Test {
+protected:
+    std::string Picture(const std::string &name, int width, int height, const char *format = "png") {
+        const std::string path = FDir.File(name);
+        EXPECT_TRUE(WriteBytes(path, EncodeWithQt(QuadrantPicture(width, height), format)));
+        return path;
+    }
+    // Decodes one request and waits for its result.
+    TDecodeService::TResult DecodeOne(TDecodeService &service, TDecodeService::TRequest request) {
+        TDecodeService::TResult got;
+        bool came = false;
+        const TDecodeService::TTicket ticket = service.Decode(std::move(request), [&](const auto &result) {
+            got = result;
+            came = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return came; }));
+        EXPECT_EQ(got.ticket, ticket);
+        EXPECT_FALSE(service.IsPending(ticket));
+        return got;
+    }
+    TempDir FDir;
+};
+
+std::atomic<int> gRunning{0}, gMostRunning{0};
+QImage CountRunning(QImage image) {
+    const int now = ++gRunning;
+    for (int most = gMostRunning; now > most && !gMostRunning.compare_exchange_weak(most, now);) {
+    }
+    QThread::msleep(20);  // long enough for another worker to start beside it
+    --gRunning;
+    return image;
+}
+TDecodeService::TRequest Whole(const std::string &path) { return {path, QSize(), nullptr}; }
+QImage Throw(QImage) { throw std::runtime_error("no memory for the copy"); }
+}  // namespace
+
+// Whole, the picture comes at its natural size; fitted, it comes at exactly the
+// size that fits the box (never larger than natural), decoded no smaller than
+// that (a JPEG at the smallest DCT scale covering it).
+TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
+    TDecodeService service;
+    const struct {
+        int width, height;
+        const char *format;
+        QSize box, fitted, decoded;
+    } cases[] = {
+        {300, 200, "png", QSize(), QSize(0, 0), QSize(300, 200)},
+        {2000, 1500, "jpeg", QSize(189, 127), QSize(169, 127), QSize(250, 188)},
+        {4000, 3000, "jpeg", QSize(1600, 1000), QSize(1333, 1000), QSize(1500, 1125)},
+        {2000, 1500, "png", QSize(189, 127), QSize(169, 127), QSize(169, 127)},
+        {100, 80, "jpeg", QSize(189, 127), QSize(100, 80), QSize(100, 80)},
+    };
+    for (const auto &c : cases) {
+        const std::string path = Picture("p." + std::string(c.format), c.width, c.height, c.format);
+        const TDecodeService::TResult result = DecodeOne(service, {path, c.box, nullptr});
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.format);
+        ASSERT_NE(result.picture, nullptr);
+        EXPECT_EQ(result.path, path);
+        EXPECT_EQ(result.natural, QSize(c.width, c.height));
+        EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), c.decoded);
+        EXPECT_EQ(result.fitted.size(), c.fitted);
+        if (!c.box.isEmpty()) {
+            const QColor corner = result.fitted.pixelColor(2, 2);  // red, through JPEG's losses
+            EXPECT_GT(corner.red(), 200);
+            EXPECT_LT(corner.green() + corner.blue(), 80);
+        }
+    }
+}
+
+// Every request has its own ticket and gets its own result; a cancelled one
+// gets none. A file that does not decode, and a worker that throws, still
+// answer, with no picture.
+TEST_F(DecodeService, EachTicketGetsItsResultAndFailuresAnswerToo) {
+    TDecodeService service;
+    const std::string a = Picture("a.png", 30, 20), b = Picture("b.png", 40, 10);
+    std::vector<TDecodeService::TResult> results;
+    const auto note = [&](const TDecodeService::TResult &result) { results.push_back(result); };
+    const TDecodeService::TTicket ta = service.Decode(Whole(a), note), tb = service.Decode(Whole(b), note),
+                                  gone = service.Decode(Whole(a), note);
+    EXPECT_NE(ta, tb);
+    EXPECT_TRUE(service.IsPending(ta));
+    service.Cancel(gone);
+    EXPECT_FALSE(service.IsPending(gone));
+    ASSERT_TRUE(WaitFor([&] { return service.PendingCount() == 0; }));
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto &result : results) {
+        EXPECT_NE(result.ticket, gone);
+        ASSERT_NE(result.picture, nullptr);
+        EXPECT_EQ(result.picture->Width(), result.ticket == ta ? 30 : 40);
+        EXPECT_EQ(result.path, result.ticket == ta ? a : b);
+    }
+
+    const std::string broken = FDir.File("broken.png");
+    ASSERT_TRUE(WriteBytes(broken, "not a png"));
+    for (const TDecodeService::TRequest &request :
+         {Whole(broken), Whole(FDir.File("missing.png")),
+          Whole(a + std::string(1, '\0') + "x"), TDecodeService::TRequest{a, QSize(), &Throw},
+          TDecodeService::TRequest{a, QSize(10, 10), &Throw}}) {
+        const TDecodeService::TResult result = DecodeOne(service, request);
+        EXPECT_EQ(result.picture, nullptr) << request.path;
+        EXPECT_TRUE(result.fitted.isNull());
+        EXPECT_EQ(result.path, request.path);
+    }
+}
+
+// The decodes in flight hold no more pixel bytes than the budget: below one
+// picture's, they run one at a time, and all still come.
+TEST_F(DecodeService, DecodesInFlightStayWithinTheBudget) {
+    const std::string path = Picture("a.png", 200, 100);
+    TDecodeService service(200 * 100 * kDecodedBytesPerPixel / 2);
+    gMostRunning = 0;
+    int came = 0;
+    for (int i = 0; i < 6; ++i)
+        service.Decode({path, QSize(), &CountRunning}, [&](const TDecodeService::TResult &result) {
+            came += result.picture != nullptr;
+        });
+    ASSERT_TRUE(WaitFor([&] { return came == 6; }));
+    EXPECT_EQ(gMostRunning, 1);
+}
+
+// Gone while its workers still decode: nobody is called, nothing is left behind.
+TEST_F(DecodeService, DestroyedWhileDecoding) {
+    const std::string path = Picture("big.png", 3000, 2000);
+    bool called = false;
+    {
+        TDecodeService service;
+        for (int i = 0; i < 8; ++i) service.Decode(Whole(path), [&](const TDecodeService::TResult &) { called = true; });
+    }
+    EXPECT_FALSE(WaitFor([&] { return called; }, 100));
+}
