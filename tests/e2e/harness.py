@@ -316,13 +316,18 @@ def install_program(desk, halvorix, settings):
             path = os.path.join(pictures, name)
             desk.run(["convert", "-size", "160x120", f"xc:{colour}", f"PNG24:{path}"])
             f.write(f"{path}\t160x120\t{os.path.getsize(path)}\r\n")
-    hive = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix")
+    write_settings(desk.env, settings)
+    return program
+
+
+def write_settings(env, settings):
+    """The program's stored settings (value name: number) in env's config folder."""
+    hive = os.path.join(env["XDG_CONFIG_HOME"], "halvorix")
     os.makedirs(hive, exist_ok=True)
     with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
         f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
         f.writelines(f'"{name}"=dword:{value:08x}\r\n' for name, value in settings.items())
         f.write("\r\n")
-    return program
 
 
 def tray_icon(desk, pid):

@@ -13,6 +13,8 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "XcbBasics.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,18 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
-    auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
+using Clock = ProbeClock;
 
 std::optional<uint32_t> Cardinal(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
     auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
