@@ -173,6 +173,7 @@ bool MakeDirectories(const std::string &folder) {
 // Windows has no XDG folders; the roaming and local application data stand in.
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
+std::string UserRuntimeHome() { return std::string(); }
 
 std::string ProgramFilePath() {
     std::string path(MAX_PATH, '\0');
@@ -193,4 +194,15 @@ TFileHandle AcquireLockFile(const std::string &path) {
     OVERLAPPED whole{};
     if (!LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return TFileHandle();
     return h;
+}
+
+TFileHandle TryLockFile(const std::string &path, bool &held) {
+    held = false;
+    TFileHandle h = OpenFile(path, TOpenMode::ReadWrite);
+    if (!h) return TFileHandle();
+    OVERLAPPED whole{};
+    if (LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+        return h;
+    held = GetLastError() == ERROR_LOCK_VIOLATION;
+    return TFileHandle();
 }

@@ -252,6 +252,15 @@ def work_area(desk):
     return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
 
 
+def centred(desk, wid, slack=2):
+    """(whether the framed window is centred in the work area within slack pixels,
+    its outer rectangle, the work area)."""
+    x, y, w, h = desk.outer_rect(wid)
+    ax, ay, aw, ah = work_area(desk)
+    ok = abs((x - ax) * 2 + w - aw) <= slack and abs((y - ay) * 2 + h - ah) <= slack
+    return ok, (x, y, w, h), (ax, ay, aw, ah)
+
+
 def click(desk, wid, x, y, button=1):
     info = desk.window_info(wid)
     desk.run(["xdotool", "mousemove", str(info["x"] + x), str(info["y"] + y), "click", str(button)])

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import click, settings_window, shown, work_area  # noqa: E402
+from harness import centred, click, settings_window, shown  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
@@ -53,12 +53,6 @@ def menu_ids(desk, service, path):
 
 def click_entry(desk, service, path, entry_id):
     call(desk, service, path, MENU + ".Event", str(entry_id), "clicked", "<0>", "0")
-
-
-def centred(desk, wid):
-    x, y, w, h = desk.outer_rect(wid)
-    ax, ay, aw, ah = work_area(desk)
-    return abs((x - ax) * 2 + w - aw) <= 2 and abs((y - ay) * 2 + h - ah) <= 2, (x, y, w, h), (ax, ay, aw, ah)
 
 
 def main():
