@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QStyleOptionHeader>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -107,6 +108,20 @@ bool HasLocalFiles(const QMimeData *data) {
 
 TImagesList *Catalogue() { return GetFactory()->GetImagesList(); }
 
+// The width at which a column's caption fits beside the sort arrow, as the
+// style lays the two out.
+int CaptionWidth(const QHeaderView *header, int section) {
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.rect = QRect(0, 0, header->sectionSize(section), header->sizeHint().height());
+    option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    return header->fontMetrics().horizontalAdvance(option.text) + option.rect.width() - label.width();
+}
+
 }  // namespace
 
 TfrmFileList::TfrmFileList(QWidget *parent)
@@ -131,6 +146,10 @@ TfrmFileList::TfrmFileList(QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
+    // A column is at least as wide as its caption with the sort arrow beside it
+    // ("Size, kb" needs a few pixels more than its 50).
+    for (int section = 0; section < header->count(); ++section)
+        header->resizeSection(section, std::max(header->sectionSize(section), CaptionWidth(header, section)));
     connect(header, &QHeaderView::sectionClicked, this, &TfrmFileList::lvViewColumnClick);
     connect(lvView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmFileList::lvViewSelectItem);
