@@ -183,12 +183,17 @@ void TfrmFileList::SetUpActions() {
     acRemove->setIcon(ActionIcon("remove"));
     acView->setIcon(ActionIcon("view"));
     acClear->setIcon(ActionIcon("clear"));
+    acAddFile->setShortcut(QKeySequence(Qt::Key_Insert));
     acRemove->setShortcut(QKeySequence(Qt::Key_Delete));
     for (QAction *action : {acAddFile, acRemove, acView, acClear}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);  // shortcuts work wherever the focus is inside the frame
-        if (QWidget *button = ToolBar1->widgetForAction(action)) button->setFixedSize(31, 30);
+        if (QWidget *button = ToolBar1->widgetForAction(action)) {
+            button->setFixedSize(31, 30);
+            button->setFocusPolicy(Qt::TabFocus);  // reached with Tab too
+        }
     }
+    lvView->setAccessibleName(QStringLiteral("Image list"));
     connect(acAddFile, &QAction::triggered, this, &TfrmFileList::acAddFileExecute);
     connect(acRemove, &QAction::triggered, this, &TfrmFileList::acRemoveExecute);
     connect(acView, &QAction::triggered, this, &TfrmFileList::acViewExecute);
