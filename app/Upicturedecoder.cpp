@@ -13,13 +13,25 @@ TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QSize fit
 
 TPictureDecoder::~TPictureDecoder() = default;
 
+namespace {
+std::function<void(const std::string &)> &WorkerHook() {
+    static std::function<void(const std::string &)> hook;
+    return hook;
+}
+}  // namespace
+
+void TPictureDecoder::SetWorkerHook(std::function<void(const std::string &path)> hook) {
+    WorkerHook() = std::move(hook);
+}
+
 bool TPictureDecoder::Start(const std::string &path) {
     if (FBusy) return false;
     FBusy = true;
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
+    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto, hook = WorkerHook()]() -> TResult {
+        if (hook) hook(path);
         TImageListItem entry(path);
         TResult result{fitInto.isEmpty() ? entry.CreateGraphic() : entry.CreateReducedGraphic(fitInto),
                        QImage()};

@@ -42,6 +42,10 @@ public:
     // one); the handler's picture is then the reduced decode it was made from.
     const QImage &Fitted() const { return FFitted; }
 
+    // Run on the worker with the path before each decode that starts after it is
+    // set (tests hold a decode there until they let it go); empty: none.
+    static void SetWorkerHook(std::function<void(const std::string &path)> hook);
+
 private:
     void Finished();
 

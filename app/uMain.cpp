@@ -704,6 +704,7 @@ bool TfmMain::IsSplashingActive() {
 }
 
 void TfmMain::tmPreviewTimer() {
+    ++FPreviewTicks;
     PreviewStep();
     ScheduleStep();
     btnSplash->setEnabled(!imgPreview->isHidden());

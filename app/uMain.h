@@ -135,6 +135,8 @@ public:
     bool IsWaitingToSplash() const { return tmSplashDue.IsActive(); }
     // How many pictures the preview has decoded so far.
     int PreviewDecodes() const { return FPreviewDecodes; }
+    // Ticks of the preview timer so far (tests wait for one instead of a time).
+    int PreviewTicks() const { return FPreviewTicks; }
     bool PreviewPending() const { return FPendingImage != nullptr || FPreviewDecoder.IsBusy(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
@@ -197,6 +199,7 @@ private:
     TImageListItem *FPendingImage = nullptr;  // selected, waiting to be previewed
     TImageListItem *FPreviewImage = nullptr;  // the one the preview shows
     int32_t FSplashCount = 0;         // scheduled attempts on a non-empty catalogue
+    int FPreviewTicks = 0;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
 
