@@ -146,7 +146,24 @@ class Desktop:
         time.sleep(0.3)
         return all(p.poll() is None for n, p in self.procs if n == "picom")
 
-    def wait_for(self, predicate, what, timeout=20.0, interval=0.05):
+    def shot_when(self, predicate, timeout=30.0, png=None):
+        """The first screenshot for which predicate(shot) holds, taken again and
+        again until the deadline; at the deadline the last one, so the checks that
+        follow say what it shows instead."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot()
+            if predicate(shot) or time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+        if png:
+            # The same screen as a PNG (a second grab, of what predicate saw).
+            self.screenshot(png=png)
+        return shot
+
+    # Deadlines are generous: the tests run side by side on a loaded machine, and
+    # a wait ends as soon as its state is there.
+    def wait_for(self, predicate, what, timeout=60.0, interval=0.05):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if predicate():
@@ -363,6 +380,17 @@ def colour_runs(desk, seconds):
     return [r for r in runs if r != "-"]
 
 
+def waited(t, desk, predicate, what, timeout=60.0):
+    """Waits for predicate with a deadline; a timeout is one failed check of t.
+    Whether it came true."""
+    try:
+        desk.wait_for(predicate, what, timeout=timeout)
+        return True
+    except AssertionError as e:
+        t.check(False, str(e))
+        return False
+
+
 class Checks:
     """Collects failures so one run reports all of them, then exits non-zero."""
 
@@ -467,7 +495,7 @@ def weston_desktop():
         sys.exit(SKIPPED)
 
 
-def exit_code(proc, timeout=15):
+def exit_code(proc, timeout=60):
     """The process's exit code, None when it has not ended within timeout seconds."""
     try:
         return proc.wait(timeout=timeout)

@@ -73,11 +73,15 @@ def show_and_look(desk, t, engine, command, want, colour_at, shot_name):
     info = desk.window_info(splash)
     t.check((info["x"], info["y"], info["width"], info["height"]) == want,
             f"{command}: splash at {info}, want {want}")
-    time.sleep(0.3)
-    shot = desk.screenshot(png=shot_path(shot_name))
     x0, y0, w, h = want
-    wrong = [(x, y) for y in range(h) for x in range(w)
-             if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
+
+    def wrong_pixels(shot):
+        return [(x, y) for y in range(h) for x in range(w)
+                if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
+
+    # Once the compositor has painted it (the splash stays 4 s).
+    shot = desk.shot_when(lambda s: not wrong_pixels(s), timeout=3, png=shot_path(shot_name))
+    wrong = wrong_pixels(shot)
     t.check(not wrong, f"{command}: {len(wrong)} of {w * h} pixels differ from the picture, "
                        f"first {wrong[:3]}")
     for x, y in [(x0 - 1, y0 + h // 2), (x0 + w, y0 + h // 2), (x0 + w // 2, y0 - 1),
@@ -120,11 +124,7 @@ def main():
         other = start_client(desk, "other", "200x100+600+400")
         activate(desk, other)
         engine.ask(f"handback {worker}", "DONE")
-        try:
-            desk.wait_for(lambda: desk.active_window() == worker, "the hand-back", timeout=5)
-        except AssertionError:
-            pass
-        t.check(desk.active_window() == worker, f"the hand-back left {desk.active_window()} active")
+        harness.waited(t, desk, lambda: desk.active_window() == worker, "the hand-back to the worker")
         t.check(engine.quit() == 0, "the engine driver failed")
 
         # On a 2x screen: 300x200 screen pixels, centred on the whole screen, each

@@ -48,12 +48,7 @@ def main():
                  os.path.join(desk.env["XDG_CONFIG_HOME"], "autostart")]
 
         def wait(predicate, what):
-            try:
-                desk.wait_for(predicate, what, timeout=60)
-                return True
-            except AssertionError as e:
-                t.check(False, str(e))
-                return False
+            return harness.waited(t, desk, predicate, what)
 
         def one_copy(procs, when):
             """Of procs, exactly one runs once the others have ended with 0; it
@@ -75,7 +70,7 @@ def main():
 
         def terminate(proc, wid):
             click(desk, wid, 61, 521)          # "Terminate"
-            code = harness.exit_code(proc, timeout=60)
+            code = harness.exit_code(proc)
             t.check(code == 0, f"Terminate ended the program with {code}")
 
         # A second start while the first runs hidden in the tray.
@@ -86,7 +81,7 @@ def main():
         wait(lambda: not shown(desk, wid), "Activate to hide the window")
         before = snapshot(files)
         second = desk.start([program], name="halvorix")
-        code = harness.exit_code(second, timeout=60)
+        code = harness.exit_code(second)
         t.check(code == 0, f"the second start ended with {code}")
         if wait(lambda: shown(desk, wid) and centred(desk, wid)[0], "the running copy's window, centred"):
             t.check(True, "shown centred")

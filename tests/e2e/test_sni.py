@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import centred, click, settings_window, shown  # noqa: E402
+from harness import centred, click, settings_window, shown, waited  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
@@ -66,13 +66,13 @@ def main():
         desk.start(["status-notifier-watcher"], name="status-notifier-watcher")
         desk.wait_for(lambda: "true" in call(desk, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                             "org.freedesktop.DBus.NameHasOwner", WATCHER, check=False),
-                      "the StatusNotifier watcher", timeout=60)
+                      "the StatusNotifier watcher")
         desk.start(["gtk-sni-tray-standalone"], name="gtk-sni-tray-standalone")
         desk.wait_for(lambda: "true" in watcher_property(desk, "IsStatusNotifierHostRegistered"),
-                      "the StatusNotifier host", timeout=60)
+                      "the StatusNotifier host")
 
         app = desk.start([program], name="halvorix")
-        desk.wait_for(lambda: items(desk), "the icon to register with the watcher", timeout=60)
+        desk.wait_for(lambda: items(desk), "the icon to register with the watcher")
         (service, path), = items(desk)
         wid = settings_window(desk)
         menu_path = re.search(r"'(/[^']*)'", call(desk, service, path, PROPS + ".Get", ITEM, "Menu")).group(1)
@@ -80,23 +80,15 @@ def main():
         t.check({"Settings", "Start with Windows", "Exit"} <= set(ids), f"the icon's menu holds {ids}")
 
         def hide(when):
-            try:
-                desk.wait_for(lambda: shown(desk, wid), f"the window shown {when}", timeout=60)
-                click(desk, wid, 472, 518)           # "Activate"
-                desk.wait_for(lambda: not shown(desk, wid), f"Activate to hide the window {when}", timeout=60)
-            except AssertionError as e:
-                t.check(False, str(e))
+            if not waited(t, desk, lambda: shown(desk, wid), f"the window shown {when}"):
                 return False
-            return True
+            click(desk, wid, 472, 518)           # "Activate"
+            return waited(t, desk, lambda: not shown(desk, wid), f"Activate to hide the window {when}")
 
         def back(how):
-            try:
-                desk.wait_for(lambda: shown(desk, wid) and centred(desk, wid)[0],
-                              f"{how} to bring the window back centred", timeout=60)
-            except AssertionError as e:
-                t.check(False, f"{e}: {centred(desk, wid) if shown(desk, wid) else 'hidden'}")
-                return
-            t.check(True, how)
+            if not waited(t, desk, lambda: shown(desk, wid) and centred(desk, wid)[0],
+                          f"{how} to bring the window back centred"):
+                print(f"  the window: {centred(desk, wid) if shown(desk, wid) else 'hidden'}", flush=True)
 
         # The host's activation, a click on the icon.
         if hide("at start"):
@@ -111,9 +103,9 @@ def main():
         # The menu's "&Exit" ends the program normally, the icon leaves the tray.
         if "Exit" in ids:
             click_entry(desk, service, menu_path, ids["Exit"])
-            code = harness.exit_code(app, timeout=60)
+            code = harness.exit_code(app)
             t.check(code == 0, f'"&Exit" ended the program with {code}')
-            desk.wait_for(lambda: not items(desk), "the icon to leave the watcher", timeout=60)
+            desk.wait_for(lambda: not items(desk), "the icon to leave the watcher")
     t.finish()
 
 
