@@ -36,14 +36,32 @@ class Desktop:
                 os.makedirs(os.path.join(self.home, ".icewm"))
                 with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
                     f.write("TaskBarEnableSystemTray=0\n")
-            self.start(["icewm"], name="icewm")
-            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self._start_wm()
             if compositor:
                 self.start(["picom", "--backend", "xrender", "--config", "/dev/null"], name="picom")
                 self.wait_for(lambda: self._has_compositor(), "the compositor")
         except BaseException:
             self.close()
             raise
+
+    def _start_wm(self):
+        """icewm, started again should it end before it manages the screen; what
+        it said is shown when it never does."""
+        for attempt in range(3):
+            log_path = os.path.join(self.home, f"icewm-{attempt}.log")
+            with open(log_path, "w") as log:
+                wm = subprocess.Popen(["icewm"], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL, start_new_session=True)
+            self.procs.append(("icewm", wm))
+            try:
+                self.wait_for(lambda: self._has_wm() or wm.poll() is not None, "the window manager")
+            except AssertionError:
+                print("icewm said:", open(log_path).read()[-2000:], flush=True)
+                raise
+            if self._has_wm():
+                return
+            print(f"icewm ended at start with {wm.returncode}:", open(log_path).read()[-2000:], flush=True)
+        raise RuntimeError("icewm did not start")
 
     def start_tray(self):
         """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
@@ -173,6 +191,11 @@ class Desktop:
 
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus_window(self):
+        """The window with the X input focus (which may trail the active one)."""
+        out = self.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
         return int(out) if out.isdigit() else None
 
     def client_list(self):

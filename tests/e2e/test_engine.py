@@ -54,11 +54,6 @@ def activate(desk, wid):
     desk.wait_for(lambda: desk.active_window() == wid, f"window {wid} to be active")
 
 
-def focus_window(desk):
-    out = desk.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
-    return int(out) if out.isdigit() else None
-
-
 def shot_path(name):
     folder = os.environ.get("HALVORIX_E2E_SHOTS")
     return folder and os.path.join(folder, name)
@@ -100,7 +95,7 @@ def main():
         worker = start_client(desk, "worker", "400x300+100+100")
         engine = Engine(desk, args.engine_driver)
         activate(desk, worker)
-        focus = focus_window(desk)
+        focus = desk.focus_window()
         outer = desk.outer_rect(worker)
 
         # The foreground window, with its frame as the window manager draws it.
@@ -118,7 +113,7 @@ def main():
         show_and_look(desk, t, engine, "splash 2 200 100 255 4000 #ff0000", want,
                       lambda x, y: RED, "engine_active_window.png")
         t.check(desk.active_window() == worker, "the splash took the foreground")
-        t.check(focus_window(desk) == focus, f"the keyboard focus moved to {focus_window(desk)}")
+        t.check(desk.focus_window() == focus, f"the keyboard focus moved to {desk.focus_window()}")
 
         # The foreground handed back to a window that lost it.
         other = start_client(desk, "other", "200x100+600+400")

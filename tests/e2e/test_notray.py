@@ -95,7 +95,9 @@ def main():
                 ("the close button", lambda: click_at(desk, frame_button(desk, wid, "Close"))),
                 ("the minimise button", lambda: click_at(desk, frame_button(desk, wid, "Minimize")))]
         for way, do in ways:
-            if not waited(t, desk, lambda: desk.active_window() == wid, f"the window to be active before {way}"):
+            # Keys reach the window with the input focus, which may come after the activation.
+            if not waited(t, desk, lambda: desk.active_window() == wid and desk.focus_window() == wid,
+                          f"the window to be active with the focus before {way}"):
                 continue
             do()
             if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic", f"{way} to iconify the window"):
