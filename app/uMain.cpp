@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QSlider>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -182,7 +183,14 @@ void TfmMain::SetUpForm() {
     frmFiles->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     frmFiles->lvView->setSelectionBehavior(QAbstractItemView::SelectRows);
     frmFiles->lvView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabOrder(btnSplash, frmFiles->lvView);
+    // The list panel's tool buttons, then its list, come after "Test Splash".
+    QWidget *previous = btnSplash;
+    for (QAction *action : {frmFiles->acAddFile, frmFiles->acRemove, frmFiles->acView, frmFiles->acClear}) {
+        QWidget *button = frmFiles->ToolBar1->widgetForAction(action);
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, frmFiles->lvView);
     setTabOrder(frmFiles->lvView, cbAutoStart);
 
     setFixedSize(534, 541);
@@ -207,6 +215,11 @@ void TfmMain::SetUpForm() {
         caption->adjustSize();
         caption->raise();
     }
+    // A screen reader names each control after its group's caption.
+    const std::pair<QWidget *, QLabel *> named[] = {
+        {cbSplashPeriod, ui->lbPeriod}, {edSplashTime, ui->lbTime},     {cbSplashPosition, ui->lbPosition},
+        {tbAlpha, ui->lbAlpha},         {cbSortingOrder, ui->lbSorting}, {cbAutoStart, ui->lbAutoStart}};
+    for (const auto &[control, caption] : named) control->setAccessibleName(caption->text());
     // The unit's text must end inside its group's frame.
     QFont small = font;
     small.setPixelSize(9);
@@ -563,6 +576,7 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 bool TfmMain::IsSplashingActive() { return FScheduler->IsActive(); }
 
 void TfmMain::tmPreviewTimer() {
+    ++FPreviewTicks;
     FPreview->Step();
     FScheduler->Step();
     btnSplash->setEnabled(FPreview->IsShown());

@@ -138,6 +138,8 @@ public:
     bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
     // How many pictures the preview has decoded so far.
     int PreviewDecodes() const { return FPreview->Decodes(); }
+    // Ticks of the preview timer so far (tests wait for one instead of a time).
+    int PreviewTicks() const { return FPreviewTicks; }
     bool PreviewPending() const { return FPreview->IsPending(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
@@ -187,6 +189,7 @@ private:
     TDesktop &GetDesktop();
 
     std::unique_ptr<Ui::fmMain> ui;
+    int FPreviewTicks = 0;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
     // First made, last gone: the others below ask it for pictures.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QStyleOptionHeader>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -96,6 +97,20 @@ bool HasLocalFiles(const QMimeData *data) {
 
 TImagesList *Catalogue() { return GetFactory()->GetImagesList(); }
 
+// The width at which a column's caption fits beside the sort arrow, as the
+// style lays the two out.
+int CaptionWidth(const QHeaderView *header, int section) {
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.rect = QRect(0, 0, header->sectionSize(section), header->sizeHint().height());
+    option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    return header->fontMetrics().horizontalAdvance(option.text) + option.rect.width() - label.width();
+}
+
 }  // namespace
 
 TfrmFileList::TfrmFileList(QWidget *parent)
@@ -120,6 +135,10 @@ TfrmFileList::TfrmFileList(QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
+    // A column is at least as wide as its caption with the sort arrow beside it
+    // ("Size, kb" needs a few pixels more than its 50).
+    for (int section = 0; section < header->count(); ++section)
+        header->resizeSection(section, std::max(header->sectionSize(section), CaptionWidth(header, section)));
     connect(header, &QHeaderView::sectionClicked, this, &TfrmFileList::lvViewColumnClick);
     connect(lvView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmFileList::lvViewSelectItem);
@@ -153,12 +172,17 @@ void TfrmFileList::SetUpActions() {
     acRemove->setIcon(ActionIcon("remove"));
     acView->setIcon(ActionIcon("view"));
     acClear->setIcon(ActionIcon("clear"));
+    acAddFile->setShortcut(QKeySequence(Qt::Key_Insert));
     acRemove->setShortcut(QKeySequence(Qt::Key_Delete));
     for (QAction *action : {acAddFile, acRemove, acView, acClear}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);  // shortcuts work wherever the focus is inside the frame
-        if (QWidget *button = ToolBar1->widgetForAction(action)) button->setFixedSize(31, 30);
+        if (QWidget *button = ToolBar1->widgetForAction(action)) {
+            button->setFixedSize(31, 30);
+            button->setFocusPolicy(Qt::TabFocus);  // reached with Tab too
+        }
     }
+    lvView->setAccessibleName(QStringLiteral("Image list"));
     connect(acAddFile, &QAction::triggered, this, &TfrmFileList::acAddFileExecute);
     connect(acRemove, &QAction::triggered, this, &TfrmFileList::acRemoveExecute);
     connect(acView, &QAction::triggered, this, &TfrmFileList::acViewExecute);

@@ -59,12 +59,23 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
     return result;
 }
 
+namespace {
+TDecodeService::TWorkerHook &WorkerHook() {
+    static TDecodeService::TWorkerHook hook;
+    return hook;
+}
+}  // namespace
+
+void TDecodeService::SetWorkerHook(TWorkerHook hook) { WorkerHook() = std::move(hook); }
+
 TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDecoded) {
     const TTicket ticket = ++FLastTicket;
     FWaiting.emplace(ticket, std::move(onDecoded));
     {
         std::lock_guard lock(FMutex);
-        FJobs.push_back({ticket, std::move(request)});
+        // The hook is copied here, on the requesting thread, so the test may
+        // change it while the workers run.
+        FJobs.push_back({ticket, std::move(request), WorkerHook()});
     }
     FPool.start([this] { RunJob(); });
     return ticket;
@@ -78,15 +89,17 @@ void TDecodeService::RunJob() {
         job = std::move(FJobs.front());
         FJobs.pop_front();
     }
+    if (job.hook) job.hook(job.request.path);
     TResult result;
+    const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
     try {
-        const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
         result = DecodeNow(job.request);
-        FBudget.Release(reserved);
     } catch (...) {
         result = TResult{};
         result.path = job.request.path;
     }
+    // Given back whatever the decode did, or the budget would shrink for good.
+    FBudget.Release(reserved);
     result.ticket = job.ticket;
     {
         std::lock_guard lock(FMutex);

@@ -71,11 +71,16 @@ public:
 
     // What a worker does for a request, on the calling thread; nothing escapes.
     static TResult DecodeNow(const TRequest &request);
+    // Run on the worker with the path before each decode requested after it is
+    // set (tests hold a decode there until they let it go); empty: none.
+    using TWorkerHook = std::function<void(const std::string &path)>;
+    static void SetWorkerHook(TWorkerHook hook);
 
 private:
     struct TJob {
         TTicket ticket = kNoTicket;
         TRequest request;
+        TWorkerHook hook;
     };
     // A worker's turn: the oldest request decoded, or the pictures handed over
     // freed.

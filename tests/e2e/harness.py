@@ -38,14 +38,32 @@ class Desktop:
                 os.makedirs(os.path.join(self.home, ".icewm"))
                 with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
                     f.write("TaskBarEnableSystemTray=0\n")
-            self.start(["icewm"], name="icewm")
-            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self._start_wm()
             if compositor:
                 self.start(["picom", "--backend", "xrender", "--config", "/dev/null"], name="picom")
                 self.wait_for(lambda: self._has_compositor(), "the compositor")
         except BaseException:
             self.close()
             raise
+
+    def _start_wm(self):
+        """icewm, started again should it end before it manages the screen; what
+        it said is shown when it never does."""
+        for attempt in range(3):
+            log_path = os.path.join(self.home, f"icewm-{attempt}.log")
+            with open(log_path, "w") as log:
+                wm = subprocess.Popen(["icewm"], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL, start_new_session=True)
+            self.procs.append(("icewm", wm))
+            try:
+                self.wait_for(lambda: self._has_wm() or wm.poll() is not None, "the window manager")
+            except AssertionError:
+                print("icewm said:", open(log_path).read()[-2000:], flush=True)
+                raise
+            if self._has_wm():
+                return
+            print(f"icewm ended at start with {wm.returncode}:", open(log_path).read()[-2000:], flush=True)
+        raise RuntimeError("icewm did not start")
 
     def start_tray(self):
         """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
@@ -148,7 +166,24 @@ class Desktop:
         time.sleep(0.3)
         return all(p.poll() is None for n, p in self.procs if n == "picom")
 
-    def wait_for(self, predicate, what, timeout=20.0, interval=0.05):
+    def shot_when(self, predicate, timeout=30.0, png=None):
+        """The first screenshot for which predicate(shot) holds, taken again and
+        again until the deadline; at the deadline the last one, so the checks that
+        follow say what it shows instead."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot()
+            if predicate(shot) or time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+        if png:
+            # The same screen as a PNG (a second grab, of what predicate saw).
+            self.screenshot(png=png)
+        return shot
+
+    # Deadlines are generous: the tests run side by side on a loaded machine, and
+    # a wait ends as soon as its state is there.
+    def wait_for(self, predicate, what, timeout=60.0, interval=0.05):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if predicate():
@@ -158,6 +193,11 @@ class Desktop:
 
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus_window(self):
+        """The window with the X input focus (which may trail the active one)."""
+        out = self.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
         return int(out) if out.isdigit() else None
 
     def client_list(self):
@@ -252,6 +292,15 @@ RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 def work_area(desk):
     out = desk.run(["xprop", "-root", "_NET_WORKAREA"])
     return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
+
+
+def centred(desk, wid, slack=2):
+    """(whether the framed window is centred in the work area within slack pixels,
+    its outer rectangle, the work area)."""
+    x, y, w, h = desk.outer_rect(wid)
+    ax, ay, aw, ah = work_area(desk)
+    ok = abs((x - ax) * 2 + w - aw) <= slack and abs((y - ay) * 2 + h - ah) <= slack
+    return ok, (x, y, w, h), (ax, ay, aw, ah)
 
 
 def click(desk, wid, x, y, button=1):
@@ -359,6 +408,17 @@ def colour_runs(desk, seconds):
             runs.append("-")
         time.sleep(0.03)
     return [r for r in runs if r != "-"]
+
+
+def waited(t, desk, predicate, what, timeout=60.0):
+    """Waits for predicate with a deadline; a timeout is one failed check of t.
+    Whether it came true."""
+    try:
+        desk.wait_for(predicate, what, timeout=timeout)
+        return True
+    except AssertionError as e:
+        t.check(False, str(e))
+        return False
 
 
 class Checks:
@@ -595,7 +655,7 @@ def i3_desktop():
     return or_skipped(I3Desktop)
 
 
-def exit_code(proc, timeout=15):
+def exit_code(proc, timeout=60):
     """The process's exit code, None when it has not ended within timeout seconds."""
     try:
         return proc.wait(timeout=timeout)

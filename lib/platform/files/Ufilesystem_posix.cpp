@@ -316,6 +316,11 @@ std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "/.config
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "/.local/share"); }
 std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "/.cache"); }
 
+std::string UserRuntimeHome() {
+    const char *value = std::getenv("XDG_RUNTIME_DIR");
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
 std::string ProgramFilePath() {
     std::string path(4096, '\0');
     for (;;) {
@@ -336,4 +341,15 @@ TFileHandle AcquireLockFile(const std::string &path) {
     TFileHandle handle(fd);
     if (!LockExclusive(fd, true)) return TFileHandle();
     return handle;
+}
+
+TFileHandle TryLockFile(const std::string &path, bool &held) {
+    held = false;
+    bool notRegular = false;
+    const int fd = OpenRegular(path, O_RDWR | O_CREAT, notRegular, 0600);
+    if (fd < 0) return TFileHandle();
+    TFileHandle handle(fd);
+    if (LockExclusive(fd, false)) return handle;
+    held = errno == EWOULDBLOCK;
+    return TFileHandle();
 }
