@@ -36,16 +36,6 @@
 #include "uMain.h"
 #include "uSplash.h"
 
-// Makes a window the application's active one, also while it is hidden, so
-// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
-// call for programs; a test on the offscreen platform still has no other way.
-static void MakeActive(QWidget *window) {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(window);
-    QT_WARNING_POP
-}
-
 namespace {
 class SettingsWindow : public WindowTest {
 protected:
