@@ -242,6 +242,8 @@ void TImagesList::Insert(std::unique_ptr<TImageListItem> item) {
 }
 
 TImageListItem *TImagesList::Add(const std::string &path) {
+    // What the list file cannot hold would be shown this run and lost at the next.
+    if (!FitsListFile(path)) return nullptr;
     auto item = std::make_unique<TImageListItem>(path);
     if (!item->IsValid()) return nullptr;
     TImageListItem *entry = item.get();
@@ -314,6 +316,10 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
             if (hooks.starting) hooks.starting(i);
             if (cancelled()) return;
             TImageListItem &item = *items[i];
+            if (!FitsListFile(item.FileName)) {  // refused as Add refuses it
+                if (hooks.finished) hooks.finished(i);
+                continue;
+            }
             int width = 0, height = 0;
             int64_t want = budget.Limit();
             if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))

@@ -114,7 +114,8 @@ public:
     virtual bool Contains(const std::string &path);
     // The first entry of that exact path in path order, or none.
     virtual TImageListItem *Find(const std::string &path);
-    // A new entry for the picture, or none when it does not decode.
+    // A new entry for the picture, or none when it does not decode or its path
+    // holds a line break or a TAB, which the list file cannot keep.
     virtual TImageListItem *Add(const std::string &path);
     virtual void Remove(TImageListItem *entry);
     virtual void Clear();

@@ -480,20 +480,34 @@ TEST(ImagesList, LoadOfAMissingOrUnreadableFileLeavesTheEntries) {
     EXPECT_EQ(list.GetCount(), 0);
 }
 
-TEST(ImagesList, PathsTheListFileCannotHoldAreNotWritten) {
+TEST(ImagesList, PathsTheListFileCannotHoldAreRefusedAndNeverWritten) {
     // A TAB would cut the path short on reading, a line break would split the
-    // line: either could name another picture that happens to exist.
+    // line: either could name another picture that happens to exist. Such
+    // pictures are refused when added, one at a time or many at once.
     TempDir dir;
-    for (const std::string name : {"a.png", "b.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
+    const std::vector<std::string> unfit = {"a.png\tb.png", "x\nb.png", "y\rb.png"};
+    for (const char *name : {"a.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
         ASSERT_TRUE(WritePicture(dir.File("tmp.png"), 3, 3) &&
                     std::rename(dir.File("tmp.png").c_str(), dir.File(name).c_str()) == 0);
     TImagesList list;
-    for (const std::string name : {"a.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
-        ASSERT_NE(list.Add(dir.File(name)), nullptr) << name;
+    ASSERT_NE(list.Add(dir.File("a.png")), nullptr);
+    std::vector<std::string> many = {dir.File("a.png")};
+    for (const std::string &name : unfit) {
+        EXPECT_EQ(list.Add(dir.File(name)), nullptr) << name;
+        many.push_back(dir.File(name));
+    }
+    const std::vector<TImageListItem *> added = list.AddFiles(many);
+    EXPECT_NE(added[0], nullptr);
+    EXPECT_EQ(std::count(added.begin(), added.end(), nullptr), 3);
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("a.png"), dir.File("a.png")}));
+    // Put in by other means, they are still not written.
+    std::vector<std::unique_ptr<TImageListItem>> forced;
+    for (const std::string &name : unfit) forced.push_back(MakeItem(dir.File(name)));
+    list.InsertItems(std::move(forced));
     ASSERT_TRUE(list.Save(dir.File("images.lst")));
     TImagesList again;
     ASSERT_TRUE(again.Load(dir.File("images.lst")));
-    EXPECT_EQ(Paths(again), (std::vector<std::string>{dir.File("a.png")}));
+    EXPECT_EQ(Paths(again), (std::vector<std::string>{dir.File("a.png"), dir.File("a.png")}));
 }
 
 // A load that decodes every listed picture in full.
