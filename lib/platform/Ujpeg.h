@@ -9,9 +9,10 @@ public:
 
     // Colour pictures become RGB32, grey ones Grayscale8; CMYK and YCCK (Adobe's
     // inverted CMYK included) are converted to RGB32. An EXIF orientation is not
-    // applied: the picture keeps the size its header gives. Damage that libjpeg
-    // only warns about (corrupt data, a file ending early) does not refuse the
-    // picture: what cannot be decoded stays grey, as libjpeg leaves it.
+    // applied: the picture keeps the size its header gives. Corrupt data that
+    // libjpeg only warns about does not refuse the picture (what cannot be
+    // decoded stays grey, as libjpeg leaves it); a file that ends before its
+    // picture does is refused, however much of it decoded.
     void LoadFromFile(const std::string &fileName) override;
     void LoadSizeFromFile(const std::string &fileName) override;
     // By libjpeg's DCT scaling: the picture is decoded at n/8 of its size, the
