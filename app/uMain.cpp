@@ -445,6 +445,7 @@ void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
         imgPreview->hide();
         return;
     }
+    FPreviewImage->NoteDecoded();
     FPreviewDecodedSize = QSize(picture->Width(), picture->Height());
     imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
     imgPreview->show();
@@ -723,6 +724,7 @@ void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
     // list cleared, while its picture was being decoded.
     TImageListItem *entry = FDecodeDropped ? nullptr : GetFactory()->GetImagesList()->Find(path);
     if (entry && picture) {
+        entry->NoteDecoded();
         FLastSplashTime = Now();
         SplashPicture(*picture);
     } else {

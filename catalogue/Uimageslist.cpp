@@ -49,6 +49,30 @@ bool FitsListFile(const std::string &path) {
     return path.find_first_of("\r\n\t") == std::string::npos;
 }
 
+// Whether the folder of a listed picture is away: not there, or not answering
+// (a disk not mounted, a share out of reach). Its pictures may well come back.
+// The last folder asked about is remembered, as neighbouring lines share one.
+class TAwayFolders {
+public:
+    bool IsAway(const std::string &path) {
+        std::string folder = ExtractFilePath(path);
+        if (folder.empty()) return false;  // a relative path: its folder is the current one
+        if (folder != FFolder) {
+            const TFileKind kind = FileKindOf(folder);
+            FAway = kind == TFileKind::Missing || kind == TFileKind::Unreachable;
+            FFolder = std::move(folder);
+        }
+        return FAway;
+    }
+
+private:
+    std::string FFolder;
+    bool FAway = false;
+};
+
+// The path at the start of a list file line.
+std::string_view LinePath(std::string_view line) { return line.substr(0, line.find('\t')); }
+
 // Reserves estimated pixel bytes for the decodes running at once.
 class TDecodeBudget {
 public:
@@ -135,8 +159,17 @@ std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReduced
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
     std::unique_ptr<TGraphic> picture =
         HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
-    if (!picture) NoteDecodeFailed();
+    if (picture)
+        NoteDecoded();
+    else
+        NoteDecodeFailed();
     return picture;
+}
+
+void TImageListItem::NoteDecodeFailed() {
+    // A file that is not there at the moment (renamed for a while, its disk
+    // away) says nothing about the picture.
+    if (FileExists(FileName)) FDecodeFailed = true;
 }
 
 bool TImageListItem::IsValid() {
@@ -404,6 +437,7 @@ void TImagesList::Remove(TImageListItem *entry) {
 }
 
 void TImagesList::Clear() {
+    FAwayLines.clear();
     FPathList.reset();
     FEntries.clear();
     DropOrderedView();
@@ -506,6 +540,7 @@ bool TImagesList::Load(const std::string &fileName) {
     Clear();
     // The text comes with every line break as CR LF.
     std::vector<std::unique_ptr<TImageListItem>> items;
+    TAwayFolders away;
     const std::string_view all(text);
     for (size_t start = 0; start < all.size();) {
         size_t end = all.find("\r\n", start);
@@ -515,8 +550,11 @@ bool TImagesList::Load(const std::string &fileName) {
         const size_t tab = line.find('\t');
         if (tab == std::string_view::npos) continue;
         auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
-        if (item->ReadInfo(std::string(line.substr(tab + 1))) && ValidateListed(*item))
+        if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
+        if (ValidateListed(*item))
             items.push_back(std::move(item));
+        else if (!HasNul(item->FileName) && away.IsAway(item->FileName))
+            FAwayLines.emplace_back(line);
     }
     InsertItems(std::move(items));
     DropOrderedView();  // also when nothing was inserted
@@ -525,12 +563,26 @@ bool TImagesList::Load(const std::string &fileName) {
 
 bool TImagesList::Save(const std::string &fileName) {
     std::string text;
+    // The lines of pictures whose folder was away go back in among the
+    // entries, by path, each in the order it was read.
+    size_t away = 0;
+    auto awayBefore = [&](std::string_view path) {
+        for (; away < FAwayLines.size() && LinePath(FAwayLines[away]) < path; ++away) {
+            text += FAwayLines[away];
+            text += "\r\n";
+        }
+    };
     for (int i = 0; i < GetCount(); ++i) {
         TImageListItem *item = GetItem(i);
+        awayBefore(item->FileName);
         if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName)) continue;
         text += item->FileName;
         text += '\t';
         text += item->GetInfo();
+        text += "\r\n";
+    }
+    for (; away < FAwayLines.size(); ++away) {
+        text += FAwayLines[away];
         text += "\r\n";
     }
     return WriteTextFile(fileName, text);

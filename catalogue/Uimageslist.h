@@ -65,9 +65,13 @@ public:
     // A decode of the file failed (the entry's own CreateGraphic and
     // CreateReducedGraphic note it themselves; code that decodes the file
     // elsewhere tells the entry). Validation may read only the header, so a
-    // damaged body shows only then. The entry stays for the run but
-    // is not written to the list file, so the next start no longer lists it.
-    void NoteDecodeFailed() { FDecodeFailed = true; }
+    // damaged body shows only then. Noted only while the file is there: one
+    // that is away for a moment (renamed, its disk unmounted) is no damaged
+    // picture. A noted entry stays for the run but is not written to the list
+    // file, so the next start no longer lists it.
+    void NoteDecodeFailed();
+    // A decode succeeded: whatever failed before is forgotten.
+    void NoteDecoded() { FDecodeFailed = false; }
     bool DecodeFailed() const { return FDecodeFailed; }
 
     const std::string FileName;
@@ -107,9 +111,12 @@ public:
     virtual ~TImagesList();
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
+    // A line whose picture's folder is away (see AwayLines) makes no entry but
+    // is kept for Save.
     virtual bool Load(const std::string &fileName);
     // Writes one CR LF line per entry in path order: path, TAB, GetInfo(); an
-    // entry whose decode failed is left out.
+    // entry whose decode failed is left out. The kept lines go in among them
+    // by path, unchanged.
     virtual bool Save(const std::string &fileName);
     virtual bool Contains(const std::string &path);
     // The first entry of that exact path in path order, or none.
@@ -118,6 +125,7 @@ public:
     // holds a line break or a TAB, which the list file cannot keep.
     virtual TImageListItem *Add(const std::string &path);
     virtual void Remove(TImageListItem *entry);
+    // Drops the kept lines too: the user cleared the whole list.
     virtual void Clear();
     virtual int GetCount();
     // The entry at index in path order; throws std::out_of_range outside it.
@@ -165,6 +173,11 @@ public:
     // Takes valid entries in as if each were inserted in turn, like Add does.
     void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
 
+    // The lines of the last Load whose picture could not be read because its
+    // folder was not there (a disk not mounted, a share away), in file order:
+    // not entries, since they show no picture, but not forgotten either.
+    const std::vector<std::string> &AwayLines() const { return FAwayLines; }
+
     // Bytes of decoded pixels AddFiles lets be in flight at once; a single
     // larger picture is decoded alone.
     void SetDecodeBudget(int64_t bytes) { FDecodeBudget = bytes; }
@@ -187,6 +200,7 @@ private:
 
     std::unique_ptr<TPathList> FPathList;  // borrows the entries held by FEntries
     std::vector<std::unique_ptr<TImageListItem>> FEntries;  // in no particular order
+    std::vector<std::string> FAwayLines;
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
     int32_t FSortOrder = 0;

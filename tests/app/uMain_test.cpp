@@ -156,7 +156,8 @@ TEST_F(SplashEngine, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
 }
 
 // A picture gone from disk is skipped: FLastSplashTime stays, the next one comes
-// about 100 ms after the failed attempt, and the entry stays listed.
+// about 100 ms after the failed attempt, and the entry stays listed, in the list
+// file too (the file may be back soon).
 TEST_F(SplashEngine, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
@@ -179,7 +180,7 @@ TEST_F(SplashEngine, SkipsAPictureThatNoLongerDecodes) {
     EXPECT_NEAR((fm.GetLastSplashTime() - attempt) * kDay, 0.101, 1e-6);
     EXPECT_EQ(fm.GetSplashCount(), 2);
     ASSERT_TRUE(List().Find(gone));
-    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
+    EXPECT_FALSE(List().Find(gone)->DecodeFailed());
 }
 
 TEST_F(SplashEngine, DoNotSplashNeverSplashesAndWaitsForNothing) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
@@ -430,6 +431,82 @@ TEST(ImagesList, AnEntryWhoseDecodeFailedStaysForTheRunButIsNotSaved) {
     TImagesList next;  // the next start
     ASSERT_TRUE(next.Load(listFile));
     EXPECT_EQ(Paths(next), (std::vector<std::string>{dir.File("good.png")}));
+}
+
+// What the list file keeps of each line across a load and a save, with the
+// disk of some pictures away and files coming and going during the run.
+TEST(ImagesList, PicturesWhoseFolderIsAwayStayInTheListFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("here").c_str(), 0755), 0);
+    for (const char *name : {"here/a.png", "here/b.png", "here/moved.png", "here/fixed.png"})
+        ASSERT_TRUE(WritePicture(dir.File(name), 8, 6));
+    ASSERT_TRUE(WriteBytes(dir.File("here/damaged.png"), "not a picture"));
+    const std::string fixedBytes = ReadBytes(dir.File("here/fixed.png"));
+    auto saved = [&](const char *name) {
+        return dir.File(name) + "\t8x6\t" + std::to_string(FileSizeOf(dir.File(name))) + "\r\n";
+    };
+    struct Line {
+        const char *name;
+        std::string text;  // as listed, after the path
+        bool kept;         // written back by the save
+    };
+    const Line lines[] = {
+        {"here/b.png", "\t1x1\t1", true},                 // recomputed as always
+        {"usb/2024/far.jpg", "\t4000x3000\t123\textra", true},  // folder away: kept unchanged
+        {"here/gone.png", "\t8x6\t99", false},            // gone from a folder that is there
+        {"here/damaged.png", "\t8x6\t13", false},         // there, but no picture
+        {"here/a.png", "\t8x6\t1", true},
+        {"usb/2023/near.png", "\t1x1\t1", true},            // kept, in path order
+        {"here/moved.png", "\t8x6\t1", true},             // renamed away during the run
+        {"here/fixed.png", "\t8x6\t1", true},             // damaged for a while during the run
+    };
+    std::string listed;
+    for (const Line &l : lines) listed += dir.File(l.name) + l.text + "\r\n";
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), listed));
+
+    TImagesList list;
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    // Only pictures that load are entries.
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("here/a.png"), dir.File("here/b.png"),
+                                                     dir.File("here/fixed.png"), dir.File("here/moved.png")}));
+    TImageListItem *moved = list.Find(dir.File("here/moved.png"));
+    TImageListItem *fixed = list.Find(dir.File("here/fixed.png"));
+    ASSERT_TRUE(moved && fixed);
+    ASSERT_EQ(std::rename(dir.File("here/moved.png").c_str(), dir.File("here/moved.tmp").c_str()), 0);
+    EXPECT_EQ(moved->CreateGraphic(), nullptr);
+    EXPECT_FALSE(moved->DecodeFailed());
+    moved->NoteDecodeFailed();  // as a decode elsewhere reports it
+    EXPECT_FALSE(moved->DecodeFailed());
+    ASSERT_TRUE(WriteBytes(dir.File("here/fixed.png"), "half written"));
+    EXPECT_EQ(fixed->CreateGraphic(), nullptr);
+    EXPECT_TRUE(fixed->DecodeFailed());
+    ASSERT_TRUE(WriteBytes(dir.File("here/fixed.png"), fixedBytes));
+    EXPECT_NE(fixed->CreateGraphic(), nullptr);
+    EXPECT_FALSE(fixed->DecodeFailed());
+
+    // Saved while moved.png is still away.
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")),
+              saved("here/a.png") + saved("here/b.png") + saved("here/fixed.png") +
+                  dir.File("here/moved.png") + "\t8x6\t" + std::to_string(moved->GetFileSize()) + "\r\n" +
+                  dir.File("usb/2024/far.jpg") + "\t4000x3000\t123\textra\r\n" +
+                  dir.File("usb/2023/near.png") + "\t1x1\t1\r\n");
+    for (const Line &l : lines)
+        EXPECT_EQ(ReadBytes(dir.File("images.lst")).find(dir.File(l.name) + "\t") != std::string::npos, l.kept)
+            << l.name;
+
+    // The disk is back: its pictures are entries again.
+    ASSERT_EQ(mkdir(dir.File("usb").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("usb/2023").c_str(), 0755), 0);
+    ASSERT_TRUE(WritePicture(dir.File("usb/2023/near.png"), 5, 5));
+    TImagesList next;
+    ASSERT_TRUE(next.Load(dir.File("images.lst")));
+    EXPECT_NE(next.Find(dir.File("usb/2023/near.png")), nullptr);
+    EXPECT_EQ(next.AwayLines(), (std::vector<std::string>{dir.File("usb/2024/far.jpg") + "\t4000x3000\t123\textra"}));
+    // Clearing the list clears them too.
+    next.Clear();
+    ASSERT_TRUE(next.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), "");
 }
 
 TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
