@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -38,6 +39,9 @@ std::string PadNumber(int value) {
     if (s.size() < 5) s.insert(0, 5 - s.size(), '0');
     return s;
 }
+
+// A file's size as the entry keeps it: the low 32 bits, signed (FileSizeOf).
+int32_t FileSize32(int64_t size) { return int32_t(uint32_t(uint64_t(size) & 0xffffffffu)); }
 
 // No file can be named with a NUL byte; handed to the system such a path would
 // name the file before the NUL instead.
@@ -105,6 +109,27 @@ private:
     int64_t FInFlight = 0;
     int64_t FPeak = 0;
 };
+
+// Runs work(i) for every i below count on all cores, each index once; returns
+// when all are done. The calling thread works too.
+template <class Work>
+void RunOnAllCores(size_t count, Work work) {
+    std::atomic<size_t> next{0};
+    auto worker = [&]() noexcept {
+        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < std::min(count, cores); ++t) threads.emplace_back(worker);
+    worker();
+}
+
+// Where the line after the one at pos starts: past its CR LF, CR or LF.
+size_t NextLineStart(std::string_view text, size_t pos) {
+    const size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == std::string_view::npos) return text.size();
+    return stop + (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1);
+}
 
 constexpr size_t kPrefetchAhead = 12;
 
@@ -184,9 +209,10 @@ bool TImageListItem::IsValid() {
 bool TImageListItem::ValidateFromHeader() {
     if (FState == -1) {
         int width = 0, height = 0;
-        if (!HasNul(FileName) && ReadGraphicSizeFromFile(FileName, width, height)) {
+        int64_t fileSize = 0;
+        if (!HasNul(FileName) && ReadGraphicHeaderFromFile(FileName, width, height, fileSize)) {
             FState = 1;
-            FFileSize = FileSizeOf(FileName);
+            FFileSize = FileSize32(fileSize);
             UpdateSize(width, height);
         } else {
             FState = 0;
@@ -340,37 +366,32 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
     // tells how many pixel bytes the decode will hold, so the decodes in flight
     // stay within the budget. An unreadable header gets the whole budget.
     TDecodeBudget budget(budgetBytes);
-    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
     // Nothing in here throws: the factory lets no failure escape, and running
     // out of memory ends the program.
-    auto work = [&]() noexcept {
-        for (size_t i; (i = next.fetch_add(1)) < n;) {
-            if (hooks.starting) hooks.starting(i);
-            if (cancelled()) return;
-            TImageListItem &item = *items[i];
-            if (!FitsListFile(item.FileName)) {  // refused as Add refuses it
-                if (hooks.finished) hooks.finished(i);
-                continue;
-            }
-            int width = 0, height = 0;
-            int64_t want = budget.Limit();
-            if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                want = int64_t(width) * int64_t(height) * kBytesPerPixel;
-            const int64_t reserved = budget.Acquire(want);
-            item.IsValid();  // the picture is gone again once its size is taken
-            budget.Release(reserved);
-            reached[i] = !cancelled();  // what is done after a cancel is not wanted
-            if (hooks.finished) hooks.finished(i);
+    RunOnAllCores(n, [&](size_t i) {
+        if (stopped) return;
+        if (hooks.starting) hooks.starting(i);
+        if (cancelled()) {
+            stopped = true;
+            return;
         }
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min(n, cores);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-        work();
-    }
+        TImageListItem &item = *items[i];
+        if (!FitsListFile(item.FileName)) {  // refused as Add refuses it
+            if (hooks.finished) hooks.finished(i);
+            return;
+        }
+        int width = 0, height = 0;
+        int64_t want = budget.Limit();
+        if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+            want = int64_t(width) * int64_t(height) * kBytesPerPixel;
+        const int64_t reserved = budget.Acquire(want);
+        item.IsValid();  // the picture is gone again once its size is taken
+        budget.Release(reserved);
+        reached[i] = !cancelled();  // what is done after a cancel is not wanted
+        if (hooks.finished) hooks.finished(i);
+    });
     decoded.peakBytes = budget.Peak();
     for (size_t i = 0; i < n; ++i)
         if (!reached[i] || !items[i]->IsValid()) items[i].reset();
@@ -533,28 +554,53 @@ bool TImagesList::ValidateListed(TImageListItem &item) { return item.ValidateFro
 
 bool TImagesList::Load(const std::string &fileName) {
     std::string text;
-    if (!FileExists(fileName) || !ReadTextFile(fileName, text)) {
+    if (ReadWholeFile(fileName, text, std::numeric_limits<int64_t>::max()) != TReadResult::Read) {
         DropOrderedView();
         return false;
     }
     Clear();
-    // The text comes with every line break as CR LF.
-    std::vector<std::unique_ptr<TImageListItem>> items;
-    TAwayFolders away;
+    // The lines are cut into chunks that the cores take in turn, each reading
+    // the headers of its own lines' pictures; the chunks' entries and kept
+    // lines then go together in file order.
+    struct TChunk {
+        size_t begin = 0, end = 0;
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        std::vector<std::string> away;
+    };
     const std::string_view all(text);
-    for (size_t start = 0; start < all.size();) {
-        size_t end = all.find("\r\n", start);
-        if (end == std::string_view::npos) end = all.size();
-        const std::string_view line = all.substr(start, end - start);
-        start = end + 2;
-        const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) continue;
-        auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
-        if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
-        if (ValidateListed(*item))
-            items.push_back(std::move(item));
-        else if (!HasNul(item->FileName) && away.IsAway(item->FileName))
-            FAwayLines.emplace_back(line);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
+    std::vector<TChunk> chunks;
+    for (size_t begin = 0; begin < all.size();) {
+        const size_t end = NextLineStart(all, std::min(all.size(), begin + chunkBytes));
+        chunks.push_back({begin, end, {}, {}});
+        begin = end;
+    }
+    RunOnAllCores(chunks.size(), [&](size_t c) {
+        TChunk &chunk = chunks[c];
+        TAwayFolders away;
+        for (size_t start = chunk.begin; start < chunk.end;) {
+            const size_t next = NextLineStart(all.substr(0, chunk.end), start);
+            std::string_view line = all.substr(start, next - start);
+            start = next;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+            const size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) continue;
+            auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
+            if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
+            if (ValidateListed(*item))
+                chunk.items.push_back(std::move(item));
+            else if (!HasNul(item->FileName) && away.IsAway(item->FileName))
+                chunk.away.emplace_back(line);
+        }
+    });
+    std::vector<std::unique_ptr<TImageListItem>> items;
+    size_t total = 0;
+    for (const TChunk &chunk : chunks) total += chunk.items.size();
+    items.reserve(total);
+    for (TChunk &chunk : chunks) {
+        for (auto &item : chunk.items) items.push_back(std::move(item));
+        for (std::string &line : chunk.away) FAwayLines.push_back(std::move(line));
     }
     InsertItems(std::move(items));
     DropOrderedView();  // also when nothing was inserted

@@ -58,7 +58,8 @@ public:
     virtual TSortKey GetSortKey(int32_t code);
 
     // Like IsValid, but settles validity from the picture's header alone (its
-    // width and height are all the texts need); no effect once settled.
+    // width and height are all the texts need), with the file opened once for
+    // header and size; no effect once settled.
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
 
@@ -190,6 +191,7 @@ protected:
     // How Load checks a listed picture: by its header, since width and height
     // are all the entry needs; a body that turns out damaged is noted by
     // whoever decodes it (NoteDecodeFailed), and the entry is not saved again.
+    // Called on all cores at once, each call with an entry of its own.
     virtual bool ValidateListed(TImageListItem &item);
 
 private:

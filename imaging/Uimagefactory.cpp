@@ -96,10 +96,17 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {
+    int64_t fileSize = 0;
+    return ReadGraphicHeaderFromFile(fileName, width, height, fileSize);
+}
+
+bool ReadGraphicHeaderFromFile(const std::string &fileName, int &width, int &height, int64_t &fileSize) {
     try {
-        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        std::unique_ptr<TGraphic> graphic = CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
         if (!graphic) return false;
-        graphic->LoadSizeFromFile(fileName);
+        // The one open tells a regular file from anything else, and its size.
+        const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+        graphic->LoadSizeFromOpenFile(file, fileSize, fileName);
         width = graphic->Width();
         height = graphic->Height();
         return true;

@@ -25,3 +25,7 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
 // true with the picture's width and height, false whenever LoadGraphicFromFile
 // would give none for a reason the header shows.
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height);
+
+// ReadGraphicSizeFromFile that also gives the file's size in bytes, from the
+// one open the header read makes.
+bool ReadGraphicHeaderFromFile(const std::string &fileName, int &width, int &height, int64_t &fileSize);

@@ -55,6 +55,10 @@ enum class TOpenMode {
 TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nullptr);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
+// Reads up to size bytes at offset into buffer: how many were read (fewer at the
+// end of the file), -1 on failure. Where the system allows (POSIX), the file's
+// position for plain reads stays where it was.
+int64_t ReadFileAt(const TFileHandle &handle, int64_t offset, void *buffer, size_t size);
 
 enum class TReadResult { Read, Missing, NotRegular, TooLarge, Failed };
 // The whole content of a regular file of at most maxBytes. bytes is empty unless

@@ -180,6 +180,19 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+int64_t ReadFileAt(const TFileHandle &handle, int64_t offset, void *buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(int(handle.Native()), static_cast<char *>(buffer) + done, size - done,
+                                  off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
     bytes.clear();
     bool notRegular = false;

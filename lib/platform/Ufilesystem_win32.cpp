@@ -1,5 +1,6 @@
 #include "Ufilesystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <windows.h>
@@ -70,6 +71,23 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     LARGE_INTEGER size{};
     if (!handle || !GetFileSizeEx(Native(handle), &size)) return -1;
     return size.QuadPart;
+}
+
+int64_t ReadFileAt(const TFileHandle &handle, int64_t offset, void *buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const uint64_t where = uint64_t(offset) + done;
+        at.Offset = DWORD(where & 0xffffffffu);
+        at.OffsetHigh = DWORD(where >> 32);
+        DWORD got = 0;
+        const DWORD want = DWORD(std::min<size_t>(size - done, 1u << 30));
+        if (!ReadFile(Native(handle), static_cast<char *>(buffer) + done, want, &got, &at))
+            return GetLastError() == ERROR_HANDLE_EOF ? int64_t(done) : -1;
+        if (got == 0) break;
+        done += got;
+    }
+    return int64_t(done);
 }
 
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {

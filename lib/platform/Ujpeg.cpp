@@ -207,10 +207,21 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
 class TJpegReader {
 public:
     TJpegReader(const std::string &fileName, size_t bufferSize)
-        : FFile(OpenPictureFile(fileName)),
+        : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize) {}
+    // Reads the file open as file (from its current position, its start),
+    // which stays open after.
+    TJpegReader(const TFileHandle &file, size_t bufferSize) : TJpegReader(TFileHandle(), &file, bufferSize) {}
+    TJpegReader(const TJpegReader &) = delete;
+    TJpegReader &operator=(const TJpegReader &) = delete;
+
+    jpeg_decompress_struct &Info() { return FContext->cinfo; }
+
+private:
+    TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize)
+        : FFile(std::move(owned)),
           FContext(new TJpegContext(), TContextDeleter()),
           FBuffer(new JOCTET[bufferSize]) {
-        FContext->file = FFile.Native();
+        FContext->file = borrowed ? borrowed->Native() : FFile.Native();
         FContext->buffer = FBuffer.get();
         FContext->bufferSize = bufferSize;
         FContext->startOfFile = true;
@@ -220,10 +231,8 @@ public:
         FOutputWidth = FContext->cinfo.image_width;
         FOutputHeight = FContext->cinfo.image_height;
     }
-    TJpegReader(const TJpegReader &) = delete;
-    TJpegReader &operator=(const TJpegReader &) = delete;
 
-    jpeg_decompress_struct &Info() { return FContext->cinfo; }
+public:
 
     // Decode at the smallest scale that still gives at least size.
     void ReduceTo(QSize size) {
@@ -317,8 +326,8 @@ void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
     ReadPixels(fileName, box);
 }
 
-void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {
-    TJpegReader reader(fileName, kHeaderReadBuffer);
+void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {
+    TJpegReader reader(file, kHeaderReadBuffer);
     FImage = QImage();
     FSize = QSize(int(reader.Info().image_width), int(reader.Info().image_height));
 }

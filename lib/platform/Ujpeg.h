@@ -14,7 +14,7 @@ public:
     // decoded stays grey, as libjpeg leaves it); a file that ends before its
     // picture does is refused, however much of it decoded.
     void LoadFromFile(const std::string &fileName) override;
-    void LoadSizeFromFile(const std::string &fileName) override;
+    void LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
     // By libjpeg's DCT scaling: the picture is decoded at n/8 of its size, the
     // smallest n that still covers its fitted size (down to 1/8, which the
     // decoder does from the DC coefficients alone, far faster than in full).

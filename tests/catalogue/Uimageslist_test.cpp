@@ -622,6 +622,47 @@ TEST(ImagesList, HeaderLoadGivesWhatAFullDecodeLoadGives) {
     EXPECT_EQ(DescribeAll(byHeader), DescribeAll(byDecode));
 }
 
+// A list long enough to be read in many pieces on many cores, with every kind
+// of line and line break: the same entries and kept lines as adding its
+// pictures one after another in file order.
+TEST(ImagesList, LongListLoadsAsItsLinesOneAfterAnother) {
+    TempDir dir;
+    const char *exts[] = {"png", "bmp", "gif", "jpg", "tif"};
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(WritePicture(dir.File(std::string("base.") + exts[k]), 3 + k, 9 - k));
+    std::string text;
+    std::vector<std::string> pictures, away;
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string ext = exts[i % 5];
+        std::string path = dir.File("p" + std::to_string(i) + "." + ext);
+        std::string line;
+        if (i % 11 == 0) {
+            line = dir.File("away" + std::to_string(i % 3) + "/q" + std::to_string(i) + ".png") + "\t1x1\t" +
+                   std::to_string(i);
+            away.push_back(line);
+        } else if (i % 7 == 0) {
+            line = path + "\t1x1\t1";  // no such file
+        } else if (i % 13 == 0) {
+            line = "no tab " + std::to_string(i);
+        } else {
+            ASSERT_EQ(link(dir.File("base." + ext).c_str(), path.c_str()), 0);
+            if (i % 17 == 0) path = pictures[size_t(i) % pictures.size()];  // listed twice
+            line = path + "\t0x0\t0";
+            pictures.push_back(path);
+        }
+        text += line + breaks[i % 3];
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), text));
+
+    TImagesList loaded, added;
+    ASSERT_TRUE(loaded.Load(dir.File("images.lst")));
+    for (const std::string &path : pictures) ASSERT_NE(added.Add(path), nullptr) << path;
+    EXPECT_EQ(loaded.GetCount(), int(pictures.size()));
+    EXPECT_EQ(DescribeAll(loaded), DescribeAll(added));
+    EXPECT_EQ(loaded.AwayLines(), away);
+}
+
 TEST(ImagesList, AddFilesGivesWhatAddingOneByOneGives) {
     TempDir dir;
     std::vector<std::string> paths;

@@ -247,6 +247,44 @@ TEST(PictureClasses, HeaderSizeIsDecodedSize) {
     EXPECT_GE(readable, 160);
 }
 
+// Headers read from their fixed layout: a file cut anywhere in its first bytes
+// gives its true size or none, and a header Qt's reader would refuse is refused
+// (a damaged PNG header checksum, an unknown bitmap depth, a TIFF directory
+// outside the file).
+TEST(PictureClasses, HeaderReadsOfCutAndDamagedHeaders) {
+    TempDir dir;
+    const QImage picture = QuadrantPicture(37, 23);
+    const std::pair<const char *, std::string> files[] = {
+        {".png", EncodeWithQt(picture, "png")}, {".bmp", EncodeWithQt(picture, "bmp")},
+        {".gif", GifWithSize(37, 23)},          {".tif", EncodeWithQt(picture, "tiff")},
+        {".jpg", EncodeWithQt(picture, "jpeg")}};
+    for (const auto &[ext, bytes] : files) {
+        const std::string path = dir.File(std::string("cut") + ext);
+        for (size_t keep = 0; keep < std::min<size_t>(bytes.size(), 400); ++keep) {
+            ASSERT_TRUE(WriteBytes(path, bytes.substr(0, keep)));
+            int w = -1, h = -1;
+            if (ReadGraphicSizeFromFile(path, w, h)) {
+                EXPECT_EQ(QSize(w, h), QSize(37, 23)) << ext << " " << keep;
+            }
+        }
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        int w = -1, h = -1;
+        EXPECT_TRUE(ReadGraphicSizeFromFile(path, w, h)) << ext;
+        EXPECT_EQ(QSize(w, h), QSize(37, 23)) << ext;
+    }
+    auto refused = [&](const char *name, std::string bytes, size_t at, char value) {
+        bytes[at] = value;
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        int w, h;
+        EXPECT_FALSE(ReadGraphicSizeFromFile(path, w, h)) << name;
+        EXPECT_FALSE(LoadGraphicFromFile(path)) << name;
+    };
+    refused("crc.png", files[0].second, 29, char(files[0].second[29] ^ 1));
+    refused("depth.bmp", files[1].second, 28, 3);
+    refused("far.tif", files[3].second, 7, 0x7F);
+}
+
 // Qt decodes a GIF to its logical screen, whatever the size of its first frame.
 TEST(GIFGraphic, SizeIsTheLogicalScreenAndOnlyGif87aAndGif89aAreRead) {
     TempDir dir;
