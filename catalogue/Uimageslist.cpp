@@ -321,11 +321,10 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
         return;
     }
     TPathList &list = PathList();
-    // Each insertion puts a new string before the equal ones already there. A
-    // fresh list filled in ascending order gets each run of equal paths in the
-    // reverse of the order they were added in; so the old run is added last
-    // entry first, then the new entries in their own order, giving the same
-    // list as inserting the new entries one after another.
+    // Each insertion puts a new string before the equal ones already there, so
+    // after inserting the new entries one by one a run of equal paths holds the
+    // new entries last one first, then the old ones as they were. All entries
+    // are ranked that way and the list is built anew in one pass, in order.
     struct TPending {
         const std::string *path;
         TImageListItem *item;
@@ -335,18 +334,24 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     std::vector<TPending> all;
     all.reserve(oldCount + items.size());
     for (size_t i = 0; i < oldCount; ++i)
-        all.push_back({&list.Strings(int(i)), list.Objects(int(i)), oldCount - 1 - i});
+        all.push_back({&list.Strings(int(i)), list.Objects(int(i)), items.size() + i});
     for (size_t j = 0; j < items.size(); ++j)
-        all.push_back({&items[j]->FileName, items[j].get(), oldCount + j});
-    std::sort(all.begin(), all.end(), [](const TPending &a, const TPending &b) {
+        all.push_back({&items[j]->FileName, items[j].get(), items.size() - 1 - j});
+    auto before = [](const TPending &a, const TPending &b) {
         const int c = a.path->compare(*b.path);
         return c != 0 ? c < 0 : a.rank < b.rank;
-    });
-    auto fresh = std::make_unique<TPathList>(true);
-    for (const TPending &p : all) fresh->Add(*p.path, p.item);
+    };
+    // A list file read back is in path order already: then only the old
+    // entries need merging in.
+    const auto fresh = all.begin() + std::ptrdiff_t(oldCount);
+    if (!std::is_sorted(fresh, all.end(), before)) std::sort(fresh, all.end(), before);
+    std::inplace_merge(all.begin(), fresh, all.end(), before);
+    auto rebuilt = std::make_unique<TPathList>(true);
+    rebuilt->Reserve(all.size());
+    for (const TPending &p : all) rebuilt->Append(*p.path, p.item);
     FEntries.reserve(FEntries.size() + items.size());
     for (auto &item : items) FEntries.push_back(std::move(item));
-    FPathList = std::move(fresh);
+    FPathList = std::move(rebuilt);
 }
 
 std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::string> &paths) {
