@@ -166,7 +166,9 @@ TImageListItem::TImageListItem(std::string path, int width, int height, int32_t 
 void TImageListItem::UpdateInfo(const TGraphic *picture) {
     if (picture) {
         FFileSize = FileSizeOf(FileName);
-        UpdateSize(picture->Width(), picture->Height());
+        // The picture may be decoded at a reduced size (IsValid's check).
+        const QSize size = picture->NaturalSize();
+        UpdateSize(size.width(), size.height());
     } else {
         FWidth = kInvalid;
     }
@@ -199,7 +201,9 @@ void TImageListItem::NoteDecodeFailed() {
 
 bool TImageListItem::IsValid() {
     if (FState == -1) {
-        std::unique_ptr<TGraphic> picture = CreateGraphic();
+        // The file is decoded whole, as CreateGraphic decodes it, but its pixels
+        // are made only as far as the check needs: the size is all it keeps.
+        std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicForCheck(FileName);
         FState = picture ? 1 : 0;
         UpdateInfo(picture.get());
     }

@@ -80,19 +80,34 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
     return LoadReducedGraphicFromFile(fileName, QSize());
 }
 
-std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
+namespace {
+
+template <class Load>
+std::unique_ptr<TGraphic> LoadWith(const std::string &fileName, Load load) {
     try {
         std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
         if (!graphic) return nullptr;
-        if (box.isValid())
-            graphic->LoadReducedFromFile(fileName, box);
-        else
-            graphic->LoadFromFile(fileName);
+        load(*graphic);
         return graphic;
     } catch (...) {
         // The half-made picture is gone with the unique_ptr; the error goes no further.
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
+    return LoadWith(fileName, [&](TGraphic &graphic) {
+        if (box.isValid())
+            graphic.LoadReducedFromFile(fileName, box);
+        else
+            graphic.LoadFromFile(fileName);
+    });
+}
+
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName) {
+    return LoadWith(fileName, [&](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {

@@ -60,6 +60,10 @@ public:
     virtual void LoadReducedFromFile(const std::string &fileName, QSize /*box*/) {
         LoadFromFile(fileName);
     }
+    // Reads the whole file as LoadFromFile does, refusing all it refuses, only
+    // to tell whether it holds a picture and of what size (NaturalSize): a
+    // class whose decoder can skip most of the pixel work does (JPEG at 1/8).
+    virtual void LoadCheckFromFile(const std::string &fileName) { LoadFromFile(fileName); }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }

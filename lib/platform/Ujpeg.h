@@ -19,6 +19,9 @@ public:
     // smallest n that still covers its fitted size (down to 1/8, which the
     // decoder does from the DC coefficients alone, far faster than in full).
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
+    // At 1/8: every byte of the entropy-coded data is still decoded, so damage
+    // shows as in full, but no full-size pixels are made.
+    void LoadCheckFromFile(const std::string &fileName) override { LoadReducedFromFile(fileName, QSize(1, 1)); }
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
