@@ -154,6 +154,63 @@ bool SortKeyGreater(const TSortKey &a, const TSortKey &b) {
     return false;
 }
 
+// ---- compact keys
+//
+// Type: the type text's bytes (never NUL: no path holds one) packed into the
+// number from its most significant byte, zeros after a shorter text, so a
+// proper prefix sorts first as it does in the text. Four bytes hold every type
+// the picture classes read ("JPEG", "TIFF"); longer ones tie on their first four.
+//
+// Dimension: the key's decimal digits, each as digit + 1 in base 11, zeros after
+// a shorter key: 18 digits, a width and a height below 10^9 each (the pixel bound
+// allows no more); longer keys tie on their first 18.
+
+namespace {
+
+constexpr int kDimensionDigits = 18;
+
+uint32_t TypeKeyOf(std::string_view type) {
+    uint32_t key = 0;
+    for (size_t i = 0; i < 4; ++i) key = key << 8 | (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
+    return key;
+}
+
+// Appends value's digits, zero-padded to at least 5, as base-11 digits.
+void AppendPadded(uint64_t &key, int &digits, uint32_t value) {
+    char text[16];
+    int n = 0;
+    for (uint32_t v = value; v > 0 || n == 0; v /= 10) text[n++] = char('0' + v % 10);
+    while (n < 5) text[n++] = '0';
+    for (int i = n - 1; i >= 0; --i)
+        if (digits < kDimensionDigits) {
+            key = key * 11 + uint64_t(text[i] - '0' + 1);
+            ++digits;
+        }
+}
+
+uint64_t DimensionKeyOf(int32_t width, int32_t height) {
+    uint64_t key = 0;
+    int digits = 0;
+    AppendPadded(key, digits, uint32_t(width));
+    AppendPadded(key, digits, uint32_t(height));
+    for (; digits < kDimensionDigits; ++digits) key *= 11;
+    return key;
+}
+
+
+}  // namespace
+
+bool KeyMayBeCut(int32_t code, uint64_t value) {
+    return code == soType ? (value & 0xFF) != 0 : value % 11 != 0;
+}
+
+bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b) {
+    if (a.value != b.value) return a.value < b.value;
+    if (!KeyMayBeCut(code, a.value)) return false;
+    const TSortKey ka = a.item->GetSortKey(code), kb = b.item->GetSortKey(code);
+    return SortKeyGreater(kb, ka);
+}
+
 // ---- TImageListItem
 
 TImageListItem::TImageListItem(std::string path) : FileName(std::move(path)) {}
@@ -171,12 +228,37 @@ void TImageListItem::UpdateInfo(const TGraphic *picture) {
         UpdateSize(size.width(), size.height());
     } else {
         FWidth = kInvalid;
+        UpdateCompactKeys();
     }
 }
 
 void TImageListItem::UpdateSize(int width, int height) {
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
+    UpdateCompactKeys();
+}
+
+std::string TImageListItem::TypeText() const {
+    const std::string name = ExtractFileName(FileName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
+}
+
+void TImageListItem::UpdateCompactKeys() {
+    if (FWidth < 0) {
+        FTypeKey = TypeKeyOf("n/a");
+        FDimensionKey = UINT64_MAX;  // "n/a" sorts after every run of digits, as 'n' > '9'
+    } else {
+        FTypeKey = TypeKeyOf(TypeText());
+        FDimensionKey = DimensionKeyOf(FWidth, FHeight);
+    }
+}
+
+uint64_t TImageListItem::GetCompactKey(int32_t code) {
+    IsValid();
+    if (code == soType) return FTypeKey;
+    if (code == soDimension) return FDimensionKey;
+    return 0;
 }
 
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
@@ -243,9 +325,7 @@ std::string TImageListItem::GetSizeKb() {
 std::string TImageListItem::GetType() {
     IsValid();
     if (FWidth < 0) return NoSizeText("n/a");
-    const std::string name = ExtractFileName(FileName);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
+    return TypeText();
 }
 
 std::string TImageListItem::GetDimensionKey() {
@@ -521,6 +601,18 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     // The program's orders give one kind of key throughout, sorted as plain
     // strings or numbers; anything else goes through the general comparison.
     const int32_t order = FSortOrder;
+    if (order == soType || order == soDimension) {
+        std::vector<TCompactKey> keys;
+        keys.reserve(n);
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kPrefetchAhead < n) PrefetchEntry(list[k + kPrefetchAhead]);
+            keys.push_back({list[k]->GetCompactKey(order), list[k]});
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [order](const TCompactKey &a, const TCompactKey &b) { return CompactKeyLess(order, a, b); });
+        for (size_t i = 0; i < n; ++i) list[i] = keys[i].item;
+        return;
+    }
     auto ascending = [](const auto &a, const auto &b) { return a.first < b.first; };
     std::vector<std::pair<std::string, TImageListItem *>> strings;
     std::vector<std::pair<int32_t, TImageListItem *>> numbers;

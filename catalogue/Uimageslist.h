@@ -27,6 +27,22 @@ using TSortKey = std::variant<std::monostate, std::string, int32_t>;
 // for empty keys, which are never compared.
 bool SortKeyGreater(const TSortKey &a, const TSortKey &b);
 
+class TImageListItem;
+// The Type and Dimension keys (soType, soDimension) as numbers, kept with each
+// entry so sorting builds no strings: a number orders as its key's text does,
+// except that two equal numbers may stand for texts too long for them to tell
+// apart (see TiedKeysDiffer).
+struct TCompactKey {
+    uint64_t value;
+    TImageListItem *item;
+};
+// Whether entries with equal compact keys for code must still be told apart by
+// their key texts (theirs are too long for the number to hold all of them).
+bool KeyMayBeCut(int32_t code, uint64_t value);
+// a's key text for code sorts before b's: the numbers first, the texts on a tie
+// that the numbers cannot settle.
+bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b);
+
 // One picture of the list: a path plus the texts the list shows, learnt from the
 // picture once.
 class TImageListItem {
@@ -62,6 +78,9 @@ public:
     // header and size; no effect once settled.
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
+    // The soType or soDimension key as a number (see TCompactKey); settles
+    // validity first, like the key's own getter. 0 for any other code.
+    uint64_t GetCompactKey(int32_t code);
 
     // A decode of the file failed (the entry's own CreateGraphic and
     // CreateReducedGraphic note it themselves; code that decodes the file
@@ -89,9 +108,16 @@ private:
     // known, else the given one ("invalid", "n/a").
     std::string NoSizeText(const char *invalid) const { return FWidth == kNoInfo ? std::string() : invalid; }
 
+    // The compact keys for the texts the entry shows now.
+    void UpdateCompactKeys();
+    // The extension without its dot, upper-cased.
+    std::string TypeText() const;
+
     int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
     int32_t FHeight = 0;
     int32_t FFileSize = 0;
+    uint32_t FTypeKey = 0;        // the type text's first 4 bytes, big-endian
+    uint64_t FDimensionKey = 0;   // the dimension key's digits, base 11 (see Uimageslist.cpp)
     int8_t FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     bool FDecodeFailed = false;
 };

@@ -233,6 +233,19 @@ TEST(ImagesList, OrderedViewForEachSortOrder) {
     EXPECT_EQ(some, (std::vector<TImageListItem *>{list.GetItem(3), list.GetItem(0), list.GetItem(4)}));
 }
 
+// The numbers kept for the Type and Dimension keys sort exactly as the keys'
+// texts do, however long the texts.
+TEST(ImagesList, KeptTypeAndDimensionKeysSortAsTheirTexts) {
+    TImagesList list;
+    list.InsertItems(KeyEdgeItems());
+    std::vector<TImageListItem *> inPathOrder;
+    for (int i = 0; i < list.GetCount(); ++i) inPathOrder.push_back(list.GetItem(i));
+    for (int32_t code : {soType, soDimension}) {
+        list.SetSortOrder(code);
+        EXPECT_EQ(list.GetOrderedList(), SortedByKeyTexts(inPathOrder, code)) << code;
+    }
+}
+
 TEST(ImagesList, OrderedViewIsRebuiltOnlyAfterAChange) {
     TempDir dir;
     ASSERT_TRUE(WritePicture(dir.File("real.png"), 2, 2));
@@ -258,7 +271,7 @@ TEST(ImagesList, OrderedViewIsRebuiltOnlyAfterAChange) {
         const char *what;
         std::function<void()> change;
     } steps[] = {
-        {"another order", [&] { list.SetSortOrder(soType); }},
+        {"another order", [&] { list.SetSortOrder(soFileSize); }},
         {"add", [&] { list.Add(dir.File("real.png")); }},
         {"failed add keeps it", [] {}},
         {"remove", [&] { list.Remove(list.Find(dir.File("real.png"))); }},
