@@ -176,20 +176,25 @@ void BM_AddFiles(benchmark::State &state) {
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
-// The machine's own ceiling: the bare factory decoding the same files on all
-// cores, with no catalogue, no header reads and no budget.
-void BM_BareDecodeAllCores(benchmark::State &state) {
-    const auto paths = TFixture::Get().BigPaths(size_t(state.range(0)));
+// decode(path) for every path, on all cores, in each iteration.
+template <class Decode>
+void DecodeOnAllCores(benchmark::State &state, const std::vector<std::string> &paths, Decode decode) {
     for (auto _ : state) {
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < paths.size();)
-                benchmark::DoNotOptimize(LoadGraphicFromFile(paths[i]));
+            for (size_t i; (i = next.fetch_add(1)) < paths.size();) benchmark::DoNotOptimize(decode(paths[i]));
         };
         std::vector<std::jthread> threads;
         for (unsigned t = 0; t < std::thread::hardware_concurrency(); ++t) threads.emplace_back(work);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
+
+// The machine's own ceiling: the bare factory decoding the same files on all
+// cores, with no catalogue, no header reads and no budget.
+void BM_BareDecodeAllCores(benchmark::State &state) {
+    DecodeOnAllCores(state, TFixture::Get().BigPaths(size_t(state.range(0))),
+                     [](const std::string &path) { return LoadGraphicFromFile(path); });
 }
 // Adding 200 twelve-megapixel JPEG pictures at once, against the machine's
 // floor for checking them: the bare 1/8 DCT decode of the same files on all
@@ -204,17 +209,8 @@ void BM_AddJpegFiles(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
 void BM_EighthDecodeAllCores(benchmark::State &state) {
-    const auto paths = TFixture::Get().JpegPaths(size_t(state.range(0)));
-    for (auto _ : state) {
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < paths.size();)
-                benchmark::DoNotOptimize(LoadReducedGraphicFromFile(paths[i], QSize(1, 1)));
-        };
-        std::vector<std::jthread> threads;
-        for (unsigned t = 0; t < std::thread::hardware_concurrency(); ++t) threads.emplace_back(work);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+    DecodeOnAllCores(state, TFixture::Get().JpegPaths(size_t(state.range(0))),
+                     [](const std::string &path) { return LoadReducedGraphicFromFile(path, QSize(1, 1)); });
 }
 BENCHMARK(BM_AddJpegFiles)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EighthDecodeAllCores)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
