@@ -158,8 +158,9 @@ bool SortKeyGreater(const TSortKey &a, const TSortKey &b) {
 //
 // Type: the type text's bytes (never NUL: no path holds one) packed into the
 // number from its most significant byte, zeros after a shorter text, so a
-// proper prefix sorts first as it does in the text. Four bytes hold every type
-// the picture classes read ("JPEG", "TIFF"); longer ones tie on their first four.
+// proper prefix sorts first as it does in the text. Eight bytes hold every type
+// the picture classes read ("JPEG", "TIFF") with room; longer ones tie on their
+// first eight.
 //
 // Dimension: the key's decimal digits, each as digit + 1 in base 11, zeros after
 // a shorter key: 18 digits, a width and a height below 10^9 each (the pixel bound
@@ -169,9 +170,9 @@ namespace {
 
 constexpr int kDimensionDigits = 18;
 
-uint32_t TypeKeyOf(std::string_view type) {
-    uint32_t key = 0;
-    for (size_t i = 0; i < 4; ++i) key = key << 8 | (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
+uint64_t TypeKeyOf(std::string_view type) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
     return key;
 }
 

@@ -113,11 +113,11 @@ private:
     // The extension without its dot, upper-cased.
     std::string TypeText() const;
 
-    int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
+    uint64_t FTypeKey = 0;       // the type text's first 8 bytes, big-endian
+    uint64_t FDimensionKey = 0;  // the dimension key's digits, base 11 (see Uimageslist.cpp)
+    int32_t FWidth = kNoInfo;    // or kInvalid; the size once known
     int32_t FHeight = 0;
     int32_t FFileSize = 0;
-    uint32_t FTypeKey = 0;        // the type text's first 4 bytes, big-endian
-    uint64_t FDimensionKey = 0;   // the dimension key's digits, base 11 (see Uimageslist.cpp)
     int8_t FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     bool FDecodeFailed = false;
 };

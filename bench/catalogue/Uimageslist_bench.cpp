@@ -285,7 +285,7 @@ void BM_RebuildOrderedView(benchmark::State &state) {
         benchmark::DoNotOptimize(list.GetOrderedList().data());
     }
 }
-BENCHMARK(BM_RebuildOrderedView)->ArgsProduct({{soName, soDimension, soFileSize}, {1, 0}})
+BENCHMARK(BM_RebuildOrderedView)->ArgsProduct({{soType, soName, soDimension, soFileSize}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // The baseline: std::stable_sort of keys fetched beforehand, in path order.
@@ -312,7 +312,7 @@ void BM_StableSortReadyKeys(benchmark::State &state) {
         benchmark::DoNotOptimize(n.data());
     }
 }
-BENCHMARK(BM_StableSortReadyKeys)->Arg(soName)->Arg(soDimension)->Arg(soFileSize)
+BENCHMARK(BM_StableSortReadyKeys)->Arg(soType)->Arg(soName)->Arg(soDimension)->Arg(soFileSize)
     ->Unit(benchmark::kMillisecond);
 
 // Taking many entries in at once, as Load and AddFiles do.
