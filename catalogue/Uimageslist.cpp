@@ -198,7 +198,6 @@ uint64_t DimensionKeyOf(int32_t width, int32_t height) {
     return key;
 }
 
-
 }  // namespace
 
 bool KeyMayBeCut(int32_t code, uint64_t value) {

@@ -5,6 +5,7 @@
 // Makes the pictures in FOLDER (once; they are kept for the next call) and writes
 // LISTFILE naming COUNT of them, one line per picture as the program keeps it.
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "PictureFiles.h"
 
@@ -43,6 +45,7 @@ int main(int argc, char **argv) {
     // A file takes only so many hard links (65,000 on ext4): every 60,000 links
     // to a picture go to a copy of it of their own.
     constexpr long kLinksPerFile = 60000;
+    std::vector<std::string> lines;
     for (long i = 0; i < count; ++i) {
         const Base &b = kBases[size_t(i) % std::size(kBases)];
         const long copy = i / long(std::size(kBases)) / kLinksPerFile;
@@ -55,7 +58,11 @@ int main(int argc, char **argv) {
         }
         const std::string link = folder + "p" + std::to_string(i) + "-" + b.name;
         if (FileSize(link) < 0 && ::link(base.c_str(), link.c_str()) != 0) return 1;
-        list << link << '\t' << b.width << 'x' << b.height << '\t' << FileSize(link) << "\r\n";
+        lines.push_back(link + '\t' + std::to_string(b.width) + 'x' + std::to_string(b.height) + '\t' +
+                        std::to_string(FileSize(link)) + "\r\n");
     }
+    // In path order, as the program writes its list.
+    std::sort(lines.begin(), lines.end());
+    for (const std::string &line : lines) list << line;
     return list.good() ? 0 : 1;
 }
