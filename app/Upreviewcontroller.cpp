@@ -58,6 +58,7 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         Show(false);
         return;
     }
+    FPreviewImage->NoteDecoded();
     FDecodedSize = QSize(result.picture->Width(), result.picture->Height());
     FOutputs.paint(result.fitted);
     Show(true);

@@ -54,6 +54,7 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
     // list cleared, while its picture was being decoded.
     TImageListItem *entry = FDropped ? nullptr : FInputs.catalogue()->Find(result.path);
     if (entry && result.picture) {
+        entry->NoteDecoded();  // a picture that failed once may be back
         FLastSplashTime = Now();
         FInputs.splash(*result.picture);
     } else {

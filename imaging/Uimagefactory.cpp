@@ -66,14 +66,14 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
     return LoadReducedGraphicFromFile(fileName, QSize());
 }
 
-std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
+namespace {
+
+template <class Load>
+std::unique_ptr<TGraphic> LoadWith(const std::string &fileName, Load load) {
     try {
         std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
         if (!graphic) return nullptr;
-        if (box.isValid())
-            graphic->LoadReducedFromFile(fileName, box);
-        else
-            graphic->LoadFromFile(fileName);
+        load(*graphic);
         return graphic;
     } catch (...) {
         // The half-made picture is gone with the unique_ptr; the error goes no further.
@@ -81,11 +81,33 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
     }
 }
 
+}  // namespace
+
+std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
+    return LoadWith(fileName, [&](TGraphic &graphic) {
+        if (box.isValid())
+            graphic.LoadReducedFromFile(fileName, box);
+        else
+            graphic.LoadFromFile(fileName);
+    });
+}
+
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName) {
+    return LoadWith(fileName, [&](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
+}
+
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {
+    int64_t fileSize = 0;
+    return ReadGraphicHeaderFromFile(fileName, width, height, fileSize);
+}
+
+bool ReadGraphicHeaderFromFile(const std::string &fileName, int &width, int &height, int64_t &fileSize) {
     try {
-        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        std::unique_ptr<TGraphic> graphic = CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
         if (!graphic) return false;
-        graphic->LoadSizeFromFile(fileName);
+        // The one open tells a regular file from anything else, and its size.
+        const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+        graphic->LoadSizeFromOpenFile(file, fileSize, fileName);
         width = graphic->Width();
         height = graphic->Height();
         return true;

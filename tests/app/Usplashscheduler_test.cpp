@@ -128,7 +128,8 @@ TEST_F(SplashScheduler, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
 }
 
 // A picture gone from disk is skipped: the last splash time stays, the next one
-// comes about 100 ms after the failed attempt, and the entry stays listed.
+// comes about 100 ms after the failed attempt, and the entry stays listed, in the
+// list file too (the file may be back soon).
 TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
@@ -150,7 +151,7 @@ TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     EXPECT_NEAR((Scheduler().LastSplashTime() - attempt) * kDay, 0.101, 1e-6);
     EXPECT_EQ(Scheduler().SplashCount(), 2);
     ASSERT_TRUE(List().Find(gone));
-    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
+    EXPECT_FALSE(List().Find(gone)->DecodeFailed());
 }
 
 TEST_F(SplashScheduler, DoNotSplashNeverSplashesAndWaitsForNothing) {

@@ -20,7 +20,13 @@ void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir,
             const bool sized = ReadGraphicSizeFromFile(path, w, h);
             auto reduced = LoadReducedGraphicFromFile(path, QSize(8, 8));
             EXPECT_EQ(bool(reduced), bool(g)) << file << " as " << ext;
+            // The check when a picture is added decodes at reduced size too.
+            auto checked = LoadGraphicForCheck(path);
+            EXPECT_EQ(bool(checked), bool(g)) << file << " as " << ext;
             if (!g) continue;
+            if (checked) {
+                EXPECT_EQ(checked->NaturalSize(), g->ToImage().size()) << file << " as " << ext;
+            }
             ++pictures;
             EXPECT_TRUE(sized) << file << " as " << ext;
             EXPECT_EQ(QSize(w, h), g->ToImage().size()) << file << " as " << ext;
@@ -45,6 +51,8 @@ TEST(HostileFiles, DebianFailAndRandomlyModifiedFolders) {
     RunUnderEveryExtension(fail, dir, pictures);
     RunUnderEveryExtension(modified, dir, pictures);
     RunUnderEveryExtension(gifs, dir, pictures);
+    // SDL_image's samples, many of kinds no class here reads.
+    RunUnderEveryExtension(FilesIn("/usr/libexec/installed-tests/SDL2_image"), dir, pictures);
     // The valid ones among them still load under their own extension.
     EXPECT_GE(pictures, 10);
 }

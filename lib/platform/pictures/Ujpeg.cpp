@@ -51,6 +51,7 @@ struct TJpegContext {
     size_t bufferSize;
     bool startOfFile;
     bool tooManyScans;
+    bool endedEarly;  // the data stopped before the picture did
 };
 
 TJpegContext *ContextOf(j_common_ptr cinfo) { return reinterpret_cast<TJpegContext *>(cinfo); }
@@ -60,9 +61,13 @@ extern "C" {
 
 void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(ContextOf(cinfo)->jump, 1); }
 
-// Warnings (corrupt data, an early end of file) are counted, never fatal.
+// Warnings are counted, never fatal in themselves; a file that ends before its
+// picture does is noted, so the decode can refuse it once libjpeg is done (what
+// is missing would show as a grey area).
 void JpegEmitMessage(j_common_ptr cinfo, int msgLevel) {
-    if (msgLevel < 0) cinfo->err->num_warnings++;
+    if (msgLevel >= 0) return;
+    cinfo->err->num_warnings++;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) ContextOf(cinfo)->endedEarly = true;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -202,22 +207,32 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
 class TJpegReader {
 public:
     TJpegReader(const std::string &fileName, size_t bufferSize)
-        : FFile(OpenPictureFile(fileName)),
-          FContext(new TJpegContext(), TContextDeleter()),
-          FBuffer(new JOCTET[bufferSize]) {
-        FContext->file = FFile.Native();
-        FContext->buffer = FBuffer.get();
-        FContext->bufferSize = bufferSize;
-        FContext->startOfFile = true;
-        if (!JpegReadHeader(FContext.get())) Fail();
-        CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
-        FOutputWidth = FContext->cinfo.image_width;
-        FOutputHeight = FContext->cinfo.image_height;
-    }
+        : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize) {}
+    // Reads the file open as file (from its current position, its start),
+    // which stays open after.
+    TJpegReader(const TFileHandle &file, size_t bufferSize) : TJpegReader(TFileHandle(), &file, bufferSize) {}
     TJpegReader(const TJpegReader &) = delete;
     TJpegReader &operator=(const TJpegReader &) = delete;
 
     jpeg_decompress_struct &Info() { return FContext->cinfo; }
+
+private:
+    TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize)
+        : FFile(std::move(owned)),
+          FContext(new TJpegContext(), TContextDeleter()),
+          FBuffer(new JOCTET[bufferSize]) {
+        FContext->file = borrowed ? borrowed->Native() : FFile.Native();
+        FContext->buffer = FBuffer.get();
+        FContext->bufferSize = bufferSize;
+        FContext->startOfFile = true;
+        if (!JpegReadHeader(FContext.get())) Fail();
+        CheckComplete();
+        CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
+        FOutputWidth = FContext->cinfo.image_width;
+        FOutputHeight = FContext->cinfo.image_height;
+    }
+
+public:
 
     // Decode at the smallest scale that still gives at least size.
     void ReduceTo(QSize size) {
@@ -259,10 +274,16 @@ public:
         if (!JpegReadRows(FContext.get(), image.bits(), size_t(image.bytesPerLine()),
                           cmyk ? cmykRow.data() : nullptr, cinfo.saw_Adobe_marker != 0))
             Fail();
+        CheckComplete();
         return image;
     }
 
 private:
+    // A file cut short is damaged, however much of it decoded.
+    void CheckComplete() const {
+        if (FContext->endedEarly) throw EInvalidGraphic("JPEG file ends before its picture does");
+    }
+
     [[noreturn]] void Fail() {
         if (FContext->tooManyScans) throw EInvalidGraphic("JPEG picture has too many scans");
         char message[JMSG_LENGTH_MAX] = "JPEG picture is not valid";
@@ -305,8 +326,8 @@ void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
     ReadPixels(fileName, box);
 }
 
-void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {
-    TJpegReader reader(fileName, kHeaderReadBuffer);
+void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {
+    TJpegReader reader(file, kHeaderReadBuffer);
     FImage = QImage();
     FSize = QSize(int(reader.Info().image_width), int(reader.Info().image_height));
 }
