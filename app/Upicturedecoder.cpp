@@ -13,27 +13,21 @@ TPictureDecoder::TPictureDecoder(TDecoded onDecoded, TPrepare prepare, QSize fit
 
 TPictureDecoder::~TPictureDecoder() = default;
 
-bool TPictureDecoder::Start(const std::string &path) {
+bool TPictureDecoder::Start(const std::string &path, QSize box) {
     if (FBusy) return false;
     FBusy = true;
     FPath = path;
     // An entry of the worker's own, made from the copy of the path, decodes
     // exactly as the catalogue's entry would.
-    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, fitInto = FFitInto]() -> TResult {
+    FWatcher.setFuture(QtConcurrent::run([path, prepare = FPrepare, box]() -> std::shared_ptr<TGraphic> {
         TImageListItem entry(path);
-        TResult result{fitInto.isEmpty() ? entry.CreateGraphic() : entry.CreateReducedGraphic(fitInto),
-                       QImage()};
-        if (!result.picture) return result;
-        if (prepare) result.picture = std::make_shared<TBitmap>(prepare(result.picture->ToImage()));
-        if (!fitInto.isEmpty()) {
-            // Fitted by the natural size, which a reduced decode rounds up.
-            const QSize fitted = FittedSize(result.picture->NaturalSize(), fitInto);
-            result.fitted = result.picture->ToImage();
-            if (result.fitted.size() != fitted)
-                result.fitted =
-                    result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        std::shared_ptr<TGraphic> picture =
+            box.isEmpty() ? entry.CreateGraphic() : entry.CreateFittedGraphic(box);
+        if (picture && prepare) {
+            const QSize natural = picture->NaturalSize();
+            picture = std::make_shared<TBitmap>(prepare(picture->ToImage()), natural);
         }
-        return result;
+        return picture;
     }));
     return true;
 }
@@ -41,13 +35,10 @@ bool TPictureDecoder::Start(const std::string &path) {
 void TPictureDecoder::Finished() {
     if (!FBusy) return;
     // Taken out of the future, so the picture goes at the end of this call.
-    TResult result = FWatcher.future().takeResult();
-    std::shared_ptr<TGraphic> picture = std::move(result.picture);
+    std::shared_ptr<TGraphic> picture = FWatcher.future().takeResult();
     FBusy = false;
     const std::string path = std::move(FPath);  // the handler may start the next decode
-    FFitted = std::move(result.fitted);
     FOnDecoded(path, picture.get());
-    FFitted = QImage();
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
     // and lets them go on a worker too, when it closes.

@@ -24,10 +24,10 @@ public:
     // (turning them into the format they are shown in); called on the worker.
     using TPrepare = QImage (*)(QImage);
 
-    // With a non-empty fitInto, the decoder serves a preview: the worker decodes
-    // the picture only as large as fitting it into that size needs (a reduced
-    // decode, TImageListItem::CreateReducedGraphic), and makes a copy scaled
-    // down to fit (never up), so the GUI thread does not scale either.
+    // With a non-empty fitInto, every decode is for showing within that size:
+    // the worker decodes the picture only as large as fitting it needs and
+    // scales it down to exactly its fitted size (never up), so the GUI thread
+    // does not scale either (TImageListItem::CreateFittedGraphic).
     explicit TPictureDecoder(TDecoded onDecoded, TPrepare prepare = nullptr, QSize fitInto = QSize(),
                              QObject *parent = nullptr);
     // A decode still in flight finishes on its worker; its picture is then freed unseen.
@@ -35,26 +35,19 @@ public:
 
     // Starts decoding the file the way a catalogue entry does; false (nothing
     // started) while another decode is in flight.
-    bool Start(const std::string &path);
+    bool Start(const std::string &path) { return Start(path, FFitInto); }
+    // The same, fitted into box for this decode (an empty box: the whole picture).
+    bool Start(const std::string &path, QSize box);
     // True from Start until the result has been handed over.
     bool IsBusy() const { return FBusy; }
-    // During the handler's call: the picture fitted into fitInto (null without
-    // one); the handler's picture is then the reduced decode it was made from.
-    const QImage &Fitted() const { return FFitted; }
 
 private:
     void Finished();
 
-    struct TResult {
-        std::shared_ptr<TGraphic> picture;
-        QImage fitted;
-    };
-
     TDecoded FOnDecoded;
     TPrepare FPrepare;
     QSize FFitInto;
-    QImage FFitted;
-    QFutureWatcher<TResult> FWatcher;
+    QFutureWatcher<std::shared_ptr<TGraphic>> FWatcher;
     std::string FPath;
     bool FBusy = false;
 };

@@ -355,7 +355,7 @@ void TfmMain::SaveSettings() { CreateStoredSettings()->Assign(*this); }
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, this);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
@@ -445,18 +445,18 @@ void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
         imgPreview->hide();
         return;
     }
-    FPreviewDecodedSize = QSize(picture->Width(), picture->Height());
-    imgPreview->setPixmap(QPixmap::fromImage(FPreviewDecoder.Fitted()));
+    FPreviewDecodedSize = picture->DecodedSize();
+    imgPreview->setPixmap(QPixmap::fromImage(picture->ToImage()));
     imgPreview->show();
 }
 
-// The preview holds only a reduced copy, so the picture is decoded in full on a
-// worker and splashed when it is ready. A click meanwhile starts nothing more.
+// The preview holds only a small copy, so the picture is decoded on a worker,
+// fitted to the splash's area, and splashed when it is ready. A click meanwhile starts nothing more.
 void TfmMain::btnSplashClick() {
     if (!FPreviewImage || imgPreview->isHidden() || FTestSplashDecoder.IsBusy()) return;
     FTestSplashImage = FPreviewImage;
     ++FTestSplashDecodes;
-    FTestSplashDecoder.Start(FPreviewImage->FileName);
+    FTestSplashDecoder.Start(FPreviewImage->FileName, SplashBox(SplashAreaNow()));
 }
 
 void TfmMain::TestSplashDecoded(const std::string &path, const TGraphic *picture) {
@@ -472,6 +472,7 @@ void TfmMain::TestSplashDecoded(const std::string &path, const TGraphic *picture
         if (stillPreviewed) imgPreview->hide();
         return;
     }
+    FSplashDecodedSize = QSize(picture->Width(), picture->Height());
     if (stillPreviewed && !imgPreview->isHidden()) SplashPicture(*picture);
 }
 
@@ -656,7 +657,7 @@ TDesktop &TfmMain::GetDesktop() {
 
 // --- Placement and launch --------------------------------------------------
 
-QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
+QRect TfmMain::SplashAreaNow() {
     const int8_t code = GetWorkingSettings().GetPosition();
     std::optional<QRect> foreground;
     bool foregroundMayBeHidden = false;
@@ -669,17 +670,31 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
         else
             foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }
-    const QRect area = SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
-    return PlaceInArea(area, QSize(picture.Width(), picture.Height()), code);
+    return SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
 }
+
+QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
+    return PlaceSplash(SplashAreaNow(), QSize(picture.Width(), picture.Height()),
+                       GetWorkingSettings().GetPosition());
+}
+
+QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) { return CalcSplashRect(picture).topLeft(); }
 
 void TfmMain::SplashPicture(const TGraphic &picture) {
     TDesktop &desktop = GetDesktop();
     auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
     const TNativeWindow foreground = desktop.GetForegroundWindow();
-    const QPoint point = CalcSplashPosition(picture);
+    const QRect rect = CalcSplashRect(picture);
     const TMemoSettings &settings = GetWorkingSettings();
-    splash->SetupSplash(picture, uint8_t(settings.GetAlpha() & 0xff), settings.GetTime(), point);
+    const uint8_t alpha = uint8_t(settings.GetAlpha() & 0xff);
+    if (rect.size() == QSize(picture.Width(), picture.Height())) {
+        splash->SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
+    } else {
+        // Decoded for another area than the one now in force (the active window
+        // changed meanwhile), or given whole: scaled down here to fit.
+        const TBitmap fitted(ScaleDownTo(picture.ToImage(), rect.size()), picture.NaturalSize());
+        splash->SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
+    }
     splash->show();
     desktop.SetForegroundWindow(foreground);
 }
@@ -715,14 +730,19 @@ void TfmMain::SplashNextPicture() {
     TImageListItem *entry = list->GetOrderedItem(FSplashCount % n);
     FAttemptTime = Now();
     FDecodeDropped = false;
-    FDecoder.Start(entry->FileName);
+    // Decoded no larger than the area it is shown in, taken now.
+    FDecoder.Start(entry->FileName, SplashBox(SplashAreaNow()));
 }
 
 void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
     // The entry is found again by its path: it may have been removed, or the
     // list cleared, while its picture was being decoded.
     TImageListItem *entry = FDecodeDropped ? nullptr : GetFactory()->GetImagesList()->Find(path);
+    // Dropped because the window was shown, the picture was not skipped: the
+    // next attempt takes the same position again.
+    if (FDecodeDropped) --FSplashCount;
     if (entry && picture) {
+        FSplashDecodedSize = QSize(picture->Width(), picture->Height());
         FLastSplashTime = Now();
         SplashPicture(*picture);
     } else {

@@ -86,7 +86,10 @@ public:
     // copy's time and opacity, and hands the foreground back to the window the
     // user works in. The picture stays the caller's.
     virtual void SplashPicture(const TGraphic &picture);
-    // The splash's top-left corner in screen pixels for the working copy's position.
+    // The splash's rectangle in screen pixels for the working copy's position:
+    // the picture scaled down to fit the area when it is larger, and placed there.
+    virtual QRect CalcSplashRect(const TGraphic &picture);
+    // Its top-left corner.
     virtual QPoint CalcSplashPosition(const TGraphic &picture);
     // One scheduling attempt: the next entry in the catalogue's order is decoded
     // on a worker and splashed when its picture arrives. Nothing while the
@@ -139,7 +142,10 @@ public:
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
     QSize PreviewDecodedSize() const { return FPreviewDecodedSize; }
-    // How many full decodes "Test Splash" has started, and whether one is in flight.
+    // The size the last scheduled or test splash's picture came from its decode:
+    // no larger than the splash shows it.
+    QSize SplashDecodedSize() const { return FSplashDecodedSize; }
+    // How many decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FTestSplashDecodes; }
     bool IsTestSplashPending() const { return FTestSplashDecoder.IsBusy(); }
     // Whether a notification area is there to hide in; followed while the program runs.
@@ -190,6 +196,8 @@ private:
     void SettingsChanged();
     TDateTime NextSplashDue();
     TDesktop &GetDesktop();
+    // The area the working copy's position names, as the desktop is now.
+    QRect SplashAreaNow();
 
     std::unique_ptr<Ui::fmMain> ui;
     TDateTime FSelectTime = 0.0;      // when the list selection last changed
@@ -208,11 +216,12 @@ private:
     TPictureDecoder FPreviewDecoder;
     QSize FPreviewDecodedSize;
     int FPreviewDecodes = 0;
-    // "Test Splash" decodes the previewed picture at its natural size when
-    // clicked; the preview itself keeps only its small copy.
+    // "Test Splash" decodes the previewed picture, fitted to the splash's area,
+    // when clicked; the preview itself keeps only its small copy.
     TPictureDecoder FTestSplashDecoder;
     TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
     int FTestSplashDecodes = 0;
+    QSize FSplashDecodedSize;
     TDateTime FAttemptTime = 0.0;  // start of the attempt in flight or last ended
     bool FDecodeDropped = false;   // the window was shown while it was in flight
     // No attempt before this moment: the next try after a skipped picture, or

@@ -6,5 +6,6 @@
 class TCataloguePictures : public TPictureSource {
 public:
     // The first catalogue entry of that path decodes its picture afresh.
-    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension) override;
+    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension,
+                                           QSize box = QSize()) override;
 };

@@ -133,8 +133,14 @@ bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
 std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReducedGraphic(QSize()); }
 
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
-    std::unique_ptr<TGraphic> picture =
-        HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
+    return Decoded(HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box));
+}
+
+std::unique_ptr<TGraphic> TImageListItem::CreateFittedGraphic(QSize box) {
+    return Decoded(HasNul(FileName) ? nullptr : LoadFittedGraphicFromFile(FileName, box));
+}
+
+std::unique_ptr<TGraphic> TImageListItem::Decoded(std::unique_ptr<TGraphic> picture) {
     if (!picture) NoteDecodeFailed();
     return picture;
 }

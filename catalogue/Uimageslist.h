@@ -46,6 +46,9 @@ public:
     // Like CreateGraphic, for a picture only to be shown within box: decoded at
     // a reduced size where the format allows (LoadReducedGraphicFromFile).
     std::unique_ptr<TGraphic> CreateReducedGraphic(QSize box);
+    // Like CreateGraphic, for a picture to be shown within box: exactly its
+    // fitted size (LoadFittedGraphicFromFile).
+    std::unique_ptr<TGraphic> CreateFittedGraphic(QSize box);
     // Decodes the picture on the first call and caches validity and texts.
     virtual bool IsValid();
     virtual std::string GetName();
@@ -83,6 +86,8 @@ private:
     // The text for an entry without a picture size: none before anything is
     // known, else the given one ("invalid", "n/a").
     std::string NoSizeText(const char *invalid) const { return FWidth == kNoInfo ? std::string() : invalid; }
+    // A decode's result, noted as failed when there is none.
+    std::unique_ptr<TGraphic> Decoded(std::unique_ptr<TGraphic> picture);
 
     int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
     int32_t FHeight = 0;

@@ -2,7 +2,7 @@
 
 #include "uImageView.h"
 
-TImagesViewer::TImagesViewer(TPictureSource &pictures) : FPictures(pictures) {}
+TImagesViewer::TImagesViewer(TPictureSource &pictures, QWidget *owner) : FPictures(pictures), FOwner(owner) {}
 
 TImagesViewer::~TImagesViewer() { CloseAll(); }
 
@@ -26,7 +26,7 @@ bool TImagesViewer::ShowImage(const std::string &fileName) {
         view->raise();
         return true;
     }
-    std::unique_ptr<TfmImageView> view = std::make_unique<TfmImageView>(&FPictures);
+    std::unique_ptr<TfmImageView> view = std::make_unique<TfmImageView>(&FPictures, FOwner);
     if (!view->LoadImage(fileName)) return false;
     TfmImageView *shown = view.release();  // from here on it is in the register
     shown->OnViewClose = [this](TfmImageView *closed) { ViewClosed(closed); };

@@ -10,11 +10,14 @@
 
 class TfmImageView;
 class TPictureSource;
+class QWidget;
 
 class TImagesViewer {
 public:
-    // pictures is borrowed and must outlive the viewer and its windows.
-    explicit TImagesViewer(TPictureSource &pictures);
+    // pictures is borrowed and must outlive the viewer and its windows; owner,
+    // when given, is the window the views are opened from (TfmImageView) and
+    // must outlive them too.
+    explicit TImagesViewer(TPictureSource &pictures, QWidget *owner = nullptr);
     TImagesViewer(const TImagesViewer &) = delete;
     TImagesViewer &operator=(const TImagesViewer &) = delete;
 
@@ -43,6 +46,7 @@ private:
     static void DestroyView(TfmImageView *view);
 
     TPictureSource &FPictures;
+    QWidget *FOwner;
     // Path -> window. The windows are owned here; one the user closes deletes
     // itself after ViewClosed has dropped it.
     std::unique_ptr<TSortedStringList<TfmImageView>> FViewList;

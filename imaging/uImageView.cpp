@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <cmath>
@@ -9,8 +12,8 @@
 #include "Upicturesource.h"
 #include "ui_uImageView.h"
 
-TfmImageView::TfmImageView(TPictureSource *pictures)
-    : QWidget(nullptr), ui(std::make_unique<Ui::fmImageView>()), FPictures(pictures) {
+TfmImageView::TfmImageView(TPictureSource *pictures, QWidget *owner)
+    : QWidget(nullptr), ui(std::make_unique<Ui::fmImageView>()), FPictures(pictures), FOwner(owner) {
     ui->setupUi(this);
     // A normal top-level window (so it gets a taskbar button) with a system menu,
     // a minimise and a close button, but no maximise: its size is the picture's.
@@ -22,24 +25,55 @@ TfmImageView::TfmImageView(TPictureSource *pictures)
 
 TfmImageView::~TfmImageView() = default;
 
+QRect TfmImageView::ClientRoom(QMargins &frame) const {
+    frame = QMargins();
+    const QScreen *screen = FOwner ? FOwner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QRect();
+    // The window manager frames this window as it frames the owner: before the
+    // window is shown its own frame is mostly not known yet.
+    if (FOwner && FOwner->isVisible()) {
+        const QRect outer = FOwner->frameGeometry(), client = FOwner->geometry();
+        if (outer.contains(client))
+            frame = QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                             outer.right() - client.right(), outer.bottom() - client.bottom());
+    }
+    if (frame.isNull() && windowHandle()) frame = windowHandle()->frameMargins();
+    return screen->availableGeometry().marginsRemoved(frame);
+}
+
 bool TfmImageView::LoadImage(const std::string &fileName) {
     if (!FFileName.empty() || fileName.empty()) return false;
     FFileName = fileName;
-    std::string dimension;
-    std::unique_ptr<TGraphic> picture = FPictures ? FPictures->DecodeListed(fileName, dimension) : nullptr;
-    if (!picture) return false;
-    QImage image = picture->ToImage();
-    picture.reset();
-    if (image.isNull()) return false;
+    winId();  // a window of its own, which may know its frame already
+    QMargins frame;
+    const QRect room = ClientRoom(frame);
     // Sized in device pixels: on a scaled screen the window is made smaller in
     // logical units so that the picture is still not scaled.
     const qreal ratio = devicePixelRatioF();
+    const QSize box = room.isEmpty() ? QSize() : QSize(int(room.width() * ratio), int(room.height() * ratio));
+    std::string dimension;
+    std::unique_ptr<TGraphic> picture = FPictures ? FPictures->DecodeListed(fileName, dimension, box) : nullptr;
+    if (!picture) return false;
+    const bool fitted = picture->NaturalSize() != QSize(picture->Width(), picture->Height());
+    QImage image = picture->ToImage();
+    picture.reset();
+    if (image.isNull()) return false;
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);
     ui->img->setPixmap(pixmap);
     setFixedSize(int(std::ceil(pixmap.width() / ratio)), int(std::ceil(pixmap.height() / ratio)));
+    if (fitted) {
+        // Nearly as large as the work area: centred in it, so the frame, title
+        // bar and close button are on the screen wherever the window manager
+        // would have put it.
+        const QPoint corner(room.x() + (room.width() - width()) / 2, room.y() + (room.height() - height()) / 2);
+        setGeometry(QRect(corner, size()));
+    }
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(FFileName)) + "[" +
                    QString::fromLatin1(dimension.c_str()) + "]");
+    // Above the owner, which may stay above other programs' windows: a window
+    // transient for it is kept above it by the window manager.
+    if (FOwner && FOwner->windowHandle()) windowHandle()->setTransientParent(FOwner->windowHandle());
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     QImage ToImage() const override { return FImage; }
     QSize NaturalSize() const override { return FSize; }
 
+protected:
+    void SetFittedPixels(QImage image) override { FImage = std::move(image); }
+
 private:
     // The pixels, at the smallest scale that covers the fitted size of a valid box.
     void ReadPixels(const std::string &fileName, QSize box);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <set>
 
@@ -20,10 +22,12 @@ namespace {
 class TListedPictures : public TPictureSource {
 public:
     std::set<std::string> listed;
-    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension) override {
+    std::unique_ptr<TGraphic> DecodeListed(const std::string &path, std::string &dimension,
+                                           QSize box) override {
         if (!listed.count(path)) return nullptr;
-        std::unique_ptr<TGraphic> picture = LoadGraphicFromFile(path);
-        if (picture) dimension = std::to_string(picture->Width()) + "x" + std::to_string(picture->Height());
+        std::unique_ptr<TGraphic> picture = LoadFittedGraphicFromFile(path, box);
+        const QSize natural = picture ? picture->NaturalSize() : QSize();
+        if (picture) dimension = std::to_string(natural.width()) + "x" + std::to_string(natural.height());
         return picture;
     }
 };
@@ -70,6 +74,28 @@ TEST_F(ViewerTest, WindowFitsThePictureAndNamesIt) {
     EXPECT_FALSE(view.LoadImage(Picture("moon.png", 20, 20)));
     EXPECT_EQ(view.FileName(), path);
     EXPECT_EQ(view.size(), QSize(640, 480));
+}
+
+// A picture larger than the work area opens scaled down to fit inside it, with
+// its proportions kept, holding only the pixels it shows; the caption keeps the
+// picture's real size. One that fits opens at its natural size, as above.
+TEST_F(ViewerTest, APictureLargerThanTheWorkAreaIsFittedIntoIt) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize natural(work.width() * 4, work.height() * 2);
+    const std::string path = Picture("big.png", natural.width(), natural.height());
+    TfmImageView view(&pictures);
+    ASSERT_TRUE(view.LoadImage(path));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QSize frame = view.frameGeometry().size() - view.size();
+    const QSize fitted = natural.scaled(work.size() - frame, Qt::KeepAspectRatio);
+    EXPECT_EQ(view.size(), fitted);
+    EXPECT_TRUE(work.contains(view.frameGeometry())) << view.frameGeometry().x() << "," << view.frameGeometry().y();
+    EXPECT_EQ(view.Picture().size(), fitted);
+    EXPECT_EQ(view.windowTitle(), QString::fromStdString(path) + QStringLiteral("[%1x%2]").arg(natural.width()).arg(natural.height()));
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(fitted.width() - 3, fitted.height() - 3), QColor(Qt::white));
 }
 
 TEST_F(ViewerTest, LoadFailsForUnlistedAndUndecodablePictures) {
