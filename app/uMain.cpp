@@ -421,8 +421,9 @@ void TfmMain::ImageRemoved(TImageListItem *entry) {
 }
 
 void TfmMain::ViewImage(TImageListItem *entry) {
-    if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
-    // The settings window comes to the front in every case.
+    // A viewer shown stays in front of this window, which would otherwise cover
+    // it at once; without one, this window comes to the front.
+    if (entry && entry->IsValid() && GetViewer().ShowImage(entry->FileName)) return;
     raise();
     activateWindow();
 }

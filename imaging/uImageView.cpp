@@ -21,6 +21,11 @@ TfmImageView::TfmImageView(TPictureSource *pictures, QWidget *owner)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // As high as the window it is opened from, which may stay above other
+    // programs' windows: among those the newer one comes up in front. (Qt
+    // writes no transient hint for a normal window with a taskbar button.)
+    if (FOwner && (FOwner->windowFlags() & Qt::WindowStaysOnTopHint))
+        setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 TfmImageView::~TfmImageView() = default;
@@ -71,9 +76,6 @@ bool TfmImageView::LoadImage(const std::string &fileName) {
     }
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(FFileName)) + "[" +
                    QString::fromLatin1(dimension.c_str()) + "]");
-    // Above the owner, which may stay above other programs' windows: a window
-    // transient for it is kept above it by the window manager.
-    if (FOwner && FOwner->windowHandle()) windowHandle()->setTransientParent(FOwner->windowHandle());
     return true;
 }
 

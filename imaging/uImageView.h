@@ -22,8 +22,8 @@ class TfmImageView : public QWidget {
 public:
     // pictures is borrowed and must outlive the window. The window has no owner
     // widget: it is a top-level window of its own. Given, owner is the window it
-    // is opened from: it opens on owner's screen and stands above it (owner may
-    // stay above other programs' windows), and owner's frame tells how large the
+    // is opened from: it opens on owner's screen and stands above it (as high as
+    // owner, which may stay above other programs' windows), and owner's frame tells how large the
     // window manager's frame will be.
     explicit TfmImageView(TPictureSource *pictures, QWidget *owner = nullptr);
     ~TfmImageView() override;
