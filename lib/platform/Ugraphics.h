@@ -64,7 +64,7 @@ public:
     // scaled down to it by ScaleDownTo, so a 60-megapixel photo shown on a
     // screen is never decoded in full. NaturalSize stays the file's. An invalid
     // box decodes the whole picture.
-    void LoadFittedFromFile(const std::string &fileName, QSize box);
+    virtual void LoadFittedFromFile(const std::string &fileName, QSize box);
     // The size the pixels were decoded at, before a fitted load scaled them.
     QSize DecodedSize() const { return FDecodedSize.isValid() ? FDecodedSize : QSize(Width(), Height()); }
     virtual int Width() const = 0;
@@ -79,6 +79,7 @@ public:
 protected:
     // Takes the decoded pixels scaled to their fitted size; the natural size stays.
     virtual void SetFittedPixels(QImage image) = 0;
+    void SetDecodedSize(QSize size) { FDecodedSize = size; }
 
 private:
     QSize FDecodedSize;  // set by a fitted load only

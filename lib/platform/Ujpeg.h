@@ -18,6 +18,9 @@ public:
     // smallest n that still covers its fitted size (down to 1/8, which the
     // decoder does from the DC coefficients alone, far faster than in full).
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
+    // The reduced decode's rows are scaled down by averaging as they come, so
+    // only the fitted picture is ever held (TAreaScaler).
+    void LoadFittedFromFile(const std::string &fileName, QSize box) override;
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
