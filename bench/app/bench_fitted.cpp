@@ -78,6 +78,31 @@ public:
     }
 };
 
+// The program's list, in a folder of its own, holding the one photo.
+class TListedPhoto {
+public:
+    explicit TListedPhoto(const std::string &path) {
+        SetAppDirectoryOverride(FDir.path().toStdString() + "/");
+        GetFactory()->GetImagesList()->Add(path);
+    }
+    ~TListedPhoto() {
+        FreeFactory();
+        SetAppDirectoryOverride("");
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// A hidden settings window whose attempts are made by hand: centred on the
+// screen, shown for time ms.
+void PrepareHidden(TfmMain &fm, int32_t time) {
+    fm.GetWorkingSettings().SetPeriod(0);
+    fm.GetWorkingSettings().SetPosition(0);
+    fm.GetWorkingSettings().SetTime(time);
+    fm.hide();
+}
+
 void Wait(const std::function<bool()> &done) {
     QEventLoop loop;
     QTimer poll;
@@ -89,18 +114,13 @@ void Wait(const std::function<bool()> &done) {
 }
 
 void FittedSplash(benchmark::State &state, const std::string &path) {
-    QTemporaryDir appDir;
-    SetAppDirectoryOverride(appDir.path().toStdString() + "/");
-    GetFactory()->GetImagesList()->Add(path);
     std::vector<double> splash, scaled, whole;
     QSize fitted;
     unsigned scale = 8;
     {
+        TListedPhoto listed(path);
         TfmMain fm;
-        fm.GetWorkingSettings().SetPeriod(0);  // attempts made here only
-        fm.GetWorkingSettings().SetPosition(0);
-        fm.GetWorkingSettings().SetTime(30);
-        fm.hide();
+        PrepareHidden(fm, 30);
         TPaintWatch watch;
         qApp->installEventFilter(&watch);
         for (auto _ : state) {
@@ -130,8 +150,6 @@ void FittedSplash(benchmark::State &state, const std::string &path) {
         }
         qApp->removeEventFilter(&watch);
     }
-    FreeFactory();
-    SetAppDirectoryOverride("");
     const double median = Quantile(splash, 0.5);
     state.counters["median_ms"] = median;
     state.counters["p90_ms"] = Quantile(splash, 0.9);
@@ -185,16 +203,10 @@ void SetCounters(benchmark::State &state, double idle, double peak, QSize fitted
 
 // The peak while a scheduled splash of the 60-megapixel photo is decoded and shown.
 void BM_SplashPeakMemoryJpeg60(benchmark::State &state) {
-    const std::string path = Photos().jpeg60;
-    QTemporaryDir appDir;
-    SetAppDirectoryOverride(appDir.path().toStdString() + "/");
-    GetFactory()->GetImagesList()->Add(path);
+    TListedPhoto listed(Photos().jpeg60);
     {
         TfmMain fm;
-        fm.GetWorkingSettings().SetPeriod(0);
-        fm.GetWorkingSettings().SetPosition(0);
-        fm.GetWorkingSettings().SetTime(500);
-        fm.hide();
+        PrepareHidden(fm, 500);
         TPaintWatch watch;
         qApp->installEventFilter(&watch);
         for (auto _ : state) {
@@ -209,16 +221,12 @@ void BM_SplashPeakMemoryJpeg60(benchmark::State &state) {
         }
         qApp->removeEventFilter(&watch);
     }
-    FreeFactory();
-    SetAppDirectoryOverride("");
 }
 
 // The peak while the viewer of the 60-megapixel photo opens, fitted into the work area.
 void BM_ViewerPeakMemoryJpeg60(benchmark::State &state) {
     const std::string path = Photos().jpeg60;
-    QTemporaryDir appDir;
-    SetAppDirectoryOverride(appDir.path().toStdString() + "/");
-    GetFactory()->GetImagesList()->Add(path);
+    TListedPhoto listed(path);
     {
         TCataloguePictures pictures;
         TImagesViewer viewer(pictures);
@@ -235,8 +243,6 @@ void BM_ViewerPeakMemoryJpeg60(benchmark::State &state) {
             viewer.CloseAll();
         }
     }
-    FreeFactory();
-    SetAppDirectoryOverride("");
 }
 
 void BM_FittedSplashJpeg12(benchmark::State &state) { FittedSplash(state, Photos().jpeg12); }
