@@ -1,6 +1,7 @@
 """Pictures larger than their area on a real desktop, seen whole: a 6000 x 4000
-photo splashed "Random at screen" and "Centered inside active window" (over
-another program's window) is scaled down to fit inside its area, its four corner
+photo splashed "Random at screen" (also on a screen scaled by two) and "Centered
+inside active window" (over another program's window) is scaled down to fit
+inside its area, its four corner
 colours at the corners of the area's fitted rectangle; its view window opens
 with its frame inside the work area, the caption naming the real size, above the
 settings window it was opened from."""
@@ -100,18 +101,25 @@ def main():
         with open(os.path.join(folder, "images.lst"), "w", newline="") as f:
             f.write(f"{photo}\t6000x4000\t{os.path.getsize(photo)}\r\n")
 
-        # "Random at screen", started with the entry: hidden, it splashes at once.
+        # "Random at screen", started with the entry: hidden, it splashes at once;
+        # on a screen scaled by two as well, fitted in screen pixels.
         write_settings(desk, 1, True, program)
-        app = desk.start([program], name="halvorix")
-        wid, info = splash_of(desk, app)
-        rect = (info["x"], info["y"], info["width"], info["height"])
-        w, h = fitted(PHOTO, (desk.width, desk.height))
-        t.check((rect[2], rect[3]) == (w, h), f"random: splash {rect}, want {w}x{h}")
-        t.check(rect[0] == 0 and 0 <= rect[1] <= desk.height - h,
-                f"random: splash {rect} not inside the screen")
-        time.sleep(0.3)
-        check_whole(t, desk.screenshot(png=shot_path("fitted-random.png")), rect, "random")
-        desk.end(app)
+        for label, env in (("random", None), ("random, scaled", dict(desk.env, QT_SCALE_FACTOR="2"))):
+            app = desk.start([program], name="halvorix", env=env)
+            wid, info = splash_of(desk, app)
+            rect = (info["x"], info["y"], info["width"], info["height"])
+            w, h = fitted(PHOTO, (desk.width, desk.height))
+            # At an odd screen pixel on the scaled screen, the window's edges are
+            # rounded inward to whole logical pixels: a pixel row less each side.
+            slack = 0 if env is None else 2
+            t.check(w - slack <= rect[2] <= w and h - slack <= rect[3] <= h,
+                    f"{label}: splash {rect}, want {w}x{h}")
+            t.check(rect[0] == 0 and 0 <= rect[1] <= desk.height - h,
+                    f"{label}: splash {rect} not inside the screen")
+            time.sleep(0.3)
+            shot = desk.screenshot(png=env is None and shot_path("fitted-random.png"))
+            check_whole(t, shot, rect, label)
+            desk.end(app)
 
         # "Centered inside active window", over another program's window.
         client = "worker"
