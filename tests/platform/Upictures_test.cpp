@@ -458,6 +458,23 @@ TEST(FittedDecode, GivesExactlyTheFittedSize) {
         EXPECT_EQ(g->DecodedSize(), c.decoded) << c.name;
         ExpectQuadrants(g->ToImage(), 24);
     }
+    // Grey and CMYK rows are scaled as they come too, grey staying grey.
+    QImage grey(1000, 800, QImage::Format_Grayscale8);
+    grey.fill(200);
+    ASSERT_TRUE(WriteBytes(dir.File("grey.jpg"), EncodeWithQt(grey, "jpeg")));
+    auto g = LoadFittedGraphicFromFile(dir.File("grey.jpg"), QSize(300, 300));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->ToImage().size(), QSize(300, 240));
+    EXPECT_EQ(g->DecodedSize(), QSize(375, 300));
+    EXPECT_EQ(g->ToImage().format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(Near(g->ToImage().pixel(150, 120), qRgb(200, 200, 200), 2));
+    const uint8_t red[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(WriteBytes(dir.File("cmyk.jpg"), CmykJpeg(400, 400, red, false, true)));
+    auto cmyk = LoadFittedGraphicFromFile(dir.File("cmyk.jpg"), QSize(90, 90));
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->ToImage().size(), QSize(90, 90));
+    EXPECT_EQ(cmyk->DecodedSize(), QSize(100, 100));
+    EXPECT_TRUE(Near(cmyk->ToImage().pixel(45, 45), qRgb(255, 0, 0), 6));
     // An invalid box: the whole picture, as LoadGraphicFromFile gives it.
     auto whole = LoadFittedGraphicFromFile(dir.File("photo.jpg"), QSize());
     ASSERT_TRUE(whole);
