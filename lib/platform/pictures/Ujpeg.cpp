@@ -311,38 +311,25 @@ private:
 
 }  // namespace
 
-void TJPEGImage::ReadPixels(const std::string &fileName, QSize box) {
+void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact) {
     TJpegReader reader(fileName, kFullReadBuffer);
     const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
-    if (box.isValid()) {
-        const QSize fitted = FittedSize(natural, box);
-        if (fitted != natural) reader.ReduceTo(fitted);
-    }
-    QImage image = reader.Decode();
+    const QSize fitted = box.isValid() ? FittedSize(natural, box) : natural;
+    if (fitted != natural) reader.ReduceTo(fitted);
+    SetDecodedSize(reader.OutputSize());
+    QImage image = reader.Decode(exact ? fitted : QSize());
     FImage = std::move(image);
     FSize = natural;
 }
 
-void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
+void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize(), false); }
 
 void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
-    ReadPixels(fileName, box);
+    ReadPixels(fileName, box, false);
 }
 
 void TJPEGImage::LoadFittedFromFile(const std::string &fileName, QSize box) {
-    SetDecodedSize(QSize());
-    if (!box.isValid()) {
-        LoadFromFile(fileName);
-        return;
-    }
-    TJpegReader reader(fileName, kFullReadBuffer);
-    const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
-    const QSize fitted = FittedSize(natural, box);
-    if (fitted != natural) reader.ReduceTo(fitted);
-    SetDecodedSize(reader.OutputSize());
-    QImage image = reader.Decode(fitted);
-    FImage = std::move(image);
-    FSize = natural;
+    ReadPixels(fileName, box, true);
 }
 
 void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {

@@ -3,7 +3,8 @@
 
 #include "Ugraphics.h"
 
-class TJPEGImage : public TGraphic {
+// A bitmap in memory like the others; only the reading is its own.
+class TJPEGImage : public TBitmap {
 public:
     TJPEGImage() = default;
 
@@ -21,18 +22,9 @@ public:
     // The reduced decode's rows are scaled down by averaging as they come, so
     // only the fitted picture is ever held (TAreaScaler).
     void LoadFittedFromFile(const std::string &fileName, QSize box) override;
-    int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
-    int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
-    QImage ToImage() const override { return FImage; }
-    QSize NaturalSize() const override { return FSize; }
-
-protected:
-    void SetFittedPixels(QImage image) override { FImage = std::move(image); }
 
 private:
-    // The pixels, at the smallest scale that covers the fitted size of a valid box.
-    void ReadPixels(const std::string &fileName, QSize box);
-
-    QImage FImage;
-    QSize FSize{0, 0};  // the natural size
+    // The pixels, at the smallest scale that covers the fitted size of a valid
+    // box; exact, scaled down to that fitted size as they come.
+    void ReadPixels(const std::string &fileName, QSize box, bool exact);
 };
