@@ -451,7 +451,8 @@ void TfmMain::PreviewDecoded(const std::string &path, const TGraphic *picture) {
 }
 
 // The preview holds only a small copy, so the picture is decoded on a worker,
-// fitted to the splash's area, and splashed when it is ready. A click meanwhile starts nothing more.
+// fitted to the splash's area, and splashed when it is ready. A click
+// meanwhile starts nothing more.
 void TfmMain::btnSplashClick() {
     if (!FPreviewImage || imgPreview->isHidden() || FTestSplashDecoder.IsBusy()) return;
     FTestSplashImage = FPreviewImage;

@@ -61,9 +61,9 @@ public:
     }
     // For a picture only to be shown within box: Width x Height become exactly
     // its FittedSize (the natural size when it fits), from LoadReducedFromFile
-    // scaled down to it by ScaleDownTo, so a 60-megapixel photo shown on a
-    // screen is never decoded in full. NaturalSize stays the file's. An invalid
-    // box decodes the whole picture.
+    // scaled down to it by ScaleDownTo (a class that can scale as it decodes
+    // does), so a 60-megapixel photo shown on a screen is never decoded in
+    // full. NaturalSize stays the file's. An invalid box decodes the whole picture.
     virtual void LoadFittedFromFile(const std::string &fileName, QSize box);
     // The size the pixels were decoded at, before a fitted load scaled them.
     QSize DecodedSize() const { return FDecodedSize.isValid() ? FDecodedSize : QSize(Width(), Height()); }
@@ -82,7 +82,7 @@ protected:
     void SetDecodedSize(QSize size) { FDecodedSize = size; }
 
 private:
-    QSize FDecodedSize;  // set by a fitted load only
+    QSize FDecodedSize;  // set by the loads that scale what they decode
 };
 
 // A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
