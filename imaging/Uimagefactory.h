@@ -21,6 +21,11 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName);
 // invalid box decodes the whole picture.
 std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box);
 
+// Like LoadGraphicFromFile, for a picture to be shown within box: its pixels
+// are exactly its fitted size (TGraphic::LoadFittedFromFile). An invalid box
+// decodes the whole picture.
+std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName, QSize box);
+
 // Like LoadGraphicFromFile, but reads only the header through the same class:
 // true with the picture's width and height, false whenever LoadGraphicFromFile
 // would give none for a reason the header shows.

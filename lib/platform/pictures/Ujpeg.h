@@ -19,8 +19,12 @@ public:
     // smallest n that still covers its fitted size (down to 1/8, which the
     // decoder does from the DC coefficients alone, far faster than in full).
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
+    // The reduced decode's rows are scaled down by averaging as they come, so
+    // only the fitted picture is ever held (TAreaScaler).
+    void LoadFittedFromFile(const std::string &fileName, QSize box) override;
 
 private:
-    // The pixels, at the smallest scale that covers the fitted size of a valid box.
-    void ReadPixels(const std::string &fileName, QSize box);
+    // The pixels, at the smallest scale that covers the fitted size of a valid
+    // box; exact, scaled down to that fitted size as they come.
+    void ReadPixels(const std::string &fileName, QSize box, bool exact);
 };
