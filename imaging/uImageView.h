@@ -5,6 +5,7 @@
 // title bar included, and is decoded at that size.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -35,8 +36,9 @@ public:
 
     // The room for a view window's client area on owner's screen (the primary
     // one without an owner), in logical pixels: the work area less the frame
-    // the window manager gives owner, as it will give a view window.
-    static QRect ClientRoom(const QWidget *owner);
+    // the window manager gives owner, as it will give a view window, or less
+    // frame while owner shows none.
+    static QRect ClientRoom(const QWidget *owner, QMargins frame = QMargins());
     // The same in device pixels: the box a picture is decoded to fit so that
     // its window is whole on the screen. Empty when there is no screen.
     static QSize PictureBox(const QWidget *owner);

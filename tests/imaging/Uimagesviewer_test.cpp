@@ -106,7 +106,8 @@ TEST_F(ViewerTest, APictureLargerThanTheWorkAreaIsFittedIntoIt) {
     TfmImageView *view = Open(viewer, path);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    const QSize fitted = natural.scaled(work.size(), Qt::KeepAspectRatio);
+    const QSize frame = view->frameGeometry().size() - view->size();
+    const QSize fitted = natural.scaled(work.size() - frame, Qt::KeepAspectRatio);
     EXPECT_EQ(view->size(), fitted);
     EXPECT_TRUE(work.contains(view->frameGeometry())) << view->frameGeometry().x() << "," << view->frameGeometry().y();
     EXPECT_EQ(view->Picture().size(), fitted);
