@@ -52,6 +52,21 @@ std::unique_ptr<TGraphic> GraphicForFile(const std::string &fileName) {
     return CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
 }
 
+// The picture of the file's class, filled by load; none when there is no class
+// for it or load throws.
+template <class TLoad>
+std::unique_ptr<TGraphic> LoadGraphicWith(const std::string &fileName, TLoad load) {
+    try {
+        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        if (!graphic) return nullptr;
+        load(*graphic);
+        return graphic;
+    } catch (...) {
+        // The half-made picture is gone with the unique_ptr; the error goes no further.
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
@@ -66,25 +81,8 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
     return LoadReducedGraphicFromFile(fileName, QSize());
 }
 
-namespace {
-
-template <class Load>
-std::unique_ptr<TGraphic> LoadWith(const std::string &fileName, Load load) {
-    try {
-        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
-        if (!graphic) return nullptr;
-        load(*graphic);
-        return graphic;
-    } catch (...) {
-        // The half-made picture is gone with the unique_ptr; the error goes no further.
-        return nullptr;
-    }
-}
-
-}  // namespace
-
 std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
-    return LoadWith(fileName, [&](TGraphic &graphic) {
+    return LoadGraphicWith(fileName, [box, &fileName](TGraphic &graphic) {
         if (box.isValid())
             graphic.LoadReducedFromFile(fileName, box);
         else
@@ -92,8 +90,12 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
     });
 }
 
+std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName, QSize box) {
+    return LoadGraphicWith(fileName, [box, &fileName](TGraphic &graphic) { graphic.LoadFittedFromFile(fileName, box); });
+}
+
 std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName) {
-    return LoadWith(fileName, [&](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
+    return LoadGraphicWith(fileName, [&fileName](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {

@@ -25,6 +25,10 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
 // of what size (NaturalSize): the same refusals, with the pixels made only as
 // far as its class needs to decode all of the file (TGraphic::LoadCheckFromFile).
 std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName);
+// Like LoadGraphicFromFile, for a picture to be shown within box: its pixels
+// are exactly its fitted size (TGraphic::LoadFittedFromFile). An invalid box
+// decodes the whole picture.
+std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName, QSize box);
 
 // Like LoadGraphicFromFile, but reads only the header through the same class:
 // true with the picture's width and height, false whenever LoadGraphicFromFile

@@ -52,7 +52,7 @@ QImage Throw(QImage) { throw std::runtime_error("no memory for the copy"); }
 
 // Whole, the picture comes at its natural size; fitted, it comes at exactly the
 // size that fits the box (never larger than natural), decoded no smaller than
-// that (a JPEG at the smallest DCT scale covering it).
+// that (a JPEG at the smallest DCT scale covering it) and scaled down from there.
 TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
     TDecodeService service;
     const struct {
@@ -73,8 +73,11 @@ TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
         ASSERT_NE(result.picture, nullptr);
         EXPECT_EQ(result.path, path);
         EXPECT_EQ(result.natural, QSize(c.width, c.height));
-        EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), c.decoded);
+        EXPECT_EQ(result.decoded, c.decoded);
         EXPECT_EQ(result.fitted.size(), c.fitted);
+        // Fitted, only the fitted picture is held.
+        EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), c.box.isEmpty() ? c.decoded : c.fitted);
+        EXPECT_EQ(result.picture->NaturalSize(), result.natural);
         if (!c.box.isEmpty()) {
             const QColor corner = result.fitted.pixelColor(2, 2);  // red, through JPEG's losses
             EXPECT_GT(corner.red(), 200);

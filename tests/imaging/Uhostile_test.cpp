@@ -6,9 +6,10 @@
 
 namespace {
 
-// Every file runs through the three entry points under every extension (the
-// whole picture, the header, the reduced decode for a preview): a crash or a
-// hang fails the run, and they must agree on what they found.
+// Every file runs through the four entry points under every extension (the
+// whole picture, the header, the reduced decode for a preview, the fitted one
+// for a splash): a crash or a hang fails the run, and they must agree on what
+// they found.
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
@@ -23,6 +24,12 @@ void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir,
             // The check when a picture is added decodes at reduced size too.
             auto checked = LoadGraphicForCheck(path);
             EXPECT_EQ(bool(checked), bool(g)) << file << " as " << ext;
+            auto fitted = LoadFittedGraphicFromFile(path, QSize(5, 3));
+            EXPECT_EQ(bool(fitted), bool(g)) << file << " as " << ext;
+            if (g && fitted) {
+                EXPECT_EQ(fitted->ToImage().size(), FittedSize(g->ToImage().size(), QSize(5, 3)))
+                    << file << " as " << ext;
+            }
             if (!g) continue;
             if (checked) {
                 EXPECT_EQ(checked->NaturalSize(), g->ToImage().size()) << file << " as " << ext;
@@ -101,6 +108,9 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         int w = 0, h = 0;
         const bool sized = ReadGraphicSizeFromFile(dir.File(b.first), w, h);
         auto reduced = LoadReducedGraphicFromFile(dir.File(b.first), QSize(189, 127));
+        EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File(b.first), QSize(1920, 1080)) &&
+                     std::string(b.first) != "frame.gif")
+            << b.first;
         if (std::string(b.first) == "frame.gif") {
             // Qt's reader clips the frame to the screen: a small picture, not a bomb.
             EXPECT_TRUE(!g || g->ToImage().size() == QSize(2, 1));

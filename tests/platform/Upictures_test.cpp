@@ -479,4 +479,80 @@ TEST(ReducedDecode, HostileAndDamagedJpegsAsInFull) {
     EXPECT_EQ(claims.ToImage().size(), QSize(1500, 1500));
 }
 
+// A picture to be shown within a box comes back at exactly its fitted size (the
+// natural size when it fits), with its proportions kept, its colours where they
+// were, and its natural size known: JPEG from the smallest DCT scale covering
+// the fitted size, PNG read straight to it, the other formats decoded whole;
+// each then scaled down by averaging.
+TEST(FittedDecode, GivesExactlyTheFittedSize) {
+    TempDir dir;
+    const QSize box(1600, 1000);
+    struct {
+        const char *name;
+        int width, height;
+        QSize fitted, decoded;
+    } cases[] = {
+        {"small.jpg", 800, 600, {800, 600}, {800, 600}},        // fits: untouched
+        {"screen.jpg", 1600, 1000, {1600, 1000}, {1600, 1000}},
+        {"photo.jpg", 6000, 4000, {1500, 1000}, {1500, 1000}},  // 2/8 is the fitted size
+        {"odd.jpg", 4001, 2999, {1334, 1000}, {1501, 1125}},    // 3/8, then scaled
+        {"wide.jpg", 8000, 1000, {1600, 200}, {2000, 250}},     // 2/8 covers the width
+        {"tall.png", 1000, 4000, {250, 1000}, {250, 1000}},
+        {"photo.bmp", 3200, 2400, {1333, 1000}, {3200, 2400}},
+        {"photo.tiff", 2000, 1200, {1600, 960}, {2000, 1200}},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.File(c.name);
+        std::string ext = std::string(c.name).substr(std::string(c.name).rfind('.') + 1);
+        if (ext == "jpg") ext = "jpeg";
+        ASSERT_TRUE(WriteBytes(path, EncodeWithQt(QuadrantPicture(c.width, c.height), ext.c_str()))) << c.name;
+        auto g = LoadFittedGraphicFromFile(path, box);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(QSize(g->Width(), g->Height()), c.fitted) << c.name;
+        EXPECT_EQ(g->ToImage().size(), c.fitted) << c.name;
+        EXPECT_EQ(g->NaturalSize(), QSize(c.width, c.height)) << c.name;
+        EXPECT_EQ(g->DecodedSize(), c.decoded) << c.name;
+        ExpectQuadrants(g->ToImage(), 24);
+    }
+    // Grey and CMYK rows are scaled as they come too, grey staying grey.
+    QImage grey(1000, 800, QImage::Format_Grayscale8);
+    grey.fill(200);
+    ASSERT_TRUE(WriteBytes(dir.File("grey.jpg"), EncodeWithQt(grey, "jpeg")));
+    auto g = LoadFittedGraphicFromFile(dir.File("grey.jpg"), QSize(300, 300));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->ToImage().size(), QSize(300, 240));
+    EXPECT_EQ(g->DecodedSize(), QSize(375, 300));
+    EXPECT_EQ(g->ToImage().format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(Near(g->ToImage().pixel(150, 120), qRgb(200, 200, 200), 2));
+    const uint8_t red[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(WriteBytes(dir.File("cmyk.jpg"), CmykJpeg(400, 400, red, false, true)));
+    auto cmyk = LoadFittedGraphicFromFile(dir.File("cmyk.jpg"), QSize(90, 90));
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->ToImage().size(), QSize(90, 90));
+    EXPECT_EQ(cmyk->DecodedSize(), QSize(100, 100));
+    EXPECT_TRUE(Near(cmyk->ToImage().pixel(45, 45), qRgb(255, 0, 0), 6));
+    // An invalid box: the whole picture, as LoadGraphicFromFile gives it.
+    auto whole = LoadFittedGraphicFromFile(dir.File("photo.jpg"), QSize());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->ToImage().size(), QSize(6000, 4000));
+    // What the whole decode refuses, the fitted one refuses too.
+    WriteBytes(dir.File("over.jpg"), JpegWithSize(12500, 12500));
+    WriteBytes(dir.File("text.png"), "not a picture");
+    EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File("over.jpg"), box));
+    EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File("text.png"), box));
+}
+
+// The scale averages: a fine black-and-white checkerboard fitted to half its
+// size is an even grey, not a pattern picked out of every other pixel.
+TEST(FittedDecode, ScalesDownByAveraging) {
+    QImage checker(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage scaled = ScaleDownTo(checker, QSize(133, 133));
+    ASSERT_EQ(scaled.size(), QSize(133, 133));
+    for (const QPoint p : {QPoint(0, 0), QPoint(66, 66), QPoint(132, 17), QPoint(5, 131)})
+        EXPECT_TRUE(Near(scaled.pixel(p), qRgb(128, 128, 128), 24)) << p.x() << "," << p.y();
+    EXPECT_EQ(ScaleDownTo(checker, checker.size()).constBits(), checker.constBits());  // its size: untouched
+}
+
 }  // namespace

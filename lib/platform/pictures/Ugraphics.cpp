@@ -19,6 +19,27 @@ QSize FittedSize(QSize natural, QSize box) {
     return natural.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+QImage ScaleDownTo(QImage image, QSize size) {
+    if (image.isNull() || image.size() == size) return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TGraphic::LoadFittedFromFile(const std::string &fileName, QSize box) {
+    FDecodedSize = QSize();
+    if (!box.isValid()) {
+        LoadFromFile(fileName);
+        return;
+    }
+    LoadReducedFromFile(fileName, box);
+    FDecodedSize = QSize(Width(), Height());
+    const QSize fitted = FittedSize(NaturalSize(), box);
+    if (FDecodedSize != fitted) {
+        QImage scaled = ScaleDownTo(ToImage(), fitted);
+        if (scaled.isNull()) throw EInvalidGraphic("Not enough memory for the fitted picture");
+        SetFittedPixels(std::move(scaled));
+    }
+}
+
 TFileHandle OpenPictureFile(const std::string &fileName, int64_t *fileSize) {
     TFileHandle h = OpenFile(fileName, TOpenMode::ReadExisting, fileSize);
     if (!h) throw EInvalidGraphic("Cannot open picture file");

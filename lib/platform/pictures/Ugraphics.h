@@ -32,6 +32,10 @@ void CheckPictureSize(int64_t width, int64_t height);
 // size when it fits, else scaled down to fit with its proportions kept.
 QSize FittedSize(QSize natural, QSize box);
 
+// The picture scaled down to exactly size, each target pixel the average of the
+// source pixels it covers (Qt's smooth scaling); unchanged when it has that size.
+QImage ScaleDownTo(QImage image, QSize size);
+
 // Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
 // not waited on); throws EInvalidGraphic when the file cannot be opened or is
 // not a regular file. fileSize, when given, receives the file's size in bytes.
@@ -64,6 +68,14 @@ public:
     // to tell whether it holds a picture and of what size (NaturalSize): a
     // class whose decoder can skip most of the pixel work does (JPEG at 1/8).
     virtual void LoadCheckFromFile(const std::string &fileName) { LoadFromFile(fileName); }
+    // For a picture only to be shown within box: Width x Height become exactly
+    // its FittedSize (the natural size when it fits), from LoadReducedFromFile
+    // scaled down to it by ScaleDownTo (a class that can scale as it decodes
+    // does), so a 60-megapixel photo shown on a screen is never decoded in
+    // full. NaturalSize stays the file's. An invalid box decodes the whole picture.
+    virtual void LoadFittedFromFile(const std::string &fileName, QSize box);
+    // The size the pixels were decoded at, before a fitted load scaled them.
+    QSize DecodedSize() const { return FDecodedSize.isValid() ? FDecodedSize : QSize(Width(), Height()); }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }
@@ -72,6 +84,14 @@ public:
     virtual QSize NaturalSize() const { return QSize(Width(), Height()); }
     // The picture as a bitmap of its own size.
     virtual QImage ToImage() const = 0;
+
+protected:
+    // Takes the decoded pixels scaled to their fitted size; the natural size stays.
+    virtual void SetFittedPixels(QImage image) = 0;
+    void SetDecodedSize(QSize size) { FDecodedSize = size; }
+
+private:
+    QSize FDecodedSize;  // set by the loads that scale what they decode
 };
 
 // A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
@@ -89,6 +109,8 @@ class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
     explicit TBitmap(QImage image) : FImage(std::move(image)), FSize(FImage.size()) {}
+    // A picture shown at another size than its file's: natural is the file's.
+    TBitmap(QImage image, QSize natural) : FImage(std::move(image)), FSize(natural) {}
 
     void LoadFromFile(const std::string &fileName) override;
     // From the fixed layout of a plain header where the format has one (the
@@ -111,6 +133,7 @@ public:
     }
 
 protected:
+    void SetFittedPixels(QImage image) override { FImage = std::move(image); }
     // The Qt image format name this class reads.
     virtual const char *ReaderFormat() const { return "bmp"; }
     // The size from the header's fixed layout: true with size set, false when

@@ -5,7 +5,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "Uareascaler.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -167,14 +170,16 @@ bool JpegStart(TJpegContext *c) {
     return jpeg_start_decompress(&c->cinfo) != 0;
 }
 
-// Stage 3: decode every row into bits; CMYK rows go through cmykRow.
+// Stage 3: decode every row into bits; CMYK rows go through cmykRow. With a
+// scaler, bits holds four rows, which are handed to it as they are decoded.
 bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, unsigned char *cmykRow,
-                  bool adobeInverted) {
+                  bool adobeInverted, TAreaScaler *scaler) {
     if (setjmp(c->jump)) return false;
     j_decompress_ptr cinfo = &c->cinfo;
     const JDIMENSION width = cinfo->output_width;
     while (cinfo->output_scanline < cinfo->output_height) {
-        unsigned char *target = bits + size_t(cinfo->output_scanline) * bytesPerLine;
+        const JDIMENSION first = cinfo->output_scanline;
+        unsigned char *target = scaler ? bits : bits + size_t(first) * bytesPerLine;
         if (cmykRow) {
             JSAMPROW row = cmykRow;
             if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
@@ -198,6 +203,9 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
             for (JDIMENSION i = 0; i < n; ++i) rows[i] = target + i * bytesPerLine;
             if (jpeg_read_scanlines(cinfo, rows, n) == 0) return false;
         }
+        if (scaler)
+            for (JDIMENSION y = first; y < cinfo->output_scanline; ++y)
+                scaler->AddRow(target + (y - first) * bytesPerLine);
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -215,6 +223,8 @@ public:
     TJpegReader &operator=(const TJpegReader &) = delete;
 
     jpeg_decompress_struct &Info() { return FContext->cinfo; }
+    // The size the decode gives, before any scaling of its rows.
+    QSize OutputSize() const { return QSize(int(FOutputWidth), int(FOutputHeight)); }
 
 private:
     TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize)
@@ -241,7 +251,9 @@ public:
         FOutputHeight = FContext->cinfo.output_height;
     }
 
-    QImage Decode() {
+    // The pixels; with a valid size below the output's, scaled down to it by
+    // averaging as the rows come.
+    QImage Decode(QSize scaledTo = QSize()) {
         jpeg_decompress_struct &cinfo = FContext->cinfo;
         QImage::Format format;
         bool cmyk = false;
@@ -268,11 +280,23 @@ public:
         if (cinfo.output_width != FOutputWidth || cinfo.output_height != FOutputHeight)
             throw EInvalidGraphic("JPEG output size is not the size asked for");
 
-        QImage image(int(cinfo.output_width), int(cinfo.output_height), format);
+        const QSize output(int(cinfo.output_width), int(cinfo.output_height));
+        const bool scaled = scaledTo.isValid() && scaledTo != output;
+        QImage image(scaled ? scaledTo : output, format);
         if (image.isNull()) throw EInvalidGraphic("Not enough memory for the JPEG picture");
         std::vector<unsigned char> cmykRow(cmyk ? size_t(cinfo.output_width) * 4 : 0);
-        if (!JpegReadRows(FContext.get(), image.bits(), size_t(image.bytesPerLine()),
-                          cmyk ? cmykRow.data() : nullptr, cinfo.saw_Adobe_marker != 0))
+        std::optional<TAreaScaler> scaler;
+        std::vector<unsigned char> rows;  // four output rows on their way to the scaler
+        size_t bytesPerLine = size_t(image.bytesPerLine());
+        unsigned char *bits = image.bits();
+        if (scaled) {
+            scaler.emplace(output, image);
+            bytesPerLine = size_t(output.width()) * size_t(image.depth() / 8);
+            rows.resize(bytesPerLine * 4);
+            bits = rows.data();
+        }
+        if (!JpegReadRows(FContext.get(), bits, bytesPerLine, cmyk ? cmykRow.data() : nullptr,
+                          cinfo.saw_Adobe_marker != 0, scaler ? &*scaler : nullptr))
             Fail();
         CheckComplete();
         return image;
@@ -308,22 +332,25 @@ private:
 
 }  // namespace
 
-void TJPEGImage::ReadPixels(const std::string &fileName, QSize box) {
+void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact) {
     TJpegReader reader(fileName, kFullReadBuffer);
     const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
-    if (box.isValid()) {
-        const QSize fitted = FittedSize(natural, box);
-        if (fitted != natural) reader.ReduceTo(fitted);
-    }
-    QImage image = reader.Decode();
+    const QSize fitted = box.isValid() ? FittedSize(natural, box) : natural;
+    if (fitted != natural) reader.ReduceTo(fitted);
+    SetDecodedSize(reader.OutputSize());
+    QImage image = reader.Decode(exact ? fitted : QSize());
     FImage = std::move(image);
     FSize = natural;
 }
 
-void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
+void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize(), false); }
 
 void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
-    ReadPixels(fileName, box);
+    ReadPixels(fileName, box, false);
+}
+
+void TJPEGImage::LoadFittedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box, true);
 }
 
 void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {

@@ -23,8 +23,12 @@ public:
     // At 1/8: every byte of the entropy-coded data is still decoded, so damage
     // shows as in full, but no full-size pixels are made.
     void LoadCheckFromFile(const std::string &fileName) override { LoadReducedFromFile(fileName, QSize(1, 1)); }
+    // The reduced decode's rows are scaled down by averaging as they come, so
+    // only the fitted picture is ever held (TAreaScaler).
+    void LoadFittedFromFile(const std::string &fileName, QSize box) override;
 
 private:
-    // The pixels, at the smallest scale that covers the fitted size of a valid box.
-    void ReadPixels(const std::string &fileName, QSize box);
+    // The pixels, at the smallest scale that covers the fitted size of a valid
+    // box; exact, scaled down to that fitted size as they come.
+    void ReadPixels(const std::string &fileName, QSize box, bool exact);
 };
