@@ -63,7 +63,8 @@ TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
         {300, 200, "png", QSize(), QSize(0, 0), QSize(300, 200)},
         {2000, 1500, "jpeg", QSize(189, 127), QSize(169, 127), QSize(250, 188)},
         {4000, 3000, "jpeg", QSize(1600, 1000), QSize(1333, 1000), QSize(1500, 1125)},
-        {2000, 1500, "png", QSize(189, 127), QSize(169, 127), QSize(169, 127)},
+        // A reader that cannot scale as it reads decodes whole; the picture is scaled after.
+        {2000, 1500, "png", QSize(189, 127), QSize(169, 127), PngReaderScales() ? QSize(169, 127) : QSize(2000, 1500)},
         {100, 80, "jpeg", QSize(189, 127), QSize(100, 80), QSize(100, 80)},
     };
     for (const auto &c : cases) {

@@ -66,7 +66,10 @@ package)
   check_tree "$work/tree/usr"
   # Debian's package checker, where it is installed: no error and no warning.
   if command -v lintian >/dev/null; then
-    report=$(lintian --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+    # lintian's AppStream check fails for want of a web page on AppStream 1.0
+    # (Debian 13), as appstreamcli does above; the metainfo is validated there.
+    report=$(lintian --fail-on none --suppress-tags appstream-metadata-validation-failed "$deb" 2>&1 |
+             grep -v '^running with root privileges' || true)
     [ -z "$report" ] || fail "lintian: $report"
   fi
   ;;

@@ -396,14 +396,6 @@ TEST(PictureSizeBound, AppliesFromEveryHeader) {
 }
 
 
-// Whether Qt's PNG reader can scale a picture as it reads it.
-static bool PngReaderScales() {
-    QBuffer buffer;
-    buffer.setData(QByteArray::fromStdString(EncodeWithQt(QuadrantPicture(8, 8), "png")));
-    QImageReader reader(&buffer, "png");
-    return reader.supportsOption(QImageIOHandler::ScaledSize);
-}
-
 // A picture only shown within the preview's 189 x 127 is decoded no larger than
 // covering its fitted size needs: JPEG at n/8 of its size by libjpeg's DCT
 // scaling, PNG by Qt's reader scaling as it reads, the other formats in full.
