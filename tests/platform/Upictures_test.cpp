@@ -489,7 +489,7 @@ TEST(FittedDecode, GivesExactlyTheFittedSize) {
         {"photo.jpg", 6000, 4000, {1500, 1000}, {1500, 1000}},  // 2/8 is the fitted size
         {"odd.jpg", 4001, 2999, {1334, 1000}, {1501, 1125}},    // 3/8, then scaled
         {"wide.jpg", 8000, 1000, {1600, 200}, {2000, 250}},     // 2/8 covers the width
-        {"tall.png", 1000, 4000, {250, 1000}, {250, 1000}},
+        {"tall.png", 1000, 4000, {250, 1000}, PngReaderScales() ? QSize(250, 1000) : QSize(1000, 4000)},
         {"photo.bmp", 3200, 2400, {1333, 1000}, {3200, 2400}},
         {"photo.tiff", 2000, 1200, {1600, 960}, {2000, 1200}},
     };
