@@ -103,6 +103,15 @@ protected:
         Advance(seconds);
         TDecodeGate::Instance().Set(true);
     }
+    // Nothing comes just before seconds from now, and splash n just after.
+    void ExpectSplashAfter(double seconds, size_t n) {
+        Advance(seconds - 0.001);
+        Scheduler().Reschedule();
+        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its moment";
+        Advance(0.002);
+        Scheduler().Reschedule();
+        EXPECT_TRUE(WaitSplashes(n)) << "splash " << n << " did not come";
+    }
     bool WaitHolding() {
         return WaitFor([&] { return Scheduler().IsHoldingPicture(); });
     }
@@ -135,12 +144,8 @@ TEST_F(SplashScheduler, WalksTheSortedPicturesOnePeriodApartStartToStart) {
     ASSERT_TRUE(WaitSplashes(1));
     EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), hidden);
     for (size_t n = 2; n <= 5; ++n) {
-        Advance(0.999);
-        Scheduler().Reschedule();
-        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its period was over";
-        Advance(0.002);
-        Scheduler().Reschedule();
-        ASSERT_TRUE(WaitSplashes(n));
+        ExpectSplashAfter(1, n);
+        ASSERT_EQ(Splashes(), n);
         EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), Clock());
         EXPECT_DOUBLE_EQ(FShown.back().at, Clock());
     }
@@ -228,12 +233,7 @@ TEST_F(SplashScheduler, ShowingPausesAndHidingResumes) {
     Show();
     Hide();
     EXPECT_FALSE(SplashComes());
-    Advance(8.999);
-    Scheduler().Reschedule();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.002);
-    Scheduler().Reschedule();
-    ASSERT_TRUE(WaitSplashes(3));
+    ExpectSplashAfter(9, 3);
 }
 
 // The picture decoded for an attempt is splashed only if its entry is still
@@ -287,12 +287,8 @@ TEST_F(SplashScheduler, SettingTheWallClockMovesNoSplash) {
         SetWallClock(step);
         Scheduler().Reschedule();
         EXPECT_FALSE(SplashComes());
-        Advance(0.499);
-        Scheduler().Reschedule();
-        EXPECT_FALSE(SplashComes());
-        Advance(0.002);
-        Scheduler().Reschedule();
-        ASSERT_TRUE(WaitSplashes(++n));
+        ExpectSplashAfter(0.5, ++n);
+        ASSERT_EQ(Splashes(), n);
         EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), Clock());  // still reported on the wall clock
     }
 }
