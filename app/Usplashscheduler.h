@@ -3,11 +3,16 @@
 // A picture that gives none is skipped and the next one tried a moment later;
 // while the settings window is shown, splashing pauses. No widgets: the window
 // says whether it is hidden and gets the decoded picture to splash.
+// The schedule runs on the monotonic clock, so setting the wall clock back or
+// forward moves no splash. The next picture is chosen and decoded a little
+// before it falls due (about twice the last decode's time), so that it is
+// shown on time; a change of the list or the settings meanwhile chooses anew.
 #pragma once
 
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Udecodeservice.h"
@@ -49,31 +54,66 @@ public:
     // One attempt: the next entry in the catalogue's order is decoded on a worker
     // and splashed when its picture arrives. Nothing while one is in flight.
     void SplashNext();
-    // Waits anew for the next attempt, from the current clock and settings.
+    // Waits anew for the next attempt, from the current clock and settings; a
+    // picture chosen ahead of its time is chosen again.
     void Reschedule();
     // The window is shown: the attempt in flight is dropped and nothing is due.
     void Pause();
     // The window is hidden again: it looks at once.
     void Resume();
 
+    // On the wall clock, for whoever reports it; the schedule does not use it.
     TDateTime LastSplashTime() const { return FLastSplashTime; }
     int32_t SplashCount() const { return FSplashCount; }
     bool IsDecodePending() const { return FTicket != TDecodeService::kNoTicket; }
+    // A picture decoded ahead waits for its moment.
+    bool IsHoldingPicture() const { return FHeld != nullptr; }
     bool IsWaiting() const { return FDueTimer.IsActive(); }
 
 private:
+    static constexpr int64_t kNever = INT64_MIN;  // no such moment
+
+    // The step's work, from the timer or the window's own timer.
+    void Act();
+    // Waits for the next thing to do: the start of the next decode, or the
+    // moment a held picture falls due.
+    void Arm();
+    // Chooses the next entry for an attempt due at dueNs and starts its decode;
+    // false when the catalogue is empty.
+    bool Choose(int64_t dueNs);
     void Decoded(const TDecodeService::TResult &result);
-    TDateTime NextDue() const;
+    void Show(const TGraphic &picture);
+    // Drops a choice made ahead of its moment, as if it had not been made.
+    void Withdraw();
+    // The list changed (or was made anew) since the choice.
+    bool ChoiceStale();
+    // The moment the next attempt falls due, and how long before it the decode starts.
+    int64_t NextDueNs() const;
+    int64_t LeadNs() const;
 
     TInputs FInputs;
     TDecodeService &FDecoder;
-    TPreciseTimer FDueTimer;  // waits for the moment the next attempt falls due
+    TPreciseTimer FDueTimer;  // waits for the next decode's start or a held picture's moment
     TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;  // the attempt in flight
-    TDateTime FLastSplashTime = 0.0;  // start of the last scheduled splash
+    TDateTime FLastSplashTime = 0.0;  // start of the last scheduled splash, on the wall clock
     int32_t FSplashCount = 0;         // attempts on a non-empty catalogue
-    TDateTime FAttemptTime = 0.0;     // start of the attempt in flight or last ended
-    bool FDropped = false;            // the window was shown while it was in flight
+    // The rest on the monotonic clock, in nanoseconds.
+    int64_t FLastSplashNs = kNever;  // start of the last scheduled splash
+    int64_t FDueNs = 0;              // when the attempt in flight, or the last one, is due
+    int64_t FDecodeStartNs = 0;
+    int64_t FLastDecodeNs = 0;  // from the request to the picture, the last time one came
+    bool FDropped = false;      // the window was shown while it was in flight
+    // The attempt in flight or held was chosen before its moment: the list as it
+    // was then.
+    bool FAhead = false;
+    TImagesList *FChoiceList = nullptr;
+    uint64_t FChoiceChanges = 0;
+    // The picture decoded ahead, until its moment.
+    std::shared_ptr<TGraphic> FHeld;
     // No attempt before this moment: the next try after a skipped picture, or
     // a period after a look at an empty catalogue.
-    TDateTime FRetryTime = 0.0;
+    int64_t FRetryNs = kNever;
+    // The catalogue was empty when looked at ahead: it is looked at again only
+    // when the attempt falls due.
+    bool FEmptyAhead = false;
 };

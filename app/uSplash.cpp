@@ -11,12 +11,15 @@
 
 #include "Ugraphics.h"
 #include "Ulayersurface.h"
+#include "Umemory.h"
 #include "Usplashplacement.h"
 
 namespace {
 // When the time is up before the first paint, the last check comes one timer
 // interval (1 ms) after that paint, so the picture stays on screen for a tick.
 constexpr int64_t kCheckIntervalNs = 1000000;
+// Below this, freeing at once costs too little to be worth the steps.
+constexpr qsizetype kDiscardBytes = qsizetype(64) << 20;
 
 // The screen a Wayland overlay surface goes on, which can cover only one: the
 // one that holds the splash's point, else the one that shows most of it.
@@ -61,9 +64,15 @@ TfmSplash::TfmSplash(TOpacityBlending blending, QWidget *parent)
 }
 
 // Freeing a big picture's pixels (400 MB for 100 megapixels) takes tens of
-// milliseconds: a worker does it, when this splash held the last reference.
+// milliseconds: a worker does it, when this splash held the last reference,
+// handing the pages back in steps first so that the GUI thread's own maps and
+// unmaps never wait long behind it.
 TfmSplash::~TfmSplash() {
-    if (!FImage.isNull()) QThreadPool::globalInstance()->start([last = std::move(FImage)] {});
+    if (FImage.isNull()) return;
+    QThreadPool::globalInstance()->start([last = std::move(FImage)]() mutable {
+        if (last.isDetached() && last.sizeInBytes() >= kDiscardBytes)
+            DiscardPages(last.bits(), size_t(last.sizeInBytes()));
+    });
 }
 
 QImage TfmSplash::PaintReady(QImage image) {

@@ -168,6 +168,9 @@ public:
     // The paths in path order with their entries attached, lent out for reading:
     // entries come and go only through the catalogue's own operations.
     virtual const TPathList &GetPathList();
+    // Goes up whenever the entries or their order change: whoever chose an
+    // entry ahead of time sees whether its choice still stands.
+    uint64_t GetChangeCount() const { return FChangeCount; }
 
     // Add for each path in turn, decoding on all cores: the same entries, the
     // same order and the same results (entry or none per path) as calling Add
@@ -222,7 +225,10 @@ protected:
     virtual bool ValidateListed(TImageListItem &item);
 
 private:
-    void DropOrderedView() { FOrderedViewValid = false; }
+    void DropOrderedView() {
+        FOrderedViewValid = false;
+        ++FChangeCount;
+    }
     // Puts a valid entry into the path list and takes ownership of it.
     void Insert(std::unique_ptr<TImageListItem> item);
     TPathList &PathList();
@@ -232,6 +238,7 @@ private:
     std::vector<std::string> FAwayLines;
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
+    uint64_t FChangeCount = 0;
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;
     int64_t FPeakDecodeBytes = 0;

@@ -7,8 +7,9 @@
 
 #include <QFile>
 #include <QImage>
-#include <QSemaphore>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,23 +25,36 @@ namespace {
 constexpr double kDay = 86400.0;
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
 
-// Holds each worker's picture until the test lets it go.
-QSemaphore gGate;
-QImage Gated(QImage image) {
-    gGate.acquire();
-    return image;
-}
+// Holds the workers' decodes until the test lets them through, so that the
+// clocks can be moved while a picture decodes.
+struct TDecodeGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    void Set(bool value) {
+        {
+            std::lock_guard lock(mutex);
+            open = value;
+        }
+        opened.notify_all();
+    }
+    static QImage Pass(QImage image) {
+        TDecodeGate &gate = Instance();
+        std::unique_lock lock(gate.mutex);
+        gate.opened.wait(lock, [&] { return gate.open; });
+        return image;
+    }
+    static TDecodeGate &Instance() {
+        static TDecodeGate gate;
+        return gate;
+    }
+};
 
 class SplashScheduler : public WindowTest {
 protected:
     SplashScheduler() : WindowTest(46000.25) {}
     void SetUp() override {
         WindowTest::SetUp();
-        MakeScheduler(nullptr);
-    }
-    // A scheduler whose workers do prepare to each picture.
-    void MakeScheduler(TDecodeService::TPrepare prepare) {
-        FScheduler.reset();
         FScheduler = std::make_unique<TSplashScheduler>(
             TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
                                       [this] { return FHidden; },
@@ -48,10 +62,11 @@ protected:
                                           FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
                                                             QSize(picture.Width(), picture.Height())});
                                       },
-                                      prepare, [this] { return FBox; }},
+                                      &TDecodeGate::Pass, [this] { return FBox; }},
             FService);
     }
     void TearDown() override {
+        TDecodeGate::Instance().Set(true);
         FScheduler.reset();
         WindowTest::TearDown();
     }
@@ -83,6 +98,26 @@ protected:
         FSettings.SetPeriod(period);
         Hide();
     }
+    // Gives the next decode the time it takes on the clocks.
+    void DecodeTakes(double seconds) {
+        TDecodeGate::Instance().Set(false);
+        ASSERT_TRUE(WaitFor([&] { return Scheduler().IsDecodePending(); }));
+        Advance(seconds);
+        TDecodeGate::Instance().Set(true);
+    }
+    // Nothing comes just before seconds from now, and splash n just after.
+    void ExpectSplashAfter(double seconds, size_t n) {
+        Advance(seconds - 0.001);
+        Scheduler().Reschedule();
+        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its moment";
+        Advance(0.002);
+        Scheduler().Reschedule();
+        EXPECT_TRUE(WaitSplashes(n)) << "splash " << n << " did not come";
+    }
+    bool WaitHolding() {
+        return WaitFor([&] { return Scheduler().IsHoldingPicture(); });
+    }
+    TMemoSettings &Settings() { return FSettings; }
     TSplashScheduler &Scheduler() { return *FScheduler; }
 
     struct Shown {
@@ -113,12 +148,8 @@ TEST_F(SplashScheduler, WalksTheSortedPicturesOnePeriodApartStartToStart) {
     ASSERT_TRUE(WaitSplashes(1));
     EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), hidden);
     for (size_t n = 2; n <= 5; ++n) {
-        Advance(0.999);
-        Scheduler().Reschedule();
-        EXPECT_FALSE(SplashComes()) << "splash " << n << " came before its period was over";
-        Advance(0.002);
-        Scheduler().Reschedule();
-        ASSERT_TRUE(WaitSplashes(n));
+        ExpectSplashAfter(1, n);
+        ASSERT_EQ(Splashes(), n);
         EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), Clock());
         EXPECT_DOUBLE_EQ(FShown.back().at, Clock());
     }
@@ -145,8 +176,7 @@ TEST_F(SplashScheduler, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
 }
 
 // A picture gone from disk is skipped: the last splash time stays, the next one
-// comes about 100 ms after the failed attempt, and the entry stays listed, in the
-// list file too (the file may be back soon).
+// comes about 100 ms after the failed attempt, and the entry stays listed.
 TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
@@ -167,6 +197,8 @@ TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     EXPECT_EQ(Names(), std::vector<std::string>{"c.png"});
     EXPECT_NEAR((Scheduler().LastSplashTime() - attempt) * kDay, 0.101, 1e-6);
     EXPECT_EQ(Scheduler().SplashCount(), 2);
+    // The file is gone, not damaged: the entry stays unmarked, in the list file
+    // too (the file may be back soon).
     ASSERT_TRUE(List().Find(gone));
     EXPECT_FALSE(List().Find(gone)->DecodeFailed());
 }
@@ -207,12 +239,7 @@ TEST_F(SplashScheduler, ShowingPausesAndHidingResumes) {
     Show();
     Hide();
     EXPECT_FALSE(SplashComes());
-    Advance(8.999);
-    Scheduler().Reschedule();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.002);
-    Scheduler().Reschedule();
-    ASSERT_TRUE(WaitSplashes(3));
+    ExpectSplashAfter(9, 3);
 }
 
 // The picture decoded for an attempt is splashed only if its entry is still
@@ -253,6 +280,96 @@ TEST_F(SplashScheduler, DropsThePictureOfARemovedEntryOrAShownWindow) {
     EXPECT_EQ(Scheduler().LastSplashTime(), Clock());  // only the one splash stamped it
 }
 
+// The schedule ignores the wall clock: set back an hour (the end of summer
+// time) or forward, the next splash still comes one period after the last.
+TEST_F(SplashScheduler, SettingTheWallClockMovesNoSplash) {
+    AddPicture("a.png", kRed);
+    Activate(1);
+    ASSERT_TRUE(WaitSplashes(1));
+    size_t n = 1;
+    for (const double step : {-3600.0, 3600.0, -1.0}) {
+        SCOPED_TRACE(step);
+        Advance(0.5);
+        SetWallClock(step);
+        Scheduler().Reschedule();
+        EXPECT_FALSE(SplashComes());
+        ExpectSplashAfter(0.5, ++n);
+        ASSERT_EQ(Splashes(), n);
+        EXPECT_DOUBLE_EQ(Scheduler().LastSplashTime(), Clock());  // still reported on the wall clock
+    }
+}
+
+// The next picture is decoded twice the last decode's time (plus a margin)
+// before it falls due, held, and shown at its moment, no later; not earlier
+// than that lead, so it is never held for long.
+TEST_F(SplashScheduler, DecodesAheadAndShowsOnTheDot) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    List().SetSortOrder(soName);
+    Activate(1);
+    DecodeTakes(0.2);  // the first, due at once, comes when decoded
+    ASSERT_TRUE(WaitSplashes(1));
+    const TDateTime first = Scheduler().LastSplashTime();
+    EXPECT_DOUBLE_EQ(first, Clock());
+
+    Advance(0.55);  // the lead is 2 x 0.2 s and a little more: not yet
+    Scheduler().Reschedule();
+    EXPECT_FALSE(WaitFor([&] { return Scheduler().IsDecodePending() || Scheduler().IsHoldingPicture(); }, 60));
+    Advance(0.05);  // on its own timer from here
+    ASSERT_TRUE(WaitHolding());
+    EXPECT_EQ(Scheduler().SplashCount(), 2);
+    EXPECT_FALSE(SplashComes());
+    TDecodeGate::Instance().Set(false);  // no decode from here: the held picture is shown
+    Advance(0.401);
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_NEAR((FShown.back().at - first) * kDay, 1.001, 1e-6);
+    EXPECT_FALSE(Scheduler().IsHoldingPicture());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "a.png"}));
+}
+
+// A picture chosen ahead is chosen again when the list or the settings change
+// before it falls due: the entry is the one due at that moment, and the
+// counter steps once per splash.
+TEST_F(SplashScheduler, AChangeBeforeTheMomentChoosesAnew) {
+    AddPicture("a.png", kRed);
+    AddPicture("c.png", kBlue);
+    List().SetSortOrder(soName);
+    Activate(1);
+    ASSERT_TRUE(WaitSplashes(1));  // position 1: c
+    Advance(0.99);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitHolding());  // position 2 of a, c: a
+
+    AddPicture("b.png", kGreen);  // a, b, c: position 2 is c now
+    Advance(0.011);
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_EQ(Scheduler().SplashCount(), 2);
+
+    Advance(0.99);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitHolding());  // position 3: a
+    Settings().SetPeriod(2);     // what the window does when the period changes
+    Scheduler().Reschedule();
+    EXPECT_FALSE(Scheduler().IsHoldingPicture());
+    Advance(0.011);
+    EXPECT_FALSE(SplashComes());
+    Advance(1);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitSplashes(3));
+
+    Advance(1.99);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitHolding());  // position 4: b
+    Show();                      // shown before its moment: as if never chosen
+    EXPECT_FALSE(Scheduler().IsHoldingPicture());
+    EXPECT_EQ(Scheduler().SplashCount(), 3);
+    Advance(60);
+    Hide();
+    ASSERT_TRUE(WaitSplashes(4));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c.png", "c.png", "a.png", "b.png"}));
+    EXPECT_EQ(Scheduler().SplashCount(), 4);
+}
+
 // Showing the window while a picture decodes drops the picture, not its turn:
 // in the sorted order the next attempt takes the same picture again.
 TEST_F(SplashScheduler, APictureDroppedByShowingTheWindowIsNotSkipped) {
@@ -260,19 +377,18 @@ TEST_F(SplashScheduler, APictureDroppedByShowingTheWindowIsNotSkipped) {
     AddPicture("b.png", kGreen);
     AddPicture("c.png", kBlue);
     List().SetSortOrder(soName);
-    MakeScheduler(&Gated);
     Activate(0);  // attempts made here only
 
+    TDecodeGate::Instance().Set(false);
     Scheduler().SplashNext();  // position 1: b, held on its worker
     ASSERT_TRUE(Scheduler().IsDecodePending());
     Show();
     Hide();
-    gGate.release();
+    TDecodeGate::Instance().Set(true);
     ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
     EXPECT_FALSE(SplashComes());
     EXPECT_EQ(Scheduler().SplashCount(), 0);
     for (size_t n = 1; n <= 3; ++n) {
-        gGate.release();
         Scheduler().SplashNext();
         ASSERT_TRUE(WaitSplashes(n));
     }

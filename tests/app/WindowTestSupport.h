@@ -1,10 +1,12 @@
 // What every test of the settings window needs: a private registry, the list
-// file in a temporary folder, and the clock in the test's hand.
+// file in a temporary folder, and the clocks in the test's hand: the wall clock
+// and the monotonic one go on together, unless the wall clock is set.
 #pragma once
 
 #include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -30,8 +32,10 @@ protected:
         XdgConfigTest::SetUp();
         SetAppDirectoryOverride(FDir.Path());
         SetNowSource([this] { return FNow; });
+        SetMonotonicSource([this] { return FMonotonicNs; });
     }
     void TearDown() override {
+        SetMonotonicSource({});
         SetNowSource({});
         FreeFactory();
         SetAppDirectoryOverride("");
@@ -39,7 +43,12 @@ protected:
     }
 
     TImagesList &List() { return *GetFactory()->GetImagesList(); }
-    void Advance(double seconds) { FNow += seconds / 86400.0; }
+    void Advance(double seconds) {
+        FNow += seconds / 86400.0;
+        FMonotonicNs += int64_t(seconds * 1e9 + (seconds < 0 ? -0.5 : 0.5));
+    }
+    // The wall clock alone is set (daylight saving ends, a time sync).
+    void SetWallClock(double seconds) { FNow += seconds / 86400.0; }
     TDateTime Clock() const { return FNow; }
 
     // A 4x4 picture of one colour, added to the catalogue under name.
@@ -57,5 +66,6 @@ protected:
 
 private:
     TDateTime FNow;
+    int64_t FMonotonicNs = int64_t(1) << 40;
     std::map<QRgb, std::string> FNames;
 };
