@@ -8,7 +8,6 @@
 
 #include <QPoint>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -136,9 +135,14 @@ public:
     bool IsDecodePending() const { return FScheduler->IsDecodePending(); }
     // Whether a timer waits for the next splash (never while paused).
     bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
-    // How many pictures the preview has decoded so far.
+    // How many pictures the preview has decoded so far, and how many of them the
+    // desktop's thumbnail served.
     int PreviewDecodes() const { return FPreview->Decodes(); }
+    int PreviewThumbnails() const { return FPreview->ThumbnailPreviews(); }
     bool PreviewPending() const { return FPreview->IsPending(); }
+    // For a clock moved on by hand: the preview looks at it again now, as its
+    // timer does when it fires.
+    void PreviewClockMoved() { FPreview->Step(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
     QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
@@ -181,7 +185,6 @@ private:
     void FormCreate();
     void FormShow();
     void FollowSession();
-    void tmPreviewTimer();
     void FollowVisibility();
     void SettingsChanged();
     TDesktop &GetDesktop();
@@ -194,9 +197,6 @@ private:
     std::unique_ptr<TSplashScheduler> FScheduler;
     std::unique_ptr<TPreviewController> FPreview;
     std::unique_ptr<TTrayPresence> FTray;
-    // While the window is shown, the 100 ms timer runs the preview's and the
-    // scheduler's steps.
-    QTimer tmPreview;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
