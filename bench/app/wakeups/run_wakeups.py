@@ -87,7 +87,9 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
     minimal = os.path.join(args.build, "bench", "app", "startup", "minimal_tray")
-    seconds, settle = (2, 0.5) if args.smoke else (args.seconds, 3)
+    # Settled means after the threads that did start-up work have ended: Qt's
+    # pool threads end 30 s after their last job, each with a wake-up or two.
+    seconds, settle = (2, 0.5) if args.smoke else (args.seconds, 35)
 
     work = tempfile.mkdtemp(prefix="halvorix-wakeups-")
     got = {}
