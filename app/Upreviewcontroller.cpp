@@ -57,6 +57,7 @@ void TPreviewController::Removed(TImageListItem *entry) {
 
 void TPreviewController::Step() {
     if (!FPendingImage || FTicket != TDecodeService::kNoTicket) return;
+    ++FSteps;
     // A clock set back (the end of summer time) would otherwise hold the
     // selection back until it had caught up again: it counts from now.
     if (SecondsSince(FSelectTime) < 0) FSelectTime = Now();
@@ -85,19 +86,22 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         Show(false);
         return;
     }
-    FDecodedSize = QSize(result.picture->Width(), result.picture->Height());
+    // Only a decode of the file itself says that the file decodes.
+    if (!result.fromThumbnail) FPreviewImage->NoteDecoded();
     if (result.fromThumbnail) ++FThumbnailPreviews;
+    FDecodedSize = result.decoded;
     FOutputs.paint(result.fitted);
     Show(true);
 }
 
-// The preview holds only a reduced copy, so the picture is decoded in full on a
-// worker and splashed when it is ready. A click meanwhile starts nothing more.
-void TPreviewController::TestSplash() {
+// The preview holds only a small copy, so the picture is decoded on a worker,
+// fitted to the splash's area, and splashed when it is ready. A click meanwhile
+// starts nothing more.
+void TPreviewController::TestSplash(QSize box) {
     if (!FPreviewImage || !FShown || IsTestSplashPending()) return;
     FTestSplashImage = FPreviewImage;
     ++FTestSplashDecodes;
-    FTestTicket = FDecoder.Decode({FPreviewImage->FileName, QSize(), FOutputs.prepare},
+    FTestTicket = FDecoder.Decode({FPreviewImage->FileName, box, FOutputs.prepare},
                                   [this](const TDecodeService::TResult &result) { TestSplashDecoded(result); });
 }
 

@@ -2,9 +2,9 @@
 // must stay for a moment before its picture is decoded (a reduced decode, fitted
 // into the panel, or the desktop's thumbnail of it), a result for an entry no
 // longer previewed is dropped, and "Test Splash" decodes the previewed picture
-// whole and splashes it. No widgets: the window paints what it is told. A
-// single-shot timer waits for the moment the selection has stayed long enough,
-// so nothing runs while the selection stays put.
+// for its splash and splashes it. No widgets: the window paints what it is
+// told. A single-shot timer waits for the moment the selection has stayed long
+// enough, so nothing runs while the selection stays put.
 #pragma once
 
 #include <QImage>
@@ -51,8 +51,9 @@ public:
     // Previews a selection that has stayed long enough by the clock, or waits
     // for the rest of the time; the timer calls it.
     void Step();
-    // "Test Splash": decodes the previewed picture whole; nothing while one is in flight.
-    void TestSplash();
+    // "Test Splash": decodes the previewed picture fitted into box, the
+    // splash's area as it is now (empty: whole); nothing while one is in flight.
+    void TestSplash(QSize box);
 
     // Whether the preview shows a picture ("Test Splash" can splash it).
     bool IsShown() const { return FShown; }
@@ -61,6 +62,8 @@ public:
     int Decodes() const { return FDecodes; }
     // How many of those the desktop's thumbnail served instead of the file.
     int ThumbnailPreviews() const { return FThumbnailPreviews; }
+    // How often the preview has looked at the clock for a pending selection.
+    int Steps() const { return FSteps; }
     // Whether the timer waits for a selection to have stayed long enough.
     bool IsWaiting() const { return FTimer.IsActive(); }
     bool IsPending() const { return FPendingImage != nullptr || FTicket != TDecodeService::kNoTicket; }
@@ -88,9 +91,10 @@ private:
     QSize FDecodedSize;
     int FDecodes = 0;
     int FThumbnailPreviews = 0;
+    int FSteps = 0;
     TPreciseTimer FTimer;
-    // "Test Splash" decodes the previewed picture at its natural size when
-    // clicked; the preview itself keeps only its small copy.
+    // "Test Splash" decodes the previewed picture, fitted to the splash's area,
+    // when clicked; the preview itself keeps only its small copy.
     TDecodeService::TTicket FTestTicket = TDecodeService::kNoTicket;
     TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
     int FTestSplashDecodes = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
@@ -88,7 +89,10 @@ public:
     // copy's time and opacity, and hands the foreground back to the window the
     // user works in. The picture stays the caller's.
     virtual void SplashPicture(const TGraphic &picture);
-    // The splash's top-left corner in screen pixels for the working copy's position.
+    // The splash's rectangle in screen pixels for the working copy's position:
+    // the picture scaled down to fit the area when it is larger, and placed there.
+    virtual QRect CalcSplashRect(const TGraphic &picture);
+    // Its top-left corner.
     virtual QPoint CalcSplashPosition(const TGraphic &picture);
     // One scheduling attempt: the next entry in the catalogue's order is decoded
     // on a worker and splashed when its picture arrives. Nothing while the
@@ -139,14 +143,18 @@ public:
     // desktop's thumbnail served.
     int PreviewDecodes() const { return FPreview->Decodes(); }
     int PreviewThumbnails() const { return FPreview->ThumbnailPreviews(); }
+    // How often the preview has looked at the clock (tests wait for one instead
+    // of a time), and whether its timer waits for a selection's moment.
+    int PreviewSteps() const { return FPreview->Steps(); }
+    bool IsPreviewWaiting() const { return FPreview->IsWaiting(); }
     bool PreviewPending() const { return FPreview->IsPending(); }
-    // For a clock moved on by hand: the preview looks at it again now, as its
-    // timer does when it fires.
-    void PreviewClockMoved() { FPreview->Step(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
     QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
-    // How many full decodes "Test Splash" has started, and whether one is in flight.
+    // The size the last scheduled or test splash's picture came from its decode:
+    // no larger than the splash shows it.
+    QSize SplashDecodedSize() const { return FSplashDecodedSize; }
+    // How many decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
     bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
     // Whether a notification area is there to hide in; followed while the program runs.
@@ -188,8 +196,13 @@ private:
     void FollowVisibility();
     void SettingsChanged();
     TDesktop &GetDesktop();
+    // The area the working copy's position names, as the desktop is now.
+    QRect SplashAreaNow();
+    // A picture decoded for a scheduled or test splash arrives.
+    void SplashDecoded(const TGraphic &picture);
 
     std::unique_ptr<Ui::fmMain> ui;
+    QSize FSplashDecodedSize;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
     // First made, last gone: the others below ask it for pictures.

@@ -12,7 +12,7 @@ std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
     // No file can be named with a NUL byte; handed to the system such a path
     // would name the file before the NUL instead.
     if (path.find('\0') != std::string::npos) return nullptr;
-    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadReducedGraphicFromFile(path, box);
+    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadFittedGraphicFromFile(path, box);
 }
 
 // The header tells how many pixel bytes the decode will hold; an unreadable one
@@ -22,6 +22,7 @@ int64_t EstimatedBytes(const std::string &path, int64_t limit) {
     if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
     return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
 }
+
 // The picture's large thumbnail when a valid one is there at full size: a
 // smaller one may be of a picture that fits the preview, which is then shown
 // at its natural size from the file itself.
@@ -32,11 +33,13 @@ bool ReadThumbnail(const std::string &path, QSize box, TDecodeService::TResult &
     const QSize recorded(thumbnail.text(QStringLiteral("Thumb::Image::Width")).toInt(),
                          thumbnail.text(QStringLiteral("Thumb::Image::Height")).toInt());
     if (!recorded.isEmpty()) result.natural = recorded;
+    result.decoded = thumbnail.size();
     const QSize fitted = FittedSize(thumbnail.size(), box);
     result.fitted = thumbnail.size() == fitted
                         ? thumbnail
                         : thumbnail.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    result.picture = std::make_shared<TBitmap>(std::move(thumbnail));
+    result.picture = recorded.isEmpty() ? std::make_shared<TBitmap>(std::move(thumbnail))
+                                        : std::make_shared<TBitmap>(std::move(thumbnail), recorded);
     result.fromThumbnail = true;
     return true;
 }
@@ -64,14 +67,16 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
         std::unique_ptr<TGraphic> picture = Load(request.path, box);
         if (!picture) return result;
         result.natural = picture->NaturalSize();
+        result.decoded = picture->DecodedSize();
         if (request.prepare) {
             QImage prepared = request.prepare(picture->ToImage());
-            picture = std::make_unique<TBitmap>(std::move(prepared));
+            picture = std::make_unique<TBitmap>(std::move(prepared), result.natural);
         }
+        // A fitted load holds the picture at exactly its fitted size already:
+        // the copy shares its pixels. One fitted for a thumbnail too is larger.
         if (!request.box.isEmpty()) {
-            // Fitted by the natural size, which a reduced decode rounds up.
-            const QSize fitted = FittedSize(result.natural, request.box);
             result.fitted = picture->ToImage();
+            const QSize fitted = FittedSize(result.natural, request.box);
             if (result.fitted.size() != fitted)
                 result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
@@ -93,13 +98,23 @@ bool TDecodeService::WriteThumbnail(const TRequest &request, const TResult &resu
         return false;  // out of memory while scaling or encoding: no thumbnail
     }
 }
+namespace {
+TDecodeService::TWorkerHook &WorkerHook() {
+    static TDecodeService::TWorkerHook hook;
+    return hook;
+}
+}  // namespace
+
+void TDecodeService::SetWorkerHook(TWorkerHook hook) { WorkerHook() = std::move(hook); }
 
 TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDecoded) {
     const TTicket ticket = ++FLastTicket;
     FWaiting.emplace(ticket, std::move(onDecoded));
     {
         std::lock_guard lock(FMutex);
-        FJobs.push_back({ticket, std::move(request)});
+        // The hook is copied here, on the requesting thread, so the test may
+        // change it while the workers run.
+        FJobs.push_back({ticket, std::move(request), WorkerHook()});
     }
     FPool.start([this] { RunJob(); });
     return ticket;
@@ -113,15 +128,17 @@ void TDecodeService::RunJob() {
         job = std::move(FJobs.front());
         FJobs.pop_front();
     }
+    if (job.hook) job.hook(job.request.path);
     TResult result;
+    const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
     try {
-        const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
         result = DecodeNow(job.request);
-        FBudget.Release(reserved);
     } catch (...) {
         result = TResult{};
         result.path = job.request.path;
     }
+    // Given back whatever the decode did, or the budget would shrink for good.
+    FBudget.Release(reserved);
     result.ticket = job.ticket;
     // Shares the pixels: the thumbnail is made after the result is handed over,
     // so that the picture is not shown later for it.

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -17,8 +19,10 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
+#include <condition_variable>
 #include <functional>
 #include <utime.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,19 +36,10 @@
 #include "Ucoalescingsaver.h"
 #include "Ufilesystem.h"
 #include "Uthumbnailcache.h"
+#include "Udecodeservice.h"
 #include "Usysutils.h"
 #include "uMain.h"
 #include "uSplash.h"
-
-// Makes a window the application's active one, also while it is hidden, so
-// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
-// call for programs; a test on the offscreen platform still has no other way.
-static void MakeActive(QWidget *window) {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(window);
-    QT_WARNING_POP
-}
 
 namespace {
 class SettingsWindow : public WindowTest {
@@ -77,6 +72,13 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled(); }));
     }
 };
+
+// The preview's timer fires once more, so it has looked at the clock after
+// what came before.
+void NextStep(const TfmMain &fm) {
+    const int before = fm.PreviewSteps();
+    ASSERT_TRUE(WaitFor([&] { return fm.PreviewSteps() > before; }));
+}
 
 std::vector<TfmSplash *> Splashes() {
     std::vector<TfmSplash *> splashes;
@@ -330,7 +332,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
         else
             QTest::keyClick(list, Qt::Key_Down);
         Advance(0.05);
-        QTest::qWait(120);
+        ASSERT_NO_FATAL_FAILURE(NextStep(fm));
     }
     EXPECT_EQ(fm.PreviewDecodes(), 0);
     Advance(0.3);
@@ -340,7 +342,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     // Clearing the selection keeps the picture.
     list->clearSelection();
     Advance(1);
-    QTest::qWait(150);
+    EXPECT_FALSE(fm.IsPreviewWaiting());  // nothing more is to come
     EXPECT_TRUE(fm.btnSplash->isEnabled());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     // Removing it hides the preview.
@@ -353,13 +355,13 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
 
 // A big photo is previewed from a reduced decode, fitted into the panel; a small
 // picture is shown centred at its natural size. "Test Splash" decodes the
-// previewed picture in full on a worker and splashes it at its natural size,
-// once however often it is clicked meanwhile.
+// previewed picture on a worker, fitted to the screen when it is larger, once however often it is clicked meanwhile, and splashes it whole.
 TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     Picture("a-photo.jpg", 2000, 1500, "JPEG");
     Picture("b-small.jpg", 100, 80, "JPEG");
     TfmMain fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
+    fm.SetPosition(0);  // "Centered at screen"
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     // 2/8 of the photo: the smallest DCT scale that still gives the desktop's
     // 256-pixel thumbnail in full.
@@ -372,8 +374,13 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     ASSERT_EQ(Splashes().size(), 1u);
-    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(2000, 1500));
-    EXPECT_EQ(Splashes()[0]->SplashRect().size(), QSize(2000, 1500));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize fitted = QSize(2000, 1500).scaled(screen.size(), Qt::KeepAspectRatio);
+    EXPECT_EQ(fm.SplashDecodedSize(), fitted);
+    EXPECT_EQ(Splashes()[0]->Picture().size(), fitted);
+    EXPECT_EQ(Splashes()[0]->SplashRect(), QRect(screen.topLeft() + QPoint((screen.width() - fitted.width()) / 2,
+                                                                         (screen.height() - fitted.height()) / 2),
+                                                 fitted));
     DeleteSplashes();
     // Once it has come, the next click splashes again.
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
@@ -423,8 +430,10 @@ TEST_F(SettingsWindow, ThePreviewSharesTheDesktopsThumbnails) {
     EXPECT_EQ(QColor(shown.pixel(80, 60)), QColor(Qt::blue));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
-    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(2000, 1500));
-    EXPECT_GT(qRed(Splashes()[0]->Picture().pixel(1000, 750)), 200);
+    // Fitted to the screen from the photo, larger than any thumbnail.
+    const QImage splashed = Splashes()[0]->Picture();
+    EXPECT_GT(splashed.width(), 256);
+    EXPECT_GT(qRed(splashed.pixel(splashed.width() / 2, splashed.height() / 2)), 200);
     DeleteSplashes();
 
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
@@ -460,45 +469,47 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     ASSERT_TRUE(fm.IsTestSplashPending());
     fm.frmFiles->acRemove->trigger();  // the selected row: the previewed entry
     ASSERT_EQ(List().GetCount(), 1);
+    // The decode's result is handled in the same call that ends the pending state.
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
-    QTest::qWait(50);
     EXPECT_TRUE(Splashes().empty());
     DeleteSplashes();
 }
 
 // The preview moves on to another picture while "Test Splash" decodes the first:
-// the first is not splashed, since the preview no longer shows it.
+// the first is not splashed, since the preview no longer shows it. The whole
+// decode is held until the preview has moved on.
 TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
-    // Noise, so the whole picture takes a while to decode.
-    QImage noise(3000, 2000, QImage::Format_RGB32);
-    uint32_t seed = 1;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = seed | 0xFF000000u;
-        }
-    }
-    const std::string big = FDir.File("a-noise.png");
-    ASSERT_TRUE(noise.save(QString::fromStdString(big), "PNG", 100));
-    ASSERT_TRUE(List().Add(big));
+    const std::string first = Picture("a.png", 400, 300);
     Picture("b-small.png", 100, 80);
     TfmMain fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    TDecodeService::SetWorkerHook([&](const std::string &path) {
+        if (path != first) return;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return released; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    };
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    ASSERT_TRUE(fm.IsTestSplashPending());
+    EXPECT_TRUE(fm.IsTestSplashPending());
     const int before = fm.PreviewDecodes();
     fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
     Advance(0.31);
-    fm.PreviewClockMoved();
-    ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before || !fm.IsTestSplashPending(); }));
-    if (!fm.IsTestSplashPending()) {
-        DeleteSplashes();
-        GTEST_SKIP() << "the whole picture was decoded before the preview moved on";
-    }
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }, 10000));
-    QTest::qWait(50);
+    const bool movedOn = WaitFor([&] { return fm.PreviewDecodes() > before && !fm.PreviewPending(); });
+    EXPECT_TRUE(fm.IsTestSplashPending());
+    release();
+    ASSERT_TRUE(movedOn);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    TDecodeService::SetWorkerHook({});
     EXPECT_TRUE(Splashes().empty());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     DeleteSplashes();
