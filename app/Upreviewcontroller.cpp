@@ -87,8 +87,10 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         return;
     }
     // Only a decode of the file itself says that the file decodes.
-    if (!result.fromThumbnail) FPreviewImage->NoteDecoded();
-    if (result.fromThumbnail) ++FThumbnailPreviews;
+    if (result.fromThumbnail)
+        ++FThumbnailPreviews;
+    else
+        FPreviewImage->NoteDecoded();
     FDecodedSize = result.decoded;
     FOutputs.paint(result.fitted);
     Show(true);
