@@ -1,5 +1,6 @@
 #include "Upreviewcontroller.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Uimageslist.h"
@@ -7,10 +8,16 @@
 namespace {
 // The selection must stay this long before its picture is decoded.
 constexpr double kPreviewDelaySeconds = 0.3;
+// The timer waits on the monotonic clock and the step decides on Now(); the
+// margin covers the rounding of time stamps, so the step never finds itself a
+// hair early.
+constexpr double kDueMarginSeconds = 10e-6;
 }  // namespace
 
 TPreviewController::TPreviewController(TOutputs outputs, TDecodeService &decoder, QSize box)
-    : FOutputs(std::move(outputs)), FDecoder(decoder), FBox(box) {}
+    : FOutputs(std::move(outputs)), FDecoder(decoder), FBox(box) {
+    QObject::connect(&FTimer, &TPreciseTimer::timeout, &FTimer, [this] { Step(); });
+}
 
 TPreviewController::~TPreviewController() {
     FDecoder.Cancel(FTicket);
@@ -25,11 +32,22 @@ void TPreviewController::Show(bool visible) {
 void TPreviewController::Selected(TImageListItem *entry) {
     FPendingImage = entry;
     FSelectTime = Now();
+    Arm();
+}
+
+void TPreviewController::Arm() {
+    FTimer.Stop();
+    if (!FPendingImage || FTicket != TDecodeService::kNoTicket) return;
+    const double wait = std::clamp(kPreviewDelaySeconds - SecondsSince(FSelectTime), 0.0, kPreviewDelaySeconds);
+    FTimer.Start(qint64((wait + kDueMarginSeconds) * 1e9));
 }
 
 void TPreviewController::Removed(TImageListItem *entry) {
     if (!entry) return;
-    if (entry == FPendingImage) FPendingImage = nullptr;
+    if (entry == FPendingImage) {
+        FPendingImage = nullptr;
+        FTimer.Stop();
+    }
     if (entry == FTestSplashImage) FTestSplashImage = nullptr;
     if (entry == FPreviewImage) {
         FPreviewImage = nullptr;
@@ -38,19 +56,29 @@ void TPreviewController::Removed(TImageListItem *entry) {
 }
 
 void TPreviewController::Step() {
-    if (!FPendingImage || SecondsSince(FSelectTime) < kPreviewDelaySeconds || FTicket != TDecodeService::kNoTicket)
+    if (!FPendingImage || FTicket != TDecodeService::kNoTicket) return;
+    ++FSteps;
+    // A clock set back (the end of summer time) would otherwise hold the
+    // selection back until it had caught up again: it counts from now.
+    if (SecondsSince(FSelectTime) < 0) FSelectTime = Now();
+    if (SecondsSince(FSelectTime) < kPreviewDelaySeconds) {
+        Arm();
         return;
+    }
+    FTimer.Stop();
     FPreviewImage = std::exchange(FPendingImage, nullptr);
     Show(FPreviewImage->IsValid());
     // Decoded on a worker: a big photo would stall the window.
     ++FDecodes;
-    FTicket = FDecoder.Decode({FPreviewImage->FileName, FBox, nullptr},
+    FTicket = FDecoder.Decode({FPreviewImage->FileName, FBox, nullptr, FOutputs.thumbnails},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
 }
 
 void TPreviewController::Decoded(const TDecodeService::TResult &result) {
     if (result.ticket != FTicket) return;
     FTicket = TDecodeService::kNoTicket;
+    // A selection made meanwhile waited for this decode to end.
+    Arm();
     // The entry may have been removed, or another one previewed, meanwhile.
     if (!FPreviewImage || FPreviewImage->FileName != result.path) return;
     if (!result.picture) {
@@ -58,7 +86,11 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         Show(false);
         return;
     }
-    FPreviewImage->NoteDecoded();
+    // Only a decode of the file itself says that the file decodes.
+    if (result.fromThumbnail)
+        ++FThumbnailPreviews;
+    else
+        FPreviewImage->NoteDecoded();
     FDecodedSize = result.decoded;
     FOutputs.paint(result.fitted);
     Show(true);

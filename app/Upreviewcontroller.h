@@ -1,8 +1,10 @@
 // The settings window's preview: which entry it shows and when. A selection
 // must stay for a moment before its picture is decoded (a reduced decode, fitted
-// into the panel), a result for an entry no longer previewed is dropped, and
-// "Test Splash" decodes the previewed picture for its splash and splashes it. No widgets:
-// the window paints what it is told and ticks the controller.
+// into the panel, or the desktop's thumbnail of it), a result for an entry no
+// longer previewed is dropped, and "Test Splash" decodes the previewed picture
+// for its splash and splashes it. No widgets: the window paints what it is
+// told. A single-shot timer waits for the moment the selection has stayed long
+// enough, so nothing runs while the selection stays put.
 #pragma once
 
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "Udecodeservice.h"
+#include "Uprecisetimer.h"
 #include "Usysutils.h"
 
 class TGraphic;
@@ -30,6 +33,9 @@ public:
         std::function<void(const TGraphic &picture)> splash;
         // What a worker does to the picture before it is splashed.
         TDecodeService::TPrepare prepare = nullptr;
+        // The preview reads the desktop's large thumbnail where there is a
+        // valid one and writes one after decoding a picture.
+        bool thumbnails = false;
     };
 
     // decoder is borrowed and must outlive the controller; box is the preview's size.
@@ -42,7 +48,8 @@ public:
     void Selected(TImageListItem *entry);
     // The entry is about to go from the catalogue.
     void Removed(TImageListItem *entry);
-    // The window's tick: previews a selection that has stayed long enough.
+    // Previews a selection that has stayed long enough by the clock, or waits
+    // for the rest of the time; the timer calls it.
     void Step();
     // "Test Splash": decodes the previewed picture fitted into box, the
     // splash's area as it is now (empty: whole); nothing while one is in flight.
@@ -53,6 +60,12 @@ public:
     TImageListItem *Previewed() const { return FPreviewImage; }
     // How many pictures the preview has decoded so far.
     int Decodes() const { return FDecodes; }
+    // How many of those the desktop's thumbnail served instead of the file.
+    int ThumbnailPreviews() const { return FThumbnailPreviews; }
+    // How often the preview has looked at the clock for a pending selection.
+    int Steps() const { return FSteps; }
+    // Whether the timer waits for a selection to have stayed long enough.
+    bool IsWaiting() const { return FTimer.IsActive(); }
     bool IsPending() const { return FPendingImage != nullptr || FTicket != TDecodeService::kNoTicket; }
     // The size the previewed picture was last decoded at.
     QSize DecodedSize() const { return FDecodedSize; }
@@ -63,6 +76,9 @@ private:
     void Decoded(const TDecodeService::TResult &result);
     void TestSplashDecoded(const TDecodeService::TResult &result);
     void Show(bool visible);
+    // Waits for the pending selection's moment, unless a decode is in flight
+    // (its end looks again).
+    void Arm();
 
     TOutputs FOutputs;
     TDecodeService &FDecoder;
@@ -74,6 +90,9 @@ private:
     TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;
     QSize FDecodedSize;
     int FDecodes = 0;
+    int FThumbnailPreviews = 0;
+    int FSteps = 0;
+    TPreciseTimer FTimer;
     // "Test Splash" decodes the previewed picture, fitted to the splash's area,
     // when clicked; the preview itself keeps only its small copy.
     TDecodeService::TTicket FTestTicket = TDecodeService::kNoTicket;

@@ -97,17 +97,20 @@ TfmMain::TfmMain(QWidget *parent)
                                   [this] { return SplashBox(SplashAreaNow()); }},
         *FDecoder);
     FPreview = std::make_unique<TPreviewController>(
-        TPreviewController::TOutputs{catalogue, [this](bool visible) { imgPreview->setVisible(visible); },
+        TPreviewController::TOutputs{catalogue,
+                                     [this](bool visible) {
+                                         imgPreview->setVisible(visible);
+                                         // "Test Splash" splashes what the preview shows.
+                                         btnSplash->setEnabled(visible);
+                                     },
                                      [this](const QImage &picture) { imgPreview->setPixmap(QPixmap::fromImage(picture)); },
                                      [this](const TGraphic &picture) { SplashDecoded(picture); },
-                                     &TfmSplash::PaintReady},
+                                     &TfmSplash::PaintReady, true},
         *FDecoder, kPreviewSize);
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
                                                                    [this] { HideToTray(); },
                                                                    [this] { return FCreated; }});
     FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return HasTray() ? trayIcon : nullptr; });
-    tmPreview.setInterval(100);
-    connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
     FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
@@ -595,13 +598,6 @@ void TfmMain::SplashDecoded(const TGraphic &picture) {
 
 bool TfmMain::IsSplashingActive() { return FScheduler->IsActive(); }
 
-void TfmMain::tmPreviewTimer() {
-    ++FPreviewTicks;
-    FPreview->Step();
-    FScheduler->Step();
-    btnSplash->setEnabled(FPreview->IsShown());
-}
-
 void TfmMain::SplashNextPicture() { FScheduler->SplashNext(); }
 
 void TfmMain::RescheduleSplash() { FScheduler->Reschedule(); }
@@ -618,14 +614,11 @@ void TfmMain::hideEvent(QHideEvent *event) {
     FollowVisibility();
 }
 
-// Shown, the window runs its 100 ms timer, and a picture still being decoded
-// for a splash is dropped. Hidden, it waits for the next splash, looking at once.
+// Shown, the window splashes nothing, and a picture still being decoded for a
+// splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (isVisible() && !isMinimized()) {
+    if (isVisible() && !isMinimized())
         FScheduler->Pause();
-        if (!tmPreview.isActive()) tmPreview.start();
-    } else {
-        tmPreview.stop();
+    else
         FScheduler->Resume();
-    }
 }

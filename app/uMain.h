@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -140,10 +139,14 @@ public:
     bool IsDecodePending() const { return FScheduler->IsDecodePending(); }
     // Whether a timer waits for the next splash (never while paused).
     bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
-    // How many pictures the preview has decoded so far.
+    // How many pictures the preview has decoded so far, and how many of them the
+    // desktop's thumbnail served.
     int PreviewDecodes() const { return FPreview->Decodes(); }
-    // Ticks of the preview timer so far (tests wait for one instead of a time).
-    int PreviewTicks() const { return FPreviewTicks; }
+    int PreviewThumbnails() const { return FPreview->ThumbnailPreviews(); }
+    // How often the preview has looked at the clock (tests wait for one instead
+    // of a time), and whether its timer waits for a selection's moment.
+    int PreviewSteps() const { return FPreview->Steps(); }
+    bool IsPreviewWaiting() const { return FPreview->IsWaiting(); }
     bool PreviewPending() const { return FPreview->IsPending(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
@@ -190,7 +193,6 @@ private:
     void FormCreate();
     void FormShow();
     void FollowSession();
-    void tmPreviewTimer();
     void FollowVisibility();
     void SettingsChanged();
     TDesktop &GetDesktop();
@@ -200,7 +202,6 @@ private:
     void SplashDecoded(const TGraphic &picture);
 
     std::unique_ptr<Ui::fmMain> ui;
-    int FPreviewTicks = 0;
     QSize FSplashDecodedSize;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
@@ -209,9 +210,6 @@ private:
     std::unique_ptr<TSplashScheduler> FScheduler;
     std::unique_ptr<TPreviewController> FPreview;
     std::unique_ptr<TTrayPresence> FTray;
-    // While the window is shown, the 100 ms timer runs the preview's and the
-    // scheduler's steps.
-    QTimer tmPreview;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.

@@ -1,9 +1,11 @@
 #include "Udecodeservice.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Ugraphics.h"
 #include "Uimagefactory.h"
+#include "Uthumbnailcache.h"
 
 namespace {
 std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
@@ -20,6 +22,27 @@ int64_t EstimatedBytes(const std::string &path, int64_t limit) {
     if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
     return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
 }
+
+// The picture's large thumbnail when a valid one is there at full size: a
+// smaller one may be of a picture that fits the preview, which is then shown
+// at its natural size from the file itself.
+bool ReadThumbnail(const std::string &path, QSize box, TDecodeService::TResult &result) {
+    if (path.find('\0') != std::string::npos) return false;
+    QImage thumbnail = ReadLargeThumbnail(path);
+    if (std::max(thumbnail.width(), thumbnail.height()) != kLargeThumbnailSize) return false;
+    const QSize recorded(thumbnail.text(QStringLiteral("Thumb::Image::Width")).toInt(),
+                         thumbnail.text(QStringLiteral("Thumb::Image::Height")).toInt());
+    if (!recorded.isEmpty()) result.natural = recorded;
+    result.decoded = thumbnail.size();
+    const QSize fitted = FittedSize(thumbnail.size(), box);
+    result.fitted = thumbnail.size() == fitted
+                        ? thumbnail
+                        : thumbnail.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.picture = recorded.isEmpty() ? std::make_shared<TBitmap>(std::move(thumbnail))
+                                        : std::make_shared<TBitmap>(std::move(thumbnail), recorded);
+    result.fromThumbnail = true;
+    return true;
+}
 }  // namespace
 
 TDecodeService::TDecodeService(int64_t budgetBytes, QObject *parent) : QObject(parent), FBudget(budgetBytes) {}
@@ -35,8 +58,13 @@ TDecodeService::~TDecodeService() {
 TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
     TResult result;
     result.path = request.path;
+    const bool thumbnail = request.thumbnail && !request.box.isEmpty();
     try {
-        std::unique_ptr<TGraphic> picture = Load(request.path, request.box);
+        if (thumbnail && ReadThumbnail(request.path, request.box, result)) return result;
+        // Large enough for a full-size thumbnail too.
+        const QSize box = thumbnail ? request.box.expandedTo(QSize(kLargeThumbnailSize, kLargeThumbnailSize))
+                                    : request.box;
+        std::unique_ptr<TGraphic> picture = Load(request.path, box);
         if (!picture) return result;
         result.natural = picture->NaturalSize();
         result.decoded = picture->DecodedSize();
@@ -45,17 +73,31 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
             picture = std::make_unique<TBitmap>(std::move(prepared), result.natural);
         }
         // A fitted load holds the picture at exactly its fitted size already:
-        // the copy shares its pixels.
-        if (!request.box.isEmpty()) result.fitted = picture->ToImage();
+        // the copy shares its pixels. One fitted for a thumbnail too is larger.
+        if (!request.box.isEmpty()) {
+            result.fitted = picture->ToImage();
+            const QSize fitted = FittedSize(result.natural, request.box);
+            if (result.fitted.size() != fitted)
+                result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         result.picture = std::move(picture);
     } catch (...) {
         // Out of memory while preparing or scaling: the picture counts as not decoded.
         result.picture.reset();
         result.fitted = QImage();
+        result.fromThumbnail = false;
     }
     return result;
 }
 
+bool TDecodeService::WriteThumbnail(const TRequest &request, const TResult &result) {
+    if (!request.thumbnail || request.box.isEmpty() || !result.picture || result.fromThumbnail) return false;
+    try {
+        return WriteLargeThumbnail(request.path, result.picture->ToImage(), result.natural);
+    } catch (...) {
+        return false;  // out of memory while scaling or encoding: no thumbnail
+    }
+}
 namespace {
 TDecodeService::TWorkerHook &WorkerHook() {
     static TDecodeService::TWorkerHook hook;
@@ -98,12 +140,16 @@ void TDecodeService::RunJob() {
     // Given back whatever the decode did, or the budget would shrink for good.
     FBudget.Release(reserved);
     result.ticket = job.ticket;
+    // Shares the pixels: the thumbnail is made after the result is handed over,
+    // so that the picture is not shown later for it.
+    const TResult forThumbnail = job.request.thumbnail ? result : TResult{};
     {
         std::lock_guard lock(FMutex);
         FFinished.push_back(std::move(result));
     }
     // The service outlives every task (its destructor waits for them).
     QMetaObject::invokeMethod(this, &TDecodeService::DeliverFinished, Qt::QueuedConnection);
+    WriteThumbnail(job.request, forThumbnail);
 }
 
 void TDecodeService::DeliverFinished() {

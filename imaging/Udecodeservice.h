@@ -41,6 +41,11 @@ public:
         // come) and held at exactly its fitted size (never scaled up).
         QSize box;
         TPrepare prepare = nullptr;
+        // With a box: the desktop's large thumbnail stands in for the picture
+        // when there is a valid full-size one. Otherwise the decode also covers
+        // the thumbnail's size, and the thumbnail is written from it once the
+        // result is on its way, so the next preview and the file manager share it.
+        bool thumbnail = false;
     };
 
     struct TResult {
@@ -49,12 +54,15 @@ public:
         // None when the file does not decode. With a box, the picture at
         // exactly FittedSize(natural, box); its NaturalSize stays the file's.
         std::shared_ptr<TGraphic> picture;
-        // The picture's size as stored in its file.
+        // The picture's size as stored in its file (from a thumbnail, the size
+        // it records, if any).
         QSize natural;
         // The size the file was decoded at, before any scaling down.
         QSize decoded;
         // With a box: the fitted picture's pixels (shared with picture).
         QImage fitted;
+        // The picture is the desktop's large thumbnail, not a decode of the file.
+        bool fromThumbnail = false;
     };
     using TOnDecoded = std::function<void(const TResult &result)>;
 
@@ -74,7 +82,11 @@ public:
     int PendingCount() const { return int(FWaiting.size()); }
 
     // What a worker does for a request, on the calling thread; nothing escapes.
+    // The thumbnail a request asks for is written by WriteThumbnail, after.
     static TResult DecodeNow(const TRequest &request);
+    // Writes the large thumbnail from a result of DecodeNow when its request
+    // asks for one and the picture was decoded; false when nothing was written.
+    static bool WriteThumbnail(const TRequest &request, const TResult &result);
     // Run on the worker with the path before each decode requested after it is
     // set (tests hold a decode there until they let it go); empty: none.
     using TWorkerHook = std::function<void(const std::string &path)>;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLargeSize = 256;
-
 // What GLib leaves unescaped in a file URI's path: RFC 2396's unreserved
 // characters and those a path may hold; every other byte becomes %XX.
 bool KeptInPath(unsigned char c) {
@@ -93,7 +91,7 @@ QImage ReadLargeThumbnail(const std::string &path) {
     QImageReader reader(&buffer, "png");
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargeSize || size.height() > kLargeSize) return QImage();
+    if (!size.isValid() || size.width() > kLargeThumbnailSize || size.height() > kLargeThumbnailSize) return QImage();
     // The reader splits its texts at ": ", which the keys hold: they are read
     // from the image.
     QImage image = reader.read();
@@ -108,9 +106,9 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
     const std::string thumbnail = LargeThumbnailPath(path), root = CacheRoot() + "/";
     if (thumbnail.empty() || picture.isNull() || !naturalSize.isValid()) return false;
     // A picture that fits is its own thumbnail; one in the cache is a thumbnail.
-    if (naturalSize.width() <= kLargeSize && naturalSize.height() <= kLargeSize) return false;
+    if (naturalSize.width() <= kLargeThumbnailSize && naturalSize.height() <= kLargeThumbnailSize) return false;
     if (path.compare(0, root.size(), root) == 0) return false;
-    const QSize wanted = naturalSize.scaled(kLargeSize, kLargeSize, Qt::KeepAspectRatio);
+    const QSize wanted = naturalSize.scaled(kLargeThumbnailSize, kLargeThumbnailSize, Qt::KeepAspectRatio);
     if (picture.width() < wanted.width() || picture.height() < wanted.height()) return false;
     const int64_t modified = FileModifiedSeconds(path);
     if (modified < 0 || !MakeDirectories(root + "large")) return false;

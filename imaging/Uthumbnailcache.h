@@ -9,6 +9,9 @@
 #include <QSize>
 #include <string>
 
+// A large thumbnail fits this square; a full-size one touches two of its sides.
+constexpr int kLargeThumbnailSize = 256;
+
 // The picture's file:// URI, its path escaped as GLib escapes it, so that the
 // name of its thumbnail is the one other programs look for. Empty for a path
 // that is not absolute.

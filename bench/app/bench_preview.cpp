@@ -1,15 +1,16 @@
 // The settings window's preview: a picture is selected in the list frame and,
-// once the selection has been steady for 0.3 s, the window's 100 ms preview
-// step starts decoding it on the worker. Timed from that timer step to the
-// preview label's paint with the new picture, for a 12-megapixel JPEG and a
-// 40-megapixel PNG (median and p99), with the longest lateness of a 5 ms
-// heartbeat timer on the GUI thread meanwhile. The baseline, measured in the
-// same run, is the raw library's reduced decode of the same file followed by the
-// same smooth scale into the panel: libjpeg's DCT scaling at the smallest n/8
-// that still covers the fitted size, and Qt's PNG reader told the fitted size.
-// The full decode alone (LoadGraphicFromFile) is measured as well.
-// The 0.3 s goes through the clock seam: the benchmark moves the window's clock
-// on instead of waiting, then waits for the real timer step.
+// once the selection has been steady for 0.3 s, the preview starts decoding it
+// on a worker. Timed from that moment, the selection's change plus 0.3 s on the
+// real clock, to the preview label's paint with the new picture, for a
+// 12-megapixel JPEG and a 40-megapixel PNG without thumbnails, and for the JPEG
+// with a valid large thumbnail in the desktop's cache (median and p99), with the
+// longest lateness of a 5 ms heartbeat timer on the GUI thread meanwhile. The
+// baseline, measured in the same run, is the raw library's reduced decode of
+// the same file followed by the same smooth scale into the panel: libjpeg's DCT
+// scaling at the smallest n/8 that still covers the fitted size, and Qt's PNG
+// reader told the fitted size; for the thumbnail, reading it
+// (ReadLargeThumbnail). The full decode alone (LoadGraphicFromFile) is measured
+// as well. The cache is a temporary folder of the benchmark's own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include "Uimagefactory.h"
 #include "Uimageslist.h"
 #include "Usysutils.h"
+#include "Uthumbnailcache.h"
 #include "uFileList.h"
 #include "uMain.h"
 
@@ -81,23 +83,15 @@ TPictures &Pictures() {
     return pictures;
 }
 
-// Notes the start of every timer event and, on the next event of any kind,
-// which of them started a preview decode; notes the preview label's paints.
+// Notes the preview label's first paint with a new picture.
 class TPreviewWatch : public QObject {
 public:
-    explicit TPreviewWatch(TfmMain &fm) : FMain(fm), FSeen(fm.PreviewDecodes()) {}
-    double startMs = -1, paintMs = -1;
+    explicit TPreviewWatch(TfmMain &fm) : FMain(fm) {}
+    double paintMs = -1;
     qint64 paintedKey = 0;
 
     bool eventFilter(QObject *receiver, QEvent *e) override {
-        // The decode count is polled before each event: the previous timer event
-        // is the one that changed it (the preview step runs only on its timer).
-        if (FMain.PreviewDecodes() != FSeen) {
-            FSeen = FMain.PreviewDecodes();
-            startMs = FLastTimerMs;
-        }
-        if (e->type() == QEvent::Timer) FLastTimerMs = Ms();
-        if (receiver == FMain.imgPreview && e->type() == QEvent::Paint && startMs >= 0 && paintMs < 0) {
+        if (receiver == FMain.imgPreview && e->type() == QEvent::Paint && paintMs < 0) {
             const qint64 key = FMain.imgPreview->pixmap().cacheKey();
             if (key != paintedKey && !FMain.imgPreview->pixmap().isNull()) {
                 paintedKey = key;
@@ -109,19 +103,35 @@ public:
 
 private:
     TfmMain &FMain;
-    int FSeen;
-    double FLastTimerMs = -1;
 };
 
+// Waits (with a deadline) for the large thumbnail of path to be written, and removes it.
+bool RemoveWhenWritten(const std::string &path) {
+    const QString thumbnail = QString::fromStdString(LargeThumbnailPath(path));
+    for (const double deadline = Ms() + 10000; !QFile::exists(thumbnail);) {
+        if (Ms() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return QFile::remove(thumbnail);
+}
+
+// With thumbnails, each picture has a valid large one before the first round;
+// without, none is left from the round before.
 void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
-             QImage (*rawReduced)(const std::string &)) {
-    QTemporaryDir appDir;
+             QImage (*rawReduced)(const std::string &), bool thumbnails) {
+    QTemporaryDir appDir, cacheDir;
     SetAppDirectoryOverride(appDir.path().toStdString() + "/");
-    for (const std::string &p : pictures) GetFactory()->GetImagesList()->Add(p);
-    TDateTime fakeNow = 46000.5;
-    SetNowSource([&] { return fakeNow; });
+    qputenv("XDG_CACHE_HOME", cacheDir.path().toUtf8());
+    for (const std::string &p : pictures) {
+        GetFactory()->GetImagesList()->Add(p);
+        if (!thumbnails) continue;
+        const std::unique_ptr<TGraphic> reduced = LoadReducedGraphicFromFile(p, QSize(256, 256));
+        if (!reduced || !WriteLargeThumbnail(p, reduced->ToImage(), reduced->NaturalSize()))
+            state.SkipWithError("the thumbnail could not be written");
+    }
     std::vector<double> latency;
     double maxLateMs = 0, residentMb = -1;
+    bool servedRight = true;
     {
         TfmMain fm;
         QTreeView *list = fm.frmFiles->lvView;
@@ -132,33 +142,34 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
         heartbeat.setTimerType(Qt::PreciseTimer);
         double last = Ms();
         bool measuring = false;
-        double armedMs = 0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const double now = Ms();
             if (measuring) maxLateMs = std::max(maxLateMs, now - last - 5.0);
             last = now;
-            // Should the list frame report the selection late, the clock moves on again.
-            if (measuring && watch.startMs < 0 && now - armedMs > 150) {
-                fakeNow += 0.31 / 86400.0;
-                armedMs = now;
-            }
             if (watch.paintMs >= 0) loop.quit();
         });
         heartbeat.start(5);
         int row = 0;
         for (auto _ : state) {
-            watch.startMs = watch.paintMs = -1;
-            list->setCurrentIndex(list->model()->index(row, 0));
+            const int served = fm.PreviewThumbnails();
+            const QModelIndex index = list->model()->index(row, 0);
             row = (row + 1) % list->model()->rowCount();
-            // The selection is now steady for 0.3 s; the next preview step decodes it.
-            fakeNow += 0.31 / 86400.0;
-            last = armedMs = Ms();
+            watch.paintMs = -1;
+            const double selected = Ms();
+            list->setCurrentIndex(index);
+            last = Ms();
             measuring = true;
             loop.exec();
             measuring = false;
-            const double ms = watch.paintMs - watch.startMs;
+            // The user's wait starts when the selection has been steady for 0.3 s.
+            const double ms = watch.paintMs - (selected + 300.0);
             latency.push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
+            state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
+            if (fm.PreviewThumbnails() != served + (thumbnails ? 1 : 0)) servedRight = false;
+            // The worker writes the picture's thumbnail after the preview is
+            // painted; once it is there, it goes, so every round decodes.
+            if (!thumbnails && !RemoveWhenWritten(fm.frmFiles->GetSelectedImage()->FileName))
+                state.SkipWithError("no thumbnail was written");
         }
         qApp->removeEventFilter(&watch);
         // What the window holds with a picture previewed, the freed ones given back.
@@ -168,10 +179,11 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
         malloc_trim(0);
         residentMb = ResidentMb();
     }
-    SetNowSource({});
     FreeFactory();
     SetAppDirectoryOverride("");
-    std::vector<double> decode, raw;
+    if (!servedRight) state.SkipWithError(thumbnails ? "a preview did not use the thumbnail"
+                                                     : "a preview used a thumbnail");
+    std::vector<double> decode, raw, thumbnail;
     for (int i = 0; i < 5; ++i) {
         double start = Ms();
         benchmark::DoNotOptimize(LoadGraphicFromFile(pictures[0]));
@@ -181,7 +193,13 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
         raw.push_back(Ms() - start);
         if (fitted.isNull() || fitted.width() > kPanel.width() || fitted.height() > kPanel.height())
             state.SkipWithError("the raw reduced decode failed");
+        if (thumbnails) {
+            start = Ms();
+            benchmark::DoNotOptimize(ReadLargeThumbnail(pictures[0]));
+            thumbnail.push_back(Ms() - start);
+        }
     }
+    qunsetenv("XDG_CACHE_HOME");
     const double median = Quantile(latency, 0.5);
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = Quantile(latency, 0.99);
@@ -190,15 +208,20 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
     state.counters["full_decode_median_ms"] = Quantile(decode, 0.5);
     state.counters["raw_reduced_median_ms"] = Quantile(raw, 0.5);
     state.counters["median_over_raw"] = median / Quantile(raw, 0.5);
+    if (thumbnails) state.counters["thumbnail_read_median_ms"] = Quantile(thumbnail, 0.5);
 }
 
 void BM_PreviewJpeg12(benchmark::State &state) {
-    Preview(state, Pictures().jpeg12, RawReducedJpeg);
+    Preview(state, Pictures().jpeg12, RawReducedJpeg, false);
 }
 void BM_PreviewPng40(benchmark::State &state) {
-    Preview(state, Pictures().png40, RawReducedPng);
+    Preview(state, Pictures().png40, RawReducedPng, false);
+}
+void BM_PreviewJpeg12Thumbnail(benchmark::State &state) {
+    Preview(state, Pictures().jpeg12, RawReducedJpeg, true);
 }
 }  // namespace
 
 BENCHMARK(BM_PreviewJpeg12)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewPng40)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewJpeg12Thumbnail)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

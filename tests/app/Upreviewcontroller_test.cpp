@@ -152,3 +152,48 @@ TEST_F(PreviewController, TestSplashDecodesForItsBoxOnce) {
     EXPECT_TRUE(bad->DecodeFailed());
     EXPECT_FALSE(Preview().IsShown());
 }
+
+// Nothing ticks here: the selection's own timer previews it once it has stayed
+// 0.3 s by the clock, and not before however often it fires. A selection made
+// while a picture decodes is previewed when that ends. With nothing selected
+// and nothing decoding, no timer waits.
+TEST_F(PreviewController, ItsOwnTimerPreviewsTheSteadySelection) {
+    TImageListItem *first = Picture("a.png", 400, 300);
+    TImageListItem *second = Picture("b.png", 300, 400);
+    EXPECT_FALSE(Preview().IsWaiting());
+    Preview().Selected(first);
+    EXPECT_TRUE(Preview().IsWaiting());
+    // The timer fires after 0.3 s of real time, but the clock has not moved on.
+    EXPECT_FALSE(WaitFor([&] { return Preview().Decodes() > 0; }, 400));
+    EXPECT_TRUE(Preview().IsWaiting());
+    Advance(0.31);
+    ASSERT_TRUE(WaitFor([&] { return Preview().Decodes() == 1; }));
+    EXPECT_EQ(Preview().Previewed(), first);
+    Preview().Selected(second);
+    Advance(0.31);
+    ASSERT_TRUE(WaitFor([&] { return Preview().Previewed() == second; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Preview().Decodes(), 2);
+    EXPECT_EQ(FPainted, (std::vector<QSize>{QSize(169, 127), QSize(95, 127)}));
+    EXPECT_FALSE(Preview().IsWaiting());
+
+    // A selection cleared or removed before its time stops the wait.
+    Preview().Selected(first);
+    Preview().Selected(nullptr);
+    EXPECT_FALSE(Preview().IsWaiting());
+    Preview().Selected(first);
+    Preview().Removed(first);
+    EXPECT_FALSE(Preview().IsWaiting());
+}
+
+// The clock set back an hour (summer time ending) after a selection: it is
+// previewed 0.3 s later, not an hour later.
+TEST_F(PreviewController, AClockSetBackDoesNotHoldTheSelection) {
+    TImageListItem *entry = Picture("a.png", 400, 300);
+    Preview().Selected(entry);
+    Tick(-3600);
+    EXPECT_EQ(Preview().Decodes(), 0);
+    Tick(0.31);
+    EXPECT_EQ(Preview().Decodes(), 1);
+    ASSERT_TRUE(Settled());
+}

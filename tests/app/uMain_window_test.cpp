@@ -21,6 +21,7 @@
 #include <QWindow>
 #include <condition_variable>
 #include <functional>
+#include <utime.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "uFileList.h"
 #include "Uimageslist.h"
 #include "Ucoalescingsaver.h"
+#include "Ufilesystem.h"
+#include "Uthumbnailcache.h"
 #include "Udecodeservice.h"
 #include "Usysutils.h"
 #include "uMain.h"
@@ -70,10 +73,11 @@ protected:
     }
 };
 
-// Two ticks of the preview timer, so one has run whole after what came before.
-void TwoTicks(const TfmMain &fm) {
-    const int before = fm.PreviewTicks();
-    ASSERT_TRUE(WaitFor([&] { return fm.PreviewTicks() >= before + 2; }));
+// The preview's timer fires once more, so it has looked at the clock after
+// what came before.
+void NextStep(const TfmMain &fm) {
+    const int before = fm.PreviewSteps();
+    ASSERT_TRUE(WaitFor([&] { return fm.PreviewSteps() > before; }));
 }
 
 std::vector<TfmSplash *> Splashes() {
@@ -328,7 +332,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
         else
             QTest::keyClick(list, Qt::Key_Down);
         Advance(0.05);
-        ASSERT_NO_FATAL_FAILURE(TwoTicks(fm));
+        ASSERT_NO_FATAL_FAILURE(NextStep(fm));
     }
     EXPECT_EQ(fm.PreviewDecodes(), 0);
     Advance(0.3);
@@ -338,7 +342,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     // Clearing the selection keeps the picture.
     list->clearSelection();
     Advance(1);
-    ASSERT_NO_FATAL_FAILURE(TwoTicks(fm));
+    EXPECT_FALSE(fm.IsPreviewWaiting());  // nothing more is to come
     EXPECT_TRUE(fm.btnSplash->isEnabled());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     // Removing it hides the preview.
@@ -359,7 +363,9 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     fm.SetTime(60000);  // splashes stay until the test deletes them
     fm.SetPosition(0);  // "Centered at screen"
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
-    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(250, 188));  // 1/8 of the photo
+    // 2/8 of the photo: the smallest DCT scale that still gives the desktop's
+    // 256-pixel thumbnail in full.
+    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(500, 375));
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
 
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
@@ -390,6 +396,55 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(100, 80));
     DeleteSplashes();
+}
+
+// The desktop's shared thumbnails: the first preview of a photo decodes it and
+// writes its large thumbnail; the next one shows the thumbnail (here one of
+// another colour, to tell them apart) without decoding, while "Test Splash"
+// still decodes the photo itself; a newer version of the file decodes again and
+// leaves a thumbnail of itself.
+TEST_F(SettingsWindow, ThePreviewSharesTheDesktopsThumbnails) {
+    const std::string photo = Picture("a-photo.jpg", 2000, 1500, "JPEG");
+    Picture("b-small.png", 100, 80);
+    const auto thumbnailRed = [&] {
+        const QImage thumbnail = ReadLargeThumbnail(photo);
+        return thumbnail.size() == QSize(256, 192) && qRed(thumbnail.pixel(128, 96)) > 200;
+    };
+    TfmMain fm;
+    fm.SetTime(60000);  // splashes stay until the test deletes them
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    EXPECT_EQ(fm.PreviewThumbnails(), 0);
+    ASSERT_TRUE(WaitFor(thumbnailRed));
+    ASSERT_TRUE(LargeThumbnailPath(photo).rfind(CacheHome() + "/thumbnails/large/", 0) == 0);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));  // fits 256 x 256: no thumbnail of its own
+    EXPECT_EQ(fm.PreviewThumbnails(), 0);
+
+    QImage blue(256, 192, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(WriteLargeThumbnail(photo, blue, QSize(2000, 1500)));
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    EXPECT_EQ(fm.PreviewDecodes(), 3);
+    EXPECT_EQ(fm.PreviewThumbnails(), 1);
+    const QImage shown = fm.imgPreview->pixmap().toImage();
+    EXPECT_EQ(shown.size(), QSize(169, 127));
+    EXPECT_EQ(QColor(shown.pixel(80, 60)), QColor(Qt::blue));
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    // Fitted to the screen from the photo, larger than any thumbnail.
+    const QImage splashed = Splashes()[0]->Picture();
+    EXPECT_GT(splashed.width(), 256);
+    EXPECT_GT(qRed(splashed.pixel(splashed.width() / 2, splashed.height() / 2)), 200);
+    DeleteSplashes();
+
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
+    const int64_t modified = FileModifiedSeconds(photo);
+    utimbuf touched{time_t(modified + 10), time_t(modified + 10)};
+    ASSERT_EQ(::utime(photo.c_str(), &touched), 0);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    EXPECT_EQ(fm.PreviewThumbnails(), 1);
+    EXPECT_GT(qRed(fm.imgPreview->pixmap().toImage().pixel(80, 60)), 200);
+    ASSERT_TRUE(WaitFor(thumbnailRed));
+    EXPECT_EQ(ReadLargeThumbnail(photo).text("Thumb::MTime"), QString::number(modified + 10));
 }
 
 // "Test Splash" for a file that no longer decodes splashes nothing, notes the

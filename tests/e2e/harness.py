@@ -82,6 +82,8 @@ class Desktop:
             HOME=self.home,
             XDG_CONFIG_HOME=os.path.join(self.home, "config"),
             XDG_DATA_HOME=os.path.join(self.home, "data"),
+            # The preview writes thumbnails there.
+            XDG_CACHE_HOME=os.path.join(self.home, "cache"),
             XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"),
         )
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)

@@ -11,7 +11,9 @@
 
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
+#include "Ufilesystem.h"
 #include "Ugraphics.h"
+#include "Uthumbnailcache.h"
 
 namespace {
 class DecodeService : public ::testing::Test {
@@ -147,4 +149,69 @@ TEST_F(DecodeService, DestroyedWhileDecoding) {
         for (int i = 0; i < 8; ++i) service.Decode(Whole(path), [&](const TDecodeService::TResult &) { called = true; });
     }
     EXPECT_FALSE(WaitFor([&] { return called; }, 100));
+}
+
+// A request for the preview reads the desktop's large thumbnail only when it is
+// full size (a smaller one may stand for a picture shown at its natural size);
+// otherwise it decodes large enough for a full-size thumbnail and writes one
+// after the result. Without asking, nothing reads or writes the cache.
+TEST_F(DecodeService, ThumbnailFirstRequests) {
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(FDir.File("cache")));
+    // A thumbnail put in place as another program might, of one colour.
+    const auto put = [](const std::string &picture, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        image.setText("Thumb::URI", QString::fromStdString(ThumbnailUri(picture)));
+        image.setText("Thumb::MTime", QString::number(FileModifiedSeconds(picture)));
+        const std::string file = LargeThumbnailPath(picture);
+        ASSERT_TRUE(MakeDirectories(file.substr(0, file.rfind('/'))));
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    };
+    const auto blue = [](const QImage &image) { return image.pixelColor(2, 2) == QColor(Qt::blue); };
+    TDecodeService service;
+    const QSize box(189, 127);
+
+    const std::string photo = Picture("photo.jpg", 2000, 1500, "jpeg");
+    TDecodeService::TResult result = DecodeOne(service, {photo, box, nullptr, true});
+    EXPECT_FALSE(result.fromThumbnail);
+    EXPECT_EQ(result.decoded, QSize(500, 375));  // 2/8, the smallest covering 256 x 192
+    EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), QSize(256, 192));
+    EXPECT_EQ(result.fitted.size(), QSize(169, 127));
+    ASSERT_TRUE(WaitFor([&] { return ReadLargeThumbnail(photo).size() == QSize(256, 192); }));
+    result = DecodeOne(service, {photo, box, nullptr, true});
+    EXPECT_TRUE(result.fromThumbnail);
+    EXPECT_EQ(result.natural, QSize(2000, 1500));
+    EXPECT_EQ(result.decoded, QSize(256, 192));
+    EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), QSize(256, 192));
+    EXPECT_EQ(result.fitted.size(), QSize(169, 127));
+
+    // Another program's thumbnail serves too; not asked, a full decode and a
+    // fitted one both read the file, and write nothing.
+    put(photo, QSize(256, 192));
+    EXPECT_TRUE(blue(DecodeOne(service, {photo, box, nullptr, true}).fitted));
+    result = DecodeOne(service, Whole(photo));
+    EXPECT_FALSE(result.fromThumbnail);
+    EXPECT_EQ(result.picture->Width(), 2000);
+    EXPECT_FALSE(DecodeOne(service, {photo, box, nullptr}).fromThumbnail);
+    const std::string other = Picture("other.jpg", 2000, 1500, "jpeg");
+    DecodeOne(service, {other, box, nullptr});
+    DecodeOne(service, Whole(other));
+
+    // Under full size: decoded, for a big picture and for a small one alike.
+    put(photo, QSize(255, 191));
+    result = DecodeOne(service, {photo, box, nullptr, true});
+    EXPECT_FALSE(result.fromThumbnail);
+    EXPECT_FALSE(blue(result.fitted));
+    const std::string small = Picture("small.png", 200, 150);
+    put(small, QSize(200, 150));
+    result = DecodeOne(service, {small, box, nullptr, true});
+    EXPECT_FALSE(result.fromThumbnail);
+    EXPECT_FALSE(blue(result.fitted));
+    EXPECT_EQ(result.fitted.size(), QSize(169, 127));
+
+    // Nothing was written for the requests that did not ask.
+    EXPECT_TRUE(ReadLargeThumbnail(other).isNull());
+    qputenv("XDG_CACHE_HOME", oldCache);
+    if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
 }

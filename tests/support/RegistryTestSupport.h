@@ -1,5 +1,6 @@
 // A private configuration folder per test: XDG_CONFIG_HOME points into a
 // temporary folder, so the hive and the autostart entries are real files there.
+// XDG_CACHE_HOME too, so the preview's thumbnails stay out of the user's cache.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,14 +18,22 @@ protected:
         FOldConfig = qgetenv("XDG_CONFIG_HOME");
         FHadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         SetConfigHome(FDir.File("config"));
+        FOldCache = qgetenv("XDG_CACHE_HOME");
+        FHadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(CacheHome()));
     }
     void TearDown() override {
         SetColorSchemeProvider({});
-        if (FHadConfig)
-            qputenv("XDG_CONFIG_HOME", FOldConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
+        Restore("XDG_CONFIG_HOME", FHadConfig, FOldConfig);
+        Restore("XDG_CACHE_HOME", FHadCache, FOldCache);
     }
+    static void Restore(const char *name, bool had, const QByteArray &old) {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    std::string CacheHome() const { return FDir.File("cache"); }
 
     void SetConfigHome(const std::string &path) {
         FConfig = path;
@@ -62,6 +71,6 @@ protected:
 
 private:
     std::string FConfig;
-    QByteArray FOldConfig;
-    bool FHadConfig = false;
+    QByteArray FOldConfig, FOldCache;
+    bool FHadConfig = false, FHadCache = false;
 };

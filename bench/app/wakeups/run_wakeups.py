@@ -32,16 +32,25 @@ PAUSED = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOrder": 4}
 
 
 def switches(pid):
-    """Voluntary and involuntary context switches of every thread of pid."""
-    total = 0
+    """Voluntary and involuntary context switches of each thread of pid, by thread id."""
+    counts = {}
     for path in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(path) as f:
-                total += sum(int(line.split()[1]) for line in f
-                             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+                counts[path.split("/")[-2]] = sum(
+                    int(line.split()[1]) for line in f
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
         except OSError:
             pass  # a thread that ended meanwhile
-    return total
+    return counts
+
+
+def switches_between(before, after):
+    """The switches made between two readings: each thread's own difference; a
+    thread that ended meanwhile counts one (its waking to end), one that began
+    counts all of its own."""
+    ended = sum(1 for tid in before if tid not in after)
+    return ended + sum(n - before.get(tid, 0) for tid, n in after.items())
 
 
 def count(desk, argv, env, ready, settle, seconds):
@@ -55,7 +64,7 @@ def count(desk, argv, env, ready, settle, seconds):
         time.sleep(settle)
         before = switches(proc.pid)
         time.sleep(seconds)
-        return switches(proc.pid) - before
+        return switches_between(before, switches(proc.pid))
     finally:
         desk.end(proc)
 
@@ -69,7 +78,9 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
     minimal = os.path.join(args.build, "bench", "app", "startup", "minimal_tray")
-    seconds, settle = (2, 0.5) if args.smoke else (args.seconds, 3)
+    # Settled means after the threads that did start-up work have ended: Qt's
+    # pool threads end 30 s after their last job, each with a wake-up or two.
+    seconds, settle = (2, 0.5) if args.smoke else (args.seconds, 35)
 
     work = tempfile.mkdtemp(prefix="halvorix-wakeups-")
     got = {}
