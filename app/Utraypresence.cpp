@@ -43,7 +43,7 @@ void TTrayPresence::TrayChanged(bool has) {
         FTrayIcon->HookWindow = false;
     }
     QWidget *window = FInputs.window;
-    if (has && window->isMinimized()) FInputs.hideToTray();
+    if (has && (window->isMinimized() || FMinimisedByUs)) FInputs.hideToTray();
     // Hidden in a tray that went, the window would have no way back.
     if (!has && FInputs.ready() && window->isHidden()) FInputs.hideToTray();
 }
@@ -54,8 +54,11 @@ void TTrayPresence::Hide() {
         // Nowhere to hide in: the taskbar button is the way back. A window
         // coming out of hiding (started hidden, or its tray went) is placed first.
         if (window->isHidden()) CentreInWorkArea();
+        FMinimisedByUs = true;
+        if (!window->isMinimized()) FSeenMinimised = false;
         window->showMinimized();  // nothing when it is already
     } else {
+        FMinimisedByUs = false;
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
         NoteFrame();
@@ -66,6 +69,7 @@ void TTrayPresence::Hide() {
 
 void TTrayPresence::Restore() {
     QWidget *window = FInputs.window;
+    FMinimisedByUs = false;
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible()) window->show();
     window->raise();
@@ -132,14 +136,55 @@ void TTrayPresence::WindowShown() {
     // would otherwise come up minimised when it is shown again.
     if (!window->isMinimized()) FInputs.desktop().SetShowsNormal(TNativeWindow(window->winId()));
     if (QWindow *handle = window->windowHandle()) handle->installEventFilter(this);  // installed again, it replaces itself
+    if (!FIconicFollowed) {
+        FIconicFollowed = true;
+        FFollowsIconic = FInputs.desktop().FollowIconic(TNativeWindow(window->winId()), [this](bool iconic) {
+            if (iconic && FMinimisedByUs) FSeenMinimised = true;
+        });
+    }
+}
+
+bool TTrayPresence::IsHidden() const {
+    const QWidget *window = FInputs.window;
+    return !window->isVisible() || window->isMinimized() || FMinimisedByUs;
+}
+
+void TTrayPresence::BackByPerson() {
+    FMinimisedByUs = false;
+    QWidget *window = FInputs.window;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);  // tells by its state change
+    else if (FInputs.hiddenChanged)
+        FInputs.hiddenChanged();
 }
 
 bool TTrayPresence::eventFilter(QObject *watched, QEvent *event) {
-    // Input reaches a window minimised without a tray only where the window
-    // manager left it on the screen (weston's does): the user is back at it.
     QWidget *window = FInputs.window;
-    if (watched == window->windowHandle() && !FHasTray && window->isMinimized() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    QWindow *handle = window->windowHandle();
+    if (watched != handle || !FMinimisedByUs) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        // Input reaches a window minimised without a tray only where the window
+        // manager left it on the screen (weston's does): the user is back at it.
+        BackByPerson();
+        break;
+    case QEvent::WindowStateChange:
+        // From the window system (the window's own changes are not spontaneous).
+        // Once the window manager had the window iconic, a later normal state is
+        // a person's restore; normal without that is a window manager that
+        // ignored the minimise. Qt reports "minimised" also from the program's
+        // own hints, so where the window manager's state can be followed, only
+        // that counts.
+        if (!event->spontaneous()) break;
+        if (handle->windowStates() & Qt::WindowMinimized) {
+            if (!FFollowsIconic) FSeenMinimised = true;
+        } else if (FSeenMinimised) {
+            FMinimisedByUs = false;
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -30,6 +30,9 @@ public:
         // Whether the window has loaded its settings (a hidden window before
         // that is one starting hidden, which places itself).
         std::function<bool()> ready;
+        // Whether the window counts as hidden changed without a change of its
+        // window state (a person came back to a window the program minimised).
+        std::function<void()> hiddenChanged;
     };
 
     explicit TTrayPresence(TInputs inputs, QObject *parent = nullptr);
@@ -56,6 +59,11 @@ public:
     void CentreInWorkArea();
     // The window has been shown: its taskbar button and its input watch.
     void WindowShown();
+    // Hidden for splashing: not shown, minimised, or minimised by the program
+    // and not brought back by a person since. Some window managers (weston's)
+    // ignore the minimise and map the window normal, which Qt then reports as
+    // no longer minimised.
+    bool IsHidden() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +74,8 @@ private:
     void NoteFrame();
     void CorrectPlace();
     void ShowTaskbarButton();
+    // A person is back at a window the program minimised.
+    void BackByPerson();
 
     TInputs FInputs;
     TRuvoTrayIcon *FTrayIcon = nullptr;
@@ -74,4 +84,12 @@ private:
     QMargins FFrame;                      // the window manager's frame, as last seen
     std::optional<QPoint> FWantedCorner;  // where the frame's corner must come
     bool FHasTray = true;
+    // Minimised by the program without a tray, until a person brings it back.
+    bool FMinimisedByUs = false;
+    // The window manager honoured that minimise (the window was seen iconic or
+    // unmapped), so its restoring the window is a person's doing.
+    bool FSeenMinimised = false;
+    // The window manager's iconic state is followed (X11), not only Qt's.
+    bool FIconicFollowed = false;
+    bool FFollowsIconic = false;
 };

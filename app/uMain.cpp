@@ -91,7 +91,7 @@ TfmMain::TfmMain(QWidget *parent)
     SetUpForm();
     const auto catalogue = [] { return GetFactory()->GetImagesList(); };
     FScheduler = std::make_unique<TSplashScheduler>(
-        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return !isVisible() || isMinimized(); },
+        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
                                   [this](const TGraphic &picture) { SplashPicture(picture); },
                                   &TfmSplash::PaintReady},
         *FDecoder);
@@ -103,7 +103,8 @@ TfmMain::TfmMain(QWidget *parent)
         *FDecoder, kPreviewSize);
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
                                                                    [this] { HideToTray(); },
-                                                                   [this] { return FCreated; }});
+                                                                   [this] { return FCreated; },
+                                                                   [this] { FollowVisibility(); }});
     FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return HasTray() ? trayIcon : nullptr; });
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
@@ -395,7 +396,7 @@ void TfmMain::tbAlphaChange() {
 
 void TfmMain::SettingsChanged() {
     if (!FCreated) return;
-    if (!isVisible() || isMinimized()) RescheduleSplash();
+    if (IsHiddenForSplashing()) RescheduleSplash();
     FSettingsSaver->Changed();
 }
 
@@ -523,6 +524,10 @@ void TfmMain::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange && !HasTray()) FollowVisibility();
 }
 
+bool TfmMain::IsHiddenForSplashing() const {
+    return FTray ? FTray->IsHidden() : !isVisible() || isMinimized();
+}
+
 TDesktop &TfmMain::GetDesktop() {
     if (!FDesktop) FDesktop = CreateDesktop();
     return *FDesktop;
@@ -587,7 +592,7 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window runs its 100 ms timer, and a picture still being decoded
 // for a splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (isVisible() && !isMinimized()) {
+    if (!IsHiddenForSplashing()) {
         FScheduler->Pause();
         if (!tmPreview.isActive()) tmPreview.start();
     } else {

@@ -183,6 +183,8 @@ private:
     void FollowSession();
     void tmPreviewTimer();
     void FollowVisibility();
+    // Hidden, minimised, or minimised by the program and not brought back by a person.
+    bool IsHiddenForSplashing() const;
     void SettingsChanged();
     TDesktop &GetDesktop();
 

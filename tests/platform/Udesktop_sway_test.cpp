@@ -33,6 +33,7 @@ public:
     bool ForegroundMayBeHidden() override { return true; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
+    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 

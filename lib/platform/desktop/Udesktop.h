@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,13 @@ public:
     // minimised keeps "start iconic" in its WM_HINTS after the window manager
     // restored it, so shown again it would come back minimised.
     virtual void SetShowsNormal(TNativeWindow window) = 0;
+    // Follows whether the window manager keeps one of the program's own
+    // top-level windows iconic: changed(true) when it makes it so, changed(false)
+    // when it shows it otherwise. A window system's "minimised" may also echo
+    // the program's own request, which a window manager is free to ignore.
+    // False where it cannot be followed. One window at a time: a later call
+    // replaces the earlier.
+    virtual bool FollowIconic(TNativeWindow window, std::function<void(bool iconic)> changed) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

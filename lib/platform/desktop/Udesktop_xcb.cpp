@@ -2,6 +2,8 @@
 // go over Qt's own connection to the display, so that what they ask of the
 // server stays in order with what Qt asks (a state set before Qt maps the window
 // arrives before the map).
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QRect>
 #include <xcb/xcb.h>
@@ -43,6 +45,39 @@ bool EnvIs(const char *name, const char *value) {
     const char *v = std::getenv(name);
     return v && (value ? std::strcmp(v, value) == 0 : *v != '\0');
 }
+
+// A window's ICCCM state as its window manager sets it in WM_STATE.
+bool IsIconic(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState) {
+    auto reply = Reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 2), TDropError()));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return false;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+// Watches Qt's events for changes of one window's WM_STATE; Qt reads that
+// property itself but mixes it with the program's own hints.
+class TIconicWatch : public QAbstractNativeEventFilter {
+public:
+    TIconicWatch(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState,
+                 std::function<void(bool)> changed)
+        : FConnection(connection), FWindow(window), FWmState(wmState), FChanged(std::move(changed)) {}
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window == FWindow && notify->atom == FWmState && notify->state == XCB_PROPERTY_NEW_VALUE)
+            FChanged(IsIconic(FConnection, FWindow, FWmState));
+        return false;  // Qt handles it as well
+    }
+
+private:
+    xcb_connection_t *FConnection;
+    xcb_window_t FWindow;
+    xcb_atom_t FWmState;
+    std::function<void(bool)> FChanged;
+};
 
 class TX11Desktop : public TDesktop {
 public:
@@ -163,6 +198,20 @@ public:
         xcb_flush(FConnection);
     }
 
+    bool FollowIconic(TNativeWindow native, std::function<void(bool)> changed) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE || !qGuiApp) return false;
+        if (FWmState == XCB_NONE) {
+            auto atom = Reply(xcb_intern_atom_reply(
+                FConnection, xcb_intern_atom(FConnection, 0, 8, "WM_STATE"), TDropError()));
+            if (!atom) return false;
+            FWmState = atom->atom;
+        }
+        FIconicWatch = std::make_unique<TIconicWatch>(FConnection, window, FWmState, std::move(changed));
+        qGuiApp->installNativeEventFilter(FIconicWatch.get());
+        return true;
+    }
+
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
     // selection (picom does, and weston's window manager for XWayland), and every
     // one blends windows of a 32-bit visual by their alpha. Not every one honours
@@ -205,6 +254,9 @@ private:
     }
 
     xcb_connection_t *FConnection = nullptr;
+    xcb_atom_t FWmState = XCB_NONE;
+    // Removes itself from the application when it goes.
+    std::unique_ptr<TIconicWatch> FIconicWatch;
     xcb_ewmh_connection_t FEwmh{};
     int FScreen = 0;
     bool FReady = false;
