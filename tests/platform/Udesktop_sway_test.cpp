@@ -34,6 +34,7 @@ public:
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 

@@ -19,6 +19,14 @@ struct TScreenRect {
     int32_t height = 0;
 };
 
+// The frame a window manager draws around a window, in screen pixels.
+struct TFrameExtents {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
 // How a window shown at one constant opacity gets blended with what lies beneath it.
 enum class TOpacityBlending {
     // The window system blends the whole window at the opacity it is given (a
@@ -57,6 +65,11 @@ public:
     // minimised keeps "start iconic" in its WM_HINTS after the window manager
     // restored it, so shown again it would come back minimised.
     virtual void SetShowsNormal(TNativeWindow window) = 0;
+    // The frame the window manager puts around one of the program's own
+    // top-level windows, also before the window is first mapped: a window
+    // manager that announces frames is asked, and its answer waited for a short
+    // while. False where none is told.
+    virtual bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) = 0;
     // Follows whether the window manager keeps one of the program's own
     // top-level windows iconic: changed(true) when it makes it so, changed(false)
     // when it shows it otherwise. A window system's "minimised" may also echo

@@ -27,6 +27,8 @@ public:
     void SetShowsNormal(TNativeWindow) override {}
     // Windows minimises as asked; its reported state is the window's.
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    // Qt places a window by its frame on Windows itself.
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     // A layered window is blended at its opacity, with or without composition.
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 

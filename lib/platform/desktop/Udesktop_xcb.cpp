@@ -10,8 +10,11 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -198,6 +201,23 @@ public:
         xcb_flush(FConnection);
     }
 
+    bool GetFrameExtents(TNativeWindow native, TFrameExtents &extents) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        if (ReadFrameExtents(window, extents)) return true;
+        if (!Supports(FEwmh._NET_REQUEST_FRAME_EXTENTS)) return false;
+        // Asked for a window not yet mapped, the window manager sets the property
+        // within a few milliseconds; the wait is bounded for one that never does.
+        xcb_ewmh_request_frame_extents(&FEwmh, FScreen, window);
+        xcb_flush(FConnection);
+        const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ReadFrameExtents(window, extents)) return true;
+        }
+        return false;
+    }
+
     bool FollowIconic(TNativeWindow native, std::function<void(bool)> changed) override {
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE || !qGuiApp) return false;
@@ -230,6 +250,31 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kFrameExtentsWait{250};
+
+    bool ReadFrameExtents(xcb_window_t window, TFrameExtents &extents) {
+        xcb_ewmh_get_extents_reply_t reply{};
+        if (!xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window), &reply,
+                                              TDropError()))
+            return false;
+        extents = TFrameExtents{int32_t(reply.left), int32_t(reply.right), int32_t(reply.top), int32_t(reply.bottom)};
+        return true;
+    }
+
+    // Whether the window manager lists atom in _NET_SUPPORTED; asked once.
+    bool Supports(xcb_atom_t atom) {
+        if (!FSupportedRead) {
+            xcb_ewmh_get_atoms_reply_t supported{};
+            if (xcb_ewmh_get_supported_reply(&FEwmh, xcb_ewmh_get_supported(&FEwmh, FScreen), &supported,
+                                             TDropError())) {
+                FSupported.assign(supported.atoms, supported.atoms + supported.atoms_len);
+                xcb_ewmh_get_atoms_reply_wipe(&supported);
+                FSupportedRead = true;
+            }
+        }
+        return std::find(FSupported.begin(), FSupported.end(), atom) != FSupported.end();
+    }
+
     static bool HasArgbVisual(const xcb_screen_t *screen) {
         for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
              xcb_depth_next(&depth)) {
@@ -255,6 +300,8 @@ private:
 
     xcb_connection_t *FConnection = nullptr;
     xcb_atom_t FWmState = XCB_NONE;
+    std::vector<xcb_atom_t> FSupported;
+    bool FSupportedRead = false;
     // Removes itself from the application when it goes.
     std::unique_ptr<TIconicWatch> FIconicWatch;
     xcb_ewmh_connection_t FEwmh{};
