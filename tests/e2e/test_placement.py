@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import keys, settings_window, shown, tray_icon, work_area  # noqa: E402
+from harness import keys, mapped_windows, settings_window, shown, tray_icon, work_area  # noqa: E402
 
 SETTINGS = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOrder": 4}
 
@@ -65,9 +65,10 @@ def open_from_tray(desk, app):
     icon = tray_icon(desk, app.pid)
     if not icon:
         return False
+    before = mapped_windows(desk, app.pid)
     desk.run(["xdotool", "mousemove", str(icon["x"] + icon["width"] // 2),
               str(icon["y"] + icon["height"] // 2), "click", "3"])
-    time.sleep(0.5)
+    desk.wait_for(lambda: mapped_windows(desk, app.pid) - before, "the tray menu to open")
     keys(desk, "s")
     return True
 
