@@ -74,7 +74,7 @@ def open_from_tray(desk, app):
 
 
 def run(t, args, width, height, scale, when):
-    with harness.Desktop(width=width, height=height, compositor=False) as desk:
+    with harness.Desktop(width=width, height=height) as desk:
         if scale:
             desk.env["QT_SCALE_FACTOR"] = scale
         program = harness.install_program(desk, args.halvorix, SETTINGS)
