@@ -85,8 +85,8 @@ private:
     bool FHasTray = true;
     // Minimised by the program without a tray, until a person brings it back.
     bool FMinimisedByUs = false;
-    // The window manager honoured that minimise (the window was seen iconic or
-    // unmapped), so its restoring the window is a person's doing.
+    // The window manager honoured that minimise (the window was seen iconic),
+    // so its restoring the window is a person's doing.
     bool FSeenMinimised = false;
     // The window manager's iconic state is followed (X11), not only Qt's.
     bool FIconicFollowed = false;
