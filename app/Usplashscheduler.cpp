@@ -43,7 +43,8 @@ void TSplashScheduler::SplashNext() {
     TImageListItem *entry = list->GetOrderedItem(FSplashCount % n);
     FAttemptTime = Now();
     FDropped = false;
-    FTicket = FDecoder.Decode({entry->FileName, QSize(), FInputs.prepare},
+    const QSize box = FInputs.box ? FInputs.box() : QSize();
+    FTicket = FDecoder.Decode({entry->FileName, box, FInputs.prepare},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
 }
 
@@ -53,7 +54,11 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
     // The entry is found again by its path: it may have been removed, or the
     // list cleared, while its picture was being decoded.
     TImageListItem *entry = FDropped ? nullptr : FInputs.catalogue()->Find(result.path);
+    // Dropped because the window was shown, the picture was not skipped: the
+    // next attempt takes the same place in the order again.
+    if (FDropped) --FSplashCount;
     if (entry && result.picture) {
+        entry->NoteDecoded();  // a picture that failed once may be back
         FLastSplashTime = Now();
         FInputs.splash(*result.picture);
     } else {

@@ -5,6 +5,7 @@
 // says whether it is hidden and gets the decoded picture to splash.
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,9 @@ public:
         std::function<void(const TGraphic &picture)> splash;
         // What a worker does to the picture before it is splashed.
         TDecodeService::TPrepare prepare = nullptr;
+        // The box the picture is decoded to fit, taken as its decode starts:
+        // the area it will be splashed in. None or empty: the whole picture.
+        std::function<QSize()> box;
     };
 
     // decoder is borrowed and must outlive the scheduler.

@@ -1,6 +1,6 @@
 // The entry point: the application object, its title, the settings window as the
 // main window (which decides for itself whether it shows), and the message loop.
-// The command line is not read.
+// The command line is not read. One copy runs per user.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "Ulightstyle.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
+#include "Usingleinstance.h"
 #include "uApplication.h"
 #include "uMain.h"
 
@@ -29,6 +30,17 @@ int main(int, char **argv) {
     int argc = 1;
     char *args[] = {argv[0], nullptr};
     THalvorixApplication app(argc, args);
+    // A second start shows the running copy's window and ends: it draws no icon
+    // and writes nothing, so no copy overwrites what another changed.
+    TSingleInstance instance(TSingleInstance::DefaultFolder());
+    switch (instance.Claim()) {
+    case TSingleInstance::TRole::Handed: return 0;
+    case TSingleInstance::TRole::Silent:
+        std::fputs("Halvorix is running already, but does not answer.\n", stderr);
+        return 0;
+    case TSingleInstance::TRole::First:
+    case TSingleInstance::TRole::Unguarded: break;
+    }
     app.setStyle(new TLightStyle);
     // The tray icon starts with the program's icon, as every window does.
     app.setWindowIcon(ProgramIcon());
@@ -40,6 +52,8 @@ int main(int, char **argv) {
         auto fmMain = std::make_unique<TfmMain>();
         // SIGTERM, SIGINT and SIGHUP end the program as "Terminate" does.
         QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), &TfmMain::EndProgram);
+        // A later start asks for the window, as "&Settings" in the tray menu does.
+        QObject::connect(&instance, &TSingleInstance::showRequested, fmMain.get(), &TfmMain::acOpenExecute);
         app.exec();
     } catch (const std::exception &e) {
         THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));

@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QSlider>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -92,13 +93,13 @@ TfmMain::TfmMain(QWidget *parent)
     const auto catalogue = [] { return GetFactory()->GetImagesList(); };
     FScheduler = std::make_unique<TSplashScheduler>(
         TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
-                                  [this](const TGraphic &picture) { SplashPicture(picture); },
-                                  &TfmSplash::PaintReady},
+                                  [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
+                                  [this] { return SplashBox(SplashAreaNow()); }},
         *FDecoder);
     FPreview = std::make_unique<TPreviewController>(
         TPreviewController::TOutputs{catalogue, [this](bool visible) { imgPreview->setVisible(visible); },
                                      [this](const QImage &picture) { imgPreview->setPixmap(QPixmap::fromImage(picture)); },
-                                     [this](const TGraphic &picture) { SplashPicture(picture); },
+                                     [this](const TGraphic &picture) { SplashDecoded(picture); },
                                      &TfmSplash::PaintReady},
         *FDecoder, kPreviewSize);
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
@@ -183,7 +184,14 @@ void TfmMain::SetUpForm() {
     frmFiles->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     frmFiles->lvView->setSelectionBehavior(QAbstractItemView::SelectRows);
     frmFiles->lvView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabOrder(btnSplash, frmFiles->lvView);
+    // The list panel's tool buttons, then its list, come after "Test Splash".
+    QWidget *previous = btnSplash;
+    for (QAction *action : {frmFiles->acAddFile, frmFiles->acRemove, frmFiles->acView, frmFiles->acClear}) {
+        QWidget *button = frmFiles->ToolBar1->widgetForAction(action);
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, frmFiles->lvView);
     setTabOrder(frmFiles->lvView, cbAutoStart);
 
     setFixedSize(534, 541);
@@ -208,6 +216,11 @@ void TfmMain::SetUpForm() {
         caption->adjustSize();
         caption->raise();
     }
+    // A screen reader names each control after its group's caption.
+    const std::pair<QWidget *, QLabel *> named[] = {
+        {cbSplashPeriod, ui->lbPeriod}, {edSplashTime, ui->lbTime},     {cbSplashPosition, ui->lbPosition},
+        {tbAlpha, ui->lbAlpha},         {cbSortingOrder, ui->lbSorting}, {cbAutoStart, ui->lbAutoStart}};
+    for (const auto &[control, caption] : named) control->setAccessibleName(caption->text());
     // The unit's text must end inside its group's frame.
     QFont small = font;
     small.setPixelSize(9);
@@ -364,7 +377,7 @@ void TfmMain::SaveSettings() {
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder, this);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
@@ -414,13 +427,15 @@ void TfmMain::ImageSelected(TImageListItem *entry) { FPreview->Selected(entry); 
 void TfmMain::ImageRemoved(TImageListItem *entry) { FPreview->Removed(entry); }
 
 void TfmMain::ViewImage(TImageListItem *entry) {
-    if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
-    // The settings window comes to the front in every case.
+    // A viewer shown stays in front of this window, which would otherwise cover
+    // it at once; without one, this window comes to the front.
+    if (entry && entry->IsValid() && GetViewer().ShowImage(entry->FileName)) return;
     raise();
     activateWindow();
 }
 
-void TfmMain::btnSplashClick() { FPreview->TestSplash(); }
+// Decoded to fit the splash's area as it is at the click.
+void TfmMain::btnSplashClick() { FPreview->TestSplash(SplashBox(SplashAreaNow())); }
 
 // --- Showing, hiding and ending -------------------------------------------------
 
@@ -535,7 +550,7 @@ TDesktop &TfmMain::GetDesktop() {
 
 // --- Placement and launch --------------------------------------------------
 
-QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
+QRect TfmMain::SplashAreaNow() {
     const int8_t code = GetWorkingSettings().GetPosition();
     std::optional<QRect> foreground;
     bool foregroundMayBeHidden = false;
@@ -548,19 +563,37 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
         else
             foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }
-    const QRect area = SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
-    return PlaceInArea(area, QSize(picture.Width(), picture.Height()), code);
+    return SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
 }
+
+QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
+    return PlaceSplash(SplashAreaNow(), QSize(picture.Width(), picture.Height()), GetWorkingSettings().GetPosition());
+}
+
+QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) { return CalcSplashRect(picture).topLeft(); }
 
 void TfmMain::SplashPicture(const TGraphic &picture) {
     TDesktop &desktop = GetDesktop();
     auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
     const TNativeWindow foreground = desktop.GetForegroundWindow();
-    const QPoint point = CalcSplashPosition(picture);
+    const QRect rect = CalcSplashRect(picture);
     const TMemoSettings &settings = GetWorkingSettings();
-    splash->SetupSplash(picture, uint8_t(settings.GetAlpha() & 0xff), settings.GetTime(), point);
+    const uint8_t alpha = uint8_t(settings.GetAlpha() & 0xff);
+    if (rect.size() == QSize(picture.Width(), picture.Height())) {
+        splash->SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
+    } else {
+        // Decoded for another area than the one now in force (the active window
+        // changed meanwhile), or given whole: scaled down here to fit.
+        const TBitmap fitted(ScaleDownTo(picture.ToImage(), rect.size()), picture.NaturalSize());
+        splash->SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
+    }
     splash->show();
     desktop.SetForegroundWindow(foreground);
+}
+
+void TfmMain::SplashDecoded(const TGraphic &picture) {
+    FSplashDecodedSize = QSize(picture.Width(), picture.Height());
+    SplashPicture(picture);
 }
 
 // --- Scheduling -----------------------------------------------------------
@@ -568,6 +601,7 @@ void TfmMain::SplashPicture(const TGraphic &picture) {
 bool TfmMain::IsSplashingActive() { return FScheduler->IsActive(); }
 
 void TfmMain::tmPreviewTimer() {
+    ++FPreviewTicks;
     FPreview->Step();
     FScheduler->Step();
     btnSplash->setEnabled(FPreview->IsShown());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -89,7 +90,10 @@ public:
     // copy's time and opacity, and hands the foreground back to the window the
     // user works in. The picture stays the caller's.
     virtual void SplashPicture(const TGraphic &picture);
-    // The splash's top-left corner in screen pixels for the working copy's position.
+    // The splash's rectangle in screen pixels for the working copy's position:
+    // the picture scaled down to fit the area when it is larger, and placed there.
+    virtual QRect CalcSplashRect(const TGraphic &picture);
+    // Its top-left corner.
     virtual QPoint CalcSplashPosition(const TGraphic &picture);
     // One scheduling attempt: the next entry in the catalogue's order is decoded
     // on a worker and splashed when its picture arrives. Nothing while the
@@ -138,11 +142,16 @@ public:
     bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
     // How many pictures the preview has decoded so far.
     int PreviewDecodes() const { return FPreview->Decodes(); }
+    // Ticks of the preview timer so far (tests wait for one instead of a time).
+    int PreviewTicks() const { return FPreviewTicks; }
     bool PreviewPending() const { return FPreview->IsPending(); }
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
     QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
-    // How many full decodes "Test Splash" has started, and whether one is in flight.
+    // The size the last scheduled or test splash's picture came from its decode:
+    // no larger than the splash shows it.
+    QSize SplashDecodedSize() const { return FSplashDecodedSize; }
+    // How many decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
     bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
     // Whether a notification area is there to hide in; followed while the program runs.
@@ -187,8 +196,14 @@ private:
     bool IsHiddenForSplashing() const;
     void SettingsChanged();
     TDesktop &GetDesktop();
+    // The area the working copy's position names, as the desktop is now.
+    QRect SplashAreaNow();
+    // A picture decoded for a scheduled or test splash arrives.
+    void SplashDecoded(const TGraphic &picture);
 
     std::unique_ptr<Ui::fmMain> ui;
+    int FPreviewTicks = 0;
+    QSize FSplashDecodedSize;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
     // First made, last gone: the others below ask it for pictures.

@@ -17,8 +17,20 @@ std::unique_ptr<TFactory> gFactory;
 std::string AppDirectory() { return gAppDirectoryOverride.empty() ? GetAppDirectory() : gAppDirectoryOverride; }
 }  // namespace
 
+// An installed program's folder is shared by every user of it (and by other
+// programs): its list is the user's, whatever the folder allows. Installed means
+// in the bin folder of the prefix it was built for or of its package, or in a bin
+// folder that an install with another prefix filled, as the applications-menu
+// entry installed beside it tells.
+bool IsInstalledProgramFolder(const std::string &appDirectory) {
+    for (const char *bin : {HALVORIX_INSTALL_BINDIR, HALVORIX_PACKAGE_BINDIR})
+        if (appDirectory == std::string(bin) + "/") return true;
+    return FileExists(appDirectory + "../share/applications/" HALVORIX_APP_ID ".desktop");
+}
+
 std::string ListFileNameFor(const std::string &appDirectory) {
-    if (FolderTakesNewFiles(appDirectory)) return appDirectory + "images.lst";
+    if (!IsInstalledProgramFolder(appDirectory) && FolderTakesNewFiles(appDirectory))
+        return appDirectory + "images.lst";
     return UserDataHome() + "/halvorix/images.lst";
 }
 

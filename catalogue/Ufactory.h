@@ -47,11 +47,14 @@ bool HasFactory();
 void FreeFactory();
 
 // The list file for a program living in appDirectory (ending with "/"):
-// "images.lst" there when the directory takes new files, otherwise
-// $XDG_DATA_HOME/halvorix/images.lst (default ~/.local/share), so an installed
-// program keeps the user's list too. While that file does not exist yet, the
-// catalogue is read from the "images.lst" beside the program.
+// "images.lst" there for a program run from a folder of its own that takes new
+// files (a build folder, an unpacked copy), otherwise, and always for an
+// installed program, $XDG_DATA_HOME/halvorix/images.lst (default ~/.local/share).
+// While that file does not exist yet, the catalogue is read from the
+// "images.lst" beside the program.
 std::string ListFileNameFor(const std::string &appDirectory);
+// Whether appDirectory is where an install or the package put the program.
+bool IsInstalledProgramFolder(const std::string &appDirectory);
 
 // Makes GetListFileName() look at directory instead of the program's own
 // (tests); an empty text restores the program's directory.

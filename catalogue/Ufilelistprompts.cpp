@@ -5,8 +5,9 @@
 #include <QMessageBox>
 
 bool TFileListPrompts::AskYesNo(QWidget *owner, const QString &caption, const QString &text) {
+    // Yes is the default, as in the Yes/No box of Windows: Return answers Yes.
     return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::vector<std::string> TFileListPrompts::ChooseFiles(QWidget *owner, const QString &title,

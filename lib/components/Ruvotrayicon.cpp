@@ -248,6 +248,12 @@ TShiftState TRuvoTrayIcon::ShiftState() {
 void TRuvoTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
+        // A StatusNotifier host turns a click and a double click alike into one
+        // activation, the only gesture it reports: it stands for the double click.
+        if (FHostDrawsMenu) {
+            DoMessage(tmLButtonDblClk);
+            break;
+        }
         DoMessage(tmLButtonDown);
         DoMessage(tmLButtonUp);
         break;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 #include <QWidget>
 
 namespace {
@@ -42,4 +44,19 @@ QIcon TLightStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption 
                         palette.color(QPalette::ButtonText));
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
+
+QRect TLightStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                                  const QWidget *widget) const {
+    QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+    if (control != CC_ComboBox || sub != SC_ComboBoxEditField) return rect;
+    const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+    if (!combo || combo->editable) return rect;
+    // The arrow's glyph sits in the middle of its part; the text may come up to
+    // a few pixels before the glyph instead of stopping where the part begins.
+    const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+    constexpr int GlyphHalf = 4, Gap = 2, MostGained = 4;
+    if (arrow.left() > rect.right())
+        rect.setRight(std::min(rect.right() + MostGained, arrow.center().x() - GlyphHalf - Gap));
+    return rect;
 }

@@ -7,8 +7,13 @@
 
 #include <QProxyStyle>
 
+//
+// A combo's text also runs on up to the margin of its arrow, so the window's
+// longest entries fit its fixed 201-pixel combos.
 class TLightStyle : public QProxyStyle {
 public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 };

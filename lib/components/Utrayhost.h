@@ -5,7 +5,8 @@
 
 // True when a StatusNotifier host (KDE Plasma, GNOME with its AppIndicator
 // extension) shows the tray icons: it draws an icon's menu itself and may send
-// no activation for the click that opens it. False for an XEmbed tray (icewm,
+// no activation for the click that opens it, and it reports a click and a
+// double click alike as one activation. False for an XEmbed tray (icewm,
 // Xfce, MATE) and on Windows, where the program opens its menu itself. Asked
 // once per process, as Qt itself decides once which tray to use.
 bool TrayHostDrawsMenu();

@@ -7,10 +7,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
@@ -22,18 +24,31 @@ namespace {
 constexpr double kDay = 86400.0;
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
 
+// Holds each worker's picture until the test lets it go.
+QSemaphore gGate;
+QImage Gated(QImage image) {
+    gGate.acquire();
+    return image;
+}
+
 class SplashScheduler : public WindowTest {
 protected:
     SplashScheduler() : WindowTest(46000.25) {}
     void SetUp() override {
         WindowTest::SetUp();
+        MakeScheduler(nullptr);
+    }
+    // A scheduler whose workers do prepare to each picture.
+    void MakeScheduler(TDecodeService::TPrepare prepare) {
+        FScheduler.reset();
         FScheduler = std::make_unique<TSplashScheduler>(
             TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
                                       [this] { return FHidden; },
                                       [this](const TGraphic &picture) {
-                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now()});
+                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
+                                                            QSize(picture.Width(), picture.Height())});
                                       },
-                                      nullptr},
+                                      prepare, [this] { return FBox; }},
             FService);
     }
     void TearDown() override {
@@ -73,8 +88,10 @@ protected:
     struct Shown {
         QRgb colour;
         TDateTime at;
+        QSize size;
     };
     std::vector<Shown> FShown;
+    QSize FBox;  // the area the pictures are splashed in
 
 private:
     TMemoSettings FSettings;
@@ -128,7 +145,8 @@ TEST_F(SplashScheduler, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
 }
 
 // A picture gone from disk is skipped: the last splash time stays, the next one
-// comes about 100 ms after the failed attempt, and the entry stays listed.
+// comes about 100 ms after the failed attempt, and the entry stays listed, in the
+// list file too (the file may be back soon).
 TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
@@ -150,7 +168,7 @@ TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     EXPECT_NEAR((Scheduler().LastSplashTime() - attempt) * kDay, 0.101, 1e-6);
     EXPECT_EQ(Scheduler().SplashCount(), 2);
     ASSERT_TRUE(List().Find(gone));
-    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
+    EXPECT_FALSE(List().Find(gone)->DecodeFailed());
 }
 
 TEST_F(SplashScheduler, DoNotSplashNeverSplashesAndWaitsForNothing) {
@@ -233,4 +251,54 @@ TEST_F(SplashScheduler, DropsThePictureOfARemovedEntryOrAShownWindow) {
     EXPECT_FALSE(SplashComes());
     EXPECT_EQ(Splashes(), 1u);
     EXPECT_EQ(Scheduler().LastSplashTime(), Clock());  // only the one splash stamped it
+}
+
+// Showing the window while a picture decodes drops the picture, not its turn:
+// in the sorted order the next attempt takes the same picture again.
+TEST_F(SplashScheduler, APictureDroppedByShowingTheWindowIsNotSkipped) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    AddPicture("c.png", kBlue);
+    List().SetSortOrder(soName);
+    MakeScheduler(&Gated);
+    Activate(0);  // attempts made here only
+
+    Scheduler().SplashNext();  // position 1: b, held on its worker
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    Show();
+    Hide();
+    gGate.release();
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
+    for (size_t n = 1; n <= 3; ++n) {
+        gGate.release();
+        Scheduler().SplashNext();
+        ASSERT_TRUE(WaitSplashes(n));
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "c.png", "a.png"}));
+    EXPECT_EQ(Scheduler().SplashCount(), 3);
+}
+
+// Each picture is decoded to fit the area as it is when its decode starts: a
+// picture larger than that area comes scaled down to fit it, one that fits
+// comes whole, and no area at all decodes the whole picture.
+TEST_F(SplashScheduler, DecodesEachPictureToFitItsAreaAsItStarts) {
+    const std::string path = FDir.File("photo.jpg");
+    ASSERT_TRUE(QuadrantPicture(3000, 2000).save(QString::fromStdString(path), "JPEG"));
+    ASSERT_TRUE(List().Add(path));
+    Activate(0);
+    const struct {
+        QSize box, shown;
+    } cases[] = {{QSize(1000, 1000), QSize(1000, 666)},
+                 {QSize(1920, 1080), QSize(1620, 1080)},
+                 {QSize(4000, 3000), QSize(3000, 2000)},
+                 {QSize(), QSize(3000, 2000)}};
+    for (const auto &c : cases) {
+        FBox = c.box;
+        Scheduler().SplashNext();
+        FBox = QSize(10, 10);  // changed after the start: not used
+        ASSERT_TRUE(WaitSplashes(Splashes() + 1));
+        EXPECT_EQ(FShown.back().size, c.shown) << c.box.width() << "x" << c.box.height();
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -17,7 +19,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,19 +33,10 @@
 #include "uFileList.h"
 #include "Uimageslist.h"
 #include "Ucoalescingsaver.h"
+#include "Udecodeservice.h"
 #include "Usysutils.h"
 #include "uMain.h"
 #include "uSplash.h"
-
-// Makes a window the application's active one, also while it is hidden, so
-// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
-// call for programs; a test on the offscreen platform still has no other way.
-static void MakeActive(QWidget *window) {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(window);
-    QT_WARNING_POP
-}
 
 namespace {
 class SettingsWindow : public WindowTest {
@@ -74,6 +69,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled(); }));
     }
 };
+
+// Two ticks of the preview timer, so one has run whole after what came before.
+void TwoTicks(const TfmMain &fm) {
+    const int before = fm.PreviewTicks();
+    ASSERT_TRUE(WaitFor([&] { return fm.PreviewTicks() >= before + 2; }));
+}
 
 std::vector<TfmSplash *> Splashes() {
     std::vector<TfmSplash *> splashes;
@@ -327,7 +328,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
         else
             QTest::keyClick(list, Qt::Key_Down);
         Advance(0.05);
-        QTest::qWait(120);
+        ASSERT_NO_FATAL_FAILURE(TwoTicks(fm));
     }
     EXPECT_EQ(fm.PreviewDecodes(), 0);
     Advance(0.3);
@@ -337,7 +338,7 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     // Clearing the selection keeps the picture.
     list->clearSelection();
     Advance(1);
-    QTest::qWait(150);
+    ASSERT_NO_FATAL_FAILURE(TwoTicks(fm));
     EXPECT_TRUE(fm.btnSplash->isEnabled());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     // Removing it hides the preview.
@@ -350,13 +351,13 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
 
 // A big photo is previewed from a reduced decode, fitted into the panel; a small
 // picture is shown centred at its natural size. "Test Splash" decodes the
-// previewed picture in full on a worker and splashes it at its natural size,
-// once however often it is clicked meanwhile.
+// previewed picture on a worker, fitted to the screen when it is larger, once however often it is clicked meanwhile, and splashes it whole.
 TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     Picture("a-photo.jpg", 2000, 1500, "JPEG");
     Picture("b-small.jpg", 100, 80, "JPEG");
     TfmMain fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
+    fm.SetPosition(0);  // "Centered at screen"
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     EXPECT_EQ(fm.PreviewDecodedSize(), QSize(250, 188));  // 1/8 of the photo
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
@@ -367,8 +368,13 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     ASSERT_EQ(Splashes().size(), 1u);
-    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(2000, 1500));
-    EXPECT_EQ(Splashes()[0]->SplashRect().size(), QSize(2000, 1500));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize fitted = QSize(2000, 1500).scaled(screen.size(), Qt::KeepAspectRatio);
+    EXPECT_EQ(fm.SplashDecodedSize(), fitted);
+    EXPECT_EQ(Splashes()[0]->Picture().size(), fitted);
+    EXPECT_EQ(Splashes()[0]->SplashRect(), QRect(screen.topLeft() + QPoint((screen.width() - fitted.width()) / 2,
+                                                                         (screen.height() - fitted.height()) / 2),
+                                                 fitted));
     DeleteSplashes();
     // Once it has come, the next click splashes again.
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
@@ -408,44 +414,47 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     ASSERT_TRUE(fm.IsTestSplashPending());
     fm.frmFiles->acRemove->trigger();  // the selected row: the previewed entry
     ASSERT_EQ(List().GetCount(), 1);
+    // The decode's result is handled in the same call that ends the pending state.
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
-    QTest::qWait(50);
     EXPECT_TRUE(Splashes().empty());
     DeleteSplashes();
 }
 
 // The preview moves on to another picture while "Test Splash" decodes the first:
-// the first is not splashed, since the preview no longer shows it.
+// the first is not splashed, since the preview no longer shows it. The whole
+// decode is held until the preview has moved on.
 TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
-    // Noise, so the whole picture takes a while to decode.
-    QImage noise(3000, 2000, QImage::Format_RGB32);
-    uint32_t seed = 1;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = seed | 0xFF000000u;
-        }
-    }
-    const std::string big = FDir.File("a-noise.png");
-    ASSERT_TRUE(noise.save(QString::fromStdString(big), "PNG", 100));
-    ASSERT_TRUE(List().Add(big));
+    const std::string first = Picture("a.png", 400, 300);
     Picture("b-small.png", 100, 80);
     TfmMain fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    TDecodeService::SetWorkerHook([&](const std::string &path) {
+        if (path != first) return;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return released; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    };
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    ASSERT_TRUE(fm.IsTestSplashPending());
+    EXPECT_TRUE(fm.IsTestSplashPending());
     const int before = fm.PreviewDecodes();
     fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
     Advance(0.31);
-    ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before || !fm.IsTestSplashPending(); }));
-    if (!fm.IsTestSplashPending()) {
-        DeleteSplashes();
-        GTEST_SKIP() << "the whole picture was decoded before the preview moved on";
-    }
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }, 10000));
-    QTest::qWait(50);
+    const bool movedOn = WaitFor([&] { return fm.PreviewDecodes() > before && !fm.PreviewPending(); });
+    EXPECT_TRUE(fm.IsTestSplashPending());
+    release();
+    ASSERT_TRUE(movedOn);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    TDecodeService::SetWorkerHook({});
     EXPECT_TRUE(Splashes().empty());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     DeleteSplashes();

@@ -113,6 +113,35 @@ TEST_F(FactoryTest, ListMovesToTheUserDataFolderWhenTheProgramFolderTakesNoFiles
     EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 1);
 }
 
+// An installed program's bin folder is shared: whether root or the user may
+// write there (cmake --install --prefix ~/.local), the list is the user's own.
+TEST_F(FactoryTest, AnInstalledProgramKeepsItsListInTheUserDataFolder) {
+    for (const std::string prefix : {"local", "usr"}) {
+        const std::string bin = FDir.File(prefix + "/bin/");
+        ASSERT_TRUE(MakeDirectories(bin));
+        ASSERT_TRUE(MakeDirectories(FDir.File(prefix + "/share/applications")));
+        EXPECT_EQ(ListFileNameFor(bin), bin + "images.lst") << "not installed yet";
+        ASSERT_TRUE(WriteBytes(FDir.File(prefix + "/share/applications/org.halvorix.Halvorix.desktop"), "x"));
+        EXPECT_TRUE(IsInstalledProgramFolder(bin));
+        EXPECT_EQ(ListFileNameFor(bin), DataList()) << prefix;
+    }
+    // The folders an install and the package put the program in, as the build knows them.
+    for (const char *bin : {HALVORIX_INSTALL_BINDIR, HALVORIX_PACKAGE_BINDIR}) {
+        EXPECT_TRUE(IsInstalledProgramFolder(std::string(bin) + "/")) << bin;
+        EXPECT_EQ(ListFileNameFor(std::string(bin) + "/"), DataList()) << bin;
+    }
+    EXPECT_FALSE(IsInstalledProgramFolder(AppDir()));
+
+    // The list an earlier version left beside the installed program is the start.
+    const std::string bin = FDir.File("local/bin/");
+    ASSERT_TRUE(WritePicture(FDir.File("p.png"), 3, 2));
+    ASSERT_TRUE(WriteBytes(bin + "images.lst", FDir.File("p.png") + "\t3x2\t1\r\n"));
+    SetAppDirectoryOverride(bin);
+    EXPECT_EQ(GetFactory()->GetImagesList()->GetCount(), 1);
+    FreeFactory();
+    EXPECT_TRUE(Exists(DataList()));
+}
+
 TEST_F(FactoryTest, UserDataFolderFollowsTheBaseDirectoryRules) {
     const std::string blocked = FDir.File("missing/");
     setenv("HOME", (FDir.Path() + "home").c_str(), 1);

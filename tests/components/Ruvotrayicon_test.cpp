@@ -209,9 +209,15 @@ TEST_F(TrayIcon, AStatusNotifierHostGetsTheMenuAndOpensItAlone) {
     emit icon.NativeIcon()->activated(QSystemTrayIcon::Context);
     EXPECT_EQ(ups, 1);
     EXPECT_EQ(TakeMenuOpenings(), 0) << "the host has shown it already";
-    // Other gestures still open it from here, and so does a call.
-    icon.PopupMenuOn = imLeftClickUp;
+    // Other gestures still open it from here, and so does a call. The host's
+    // activation, its only other gesture, is the double click.
+    icon.PopupMenuOn = imLeftDoubleClick;
+    std::string log;
+    icon.OnClick = [&](QObject *) { log += "click "; };
+    icon.OnDblClick = [&](QObject *) { log += "dbl "; };
+    icon.OnMouseDown = [&](QObject *, TMouseButton, TShiftState, int, int) { log += "down "; };
     emit icon.NativeIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(log, "dbl ");
     EXPECT_EQ(TakeMenuOpenings(), 1);
     icon.ShowMenu();
     EXPECT_EQ(TakeMenuOpenings(), 1);

@@ -38,14 +38,33 @@ class Desktop:
                 os.makedirs(os.path.join(self.home, ".icewm"))
                 with open(os.path.join(self.home, ".icewm", "preferences"), "w") as f:
                     f.write("TaskBarEnableSystemTray=0\n")
-            self.start(["icewm"], name="icewm")
-            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self._start_wm()
             if compositor:
                 self.start(["picom", "--backend", "xrender", "--config", "/dev/null"], name="picom")
                 self.wait_for(lambda: self._has_compositor(), "the compositor")
         except BaseException:
             self.close()
             raise
+
+    def _start_wm(self, argv=("icewm",)):
+        """The window manager (icewm unless told), started again should it end
+        before it manages the screen; what it said is shown when it never does."""
+        name = os.path.basename(argv[0])
+        for attempt in range(3):
+            log_path = os.path.join(self.home, f"{name}-{attempt}.log")
+            with open(log_path, "w") as log:
+                wm = subprocess.Popen(list(argv), env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL, start_new_session=True)
+            self.procs.append((name, wm))
+            try:
+                self.wait_for(lambda: self._has_wm() or wm.poll() is not None, "the window manager")
+            except AssertionError:
+                print(f"{name} said:", open(log_path).read()[-2000:], flush=True)
+                raise
+            if self._has_wm():
+                return
+            print(f"{name} ended at start with {wm.returncode}:", open(log_path).read()[-2000:], flush=True)
+        raise RuntimeError(f"{name} did not start")
 
     def start_tray(self):
         """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
@@ -148,7 +167,24 @@ class Desktop:
         time.sleep(0.3)
         return all(p.poll() is None for n, p in self.procs if n == "picom")
 
-    def wait_for(self, predicate, what, timeout=20.0, interval=0.05):
+    def shot_when(self, predicate, timeout=30.0, png=None):
+        """The first screenshot for which predicate(shot) holds, taken again and
+        again until the deadline; at the deadline the last one, so the checks that
+        follow say what it shows instead."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot()
+            if predicate(shot) or time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+        if png:
+            # The same screen as a PNG (a second grab, of what predicate saw).
+            self.screenshot(png=png)
+        return shot
+
+    # Deadlines are generous: the tests run side by side on a loaded machine, and
+    # a wait ends as soon as its state is there.
+    def wait_for(self, predicate, what, timeout=60.0, interval=0.05):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if predicate():
@@ -158,6 +194,11 @@ class Desktop:
 
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus_window(self):
+        """The window with the X input focus (which may trail the active one)."""
+        out = self.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
         return int(out) if out.isdigit() else None
 
     def client_list(self):
@@ -254,6 +295,15 @@ def work_area(desk):
     return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
 
 
+def centred(desk, wid, slack=2):
+    """(whether the framed window is centred in the work area within slack pixels,
+    its outer rectangle, the work area)."""
+    x, y, w, h = desk.outer_rect(wid)
+    ax, ay, aw, ah = work_area(desk)
+    ok = abs((x - ax) * 2 + w - aw) <= slack and abs((y - ay) * 2 + h - ah) <= slack
+    return ok, (x, y, w, h), (ax, ay, aw, ah)
+
+
 def click(desk, wid, x, y, button=1):
     info = desk.window_info(wid)
     desk.run(["xdotool", "mousemove", str(info["x"] + x), str(info["y"] + y), "click", str(button)])
@@ -316,13 +366,18 @@ def install_program(desk, halvorix, settings):
             path = os.path.join(pictures, name)
             desk.run(["convert", "-size", "160x120", f"xc:{colour}", f"PNG24:{path}"])
             f.write(f"{path}\t160x120\t{os.path.getsize(path)}\r\n")
-    hive = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix")
+    write_settings(desk.env, settings)
+    return program
+
+
+def write_settings(env, settings):
+    """The program's stored settings (value name: number) in env's config folder."""
+    hive = os.path.join(env["XDG_CONFIG_HOME"], "halvorix")
     os.makedirs(hive, exist_ok=True)
     with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
         f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
         f.writelines(f'"{name}"=dword:{value:08x}\r\n' for name, value in settings.items())
         f.write("\r\n")
-    return program
 
 
 def tray_icon(desk, pid):
@@ -354,6 +409,17 @@ def colour_runs(desk, seconds):
             runs.append("-")
         time.sleep(0.03)
     return [r for r in runs if r != "-"]
+
+
+def waited(t, desk, predicate, what, timeout=60.0):
+    """Waits for predicate with a deadline; a timeout is one failed check of t.
+    Whether it came true."""
+    try:
+        desk.wait_for(predicate, what, timeout=timeout)
+        return True
+    except AssertionError as e:
+        t.check(False, str(e))
+        return False
 
 
 class Checks:
@@ -553,8 +619,7 @@ class I3Desktop(Desktop):
             path = os.path.join(self.home, "i3.config")
             with open(path, "w") as f:
                 f.write("font pango:DejaVu Sans 10\ndefault_border normal 2\n")
-            self.start(["i3", "-c", path], name="i3")
-            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self._start_wm(["i3", "-c", path])
             self.env["I3SOCK"] = self.run(["i3", "--get-socketpath"]).strip()
         except BaseException:
             self.close()
@@ -590,7 +655,7 @@ def i3_desktop():
     return or_skipped(I3Desktop)
 
 
-def exit_code(proc, timeout=15):
+def exit_code(proc, timeout=60):
     """The process's exit code, None when it has not ended within timeout seconds."""
     try:
         return proc.wait(timeout=timeout)

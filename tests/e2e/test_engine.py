@@ -54,11 +54,6 @@ def activate(desk, wid):
     desk.wait_for(lambda: desk.active_window() == wid, f"window {wid} to be active")
 
 
-def focus_window(desk):
-    out = desk.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
-    return int(out) if out.isdigit() else None
-
-
 def shot_path(name):
     folder = os.environ.get("HALVORIX_E2E_SHOTS")
     return folder and os.path.join(folder, name)
@@ -73,11 +68,15 @@ def show_and_look(desk, t, engine, command, want, colour_at, shot_name):
     info = desk.window_info(splash)
     t.check((info["x"], info["y"], info["width"], info["height"]) == want,
             f"{command}: splash at {info}, want {want}")
-    time.sleep(0.3)
-    shot = desk.screenshot(png=shot_path(shot_name))
     x0, y0, w, h = want
-    wrong = [(x, y) for y in range(h) for x in range(w)
-             if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
+
+    def wrong_pixels(shot):
+        return [(x, y) for y in range(h) for x in range(w)
+                if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
+
+    # Once the compositor has painted it (the splash stays 4 s).
+    shot = desk.shot_when(lambda s: not wrong_pixels(s), timeout=3, png=shot_path(shot_name))
+    wrong = wrong_pixels(shot)
     t.check(not wrong, f"{command}: {len(wrong)} of {w * h} pixels differ from the picture, "
                        f"first {wrong[:3]}")
     for x, y in [(x0 - 1, y0 + h // 2), (x0 + w, y0 + h // 2), (x0 + w // 2, y0 - 1),
@@ -96,7 +95,7 @@ def main():
         worker = start_client(desk, "worker", "400x300+100+100")
         engine = Engine(desk, args.engine_driver)
         activate(desk, worker)
-        focus = focus_window(desk)
+        focus = desk.focus_window()
         outer = desk.outer_rect(worker)
 
         # The foreground window, with its frame as the window manager draws it.
@@ -114,17 +113,13 @@ def main():
         show_and_look(desk, t, engine, "splash 2 200 100 255 4000 #ff0000", want,
                       lambda x, y: RED, "engine_active_window.png")
         t.check(desk.active_window() == worker, "the splash took the foreground")
-        t.check(focus_window(desk) == focus, f"the keyboard focus moved to {focus_window(desk)}")
+        t.check(desk.focus_window() == focus, f"the keyboard focus moved to {desk.focus_window()}")
 
         # The foreground handed back to a window that lost it.
         other = start_client(desk, "other", "200x100+600+400")
         activate(desk, other)
         engine.ask(f"handback {worker}", "DONE")
-        try:
-            desk.wait_for(lambda: desk.active_window() == worker, "the hand-back", timeout=5)
-        except AssertionError:
-            pass
-        t.check(desk.active_window() == worker, f"the hand-back left {desk.active_window()} active")
+        harness.waited(t, desk, lambda: desk.active_window() == worker, "the hand-back to the worker")
         t.check(engine.quit() == 0, "the engine driver failed")
 
         # On a 2x screen: 300x200 screen pixels, centred on the whole screen, each

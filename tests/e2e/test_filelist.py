@@ -30,7 +30,7 @@ class Driver:
         for line in self.proc.stdout:
             self.lines.put(line.split())
 
-    def expect(self, word, timeout=20.0):
+    def expect(self, word, timeout=60.0):
         """The next report of that word, in the order they came."""
         for i, fields in enumerate(self.unclaimed):
             if fields[0] == word:
@@ -74,14 +74,16 @@ def check_view(t, desk, driver, picture, size, label):
     t.check(wid in desk.client_list(), f"{label}: no taskbar entry (not in _NET_CLIENT_LIST)")
     desk.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
     desk.wait_for(lambda: desk.active_window() == wid, "the view window to be active")
-    time.sleep(0.3)
     shots = os.environ.get("HALVORIX_E2E_SHOTS")
-    shot = desk.screenshot(png=shots and os.path.join(shots, f"view-{label}.png"))
     x, y, w, h = info["x"], info["y"], info["width"], info["height"]
     # Each quadrant's colour, right up to the picture's edges: nothing scaled.
-    for px, py, colour in [(x + 1, y + 1, RED), (x + w - 2, y + 1, GREEN),
-                           (x + 1, y + h - 2, BLUE), (x + w - 2, y + h - 2, WHITE),
-                           (x + w // 2 - 1, y + h // 2 - 1, RED), (x + w // 2, y + h // 2, WHITE)]:
+    points = [(x + 1, y + 1, RED), (x + w - 2, y + 1, GREEN),
+              (x + 1, y + h - 2, BLUE), (x + w - 2, y + h - 2, WHITE),
+              (x + w // 2 - 1, y + h // 2 - 1, RED), (x + w // 2, y + h // 2, WHITE)]
+    # Once the window is painted.
+    shot = desk.shot_when(lambda s: all(harness.near(s.pixel(px, py), colour) for px, py, colour in points),
+                          timeout=10, png=shots and os.path.join(shots, f"view-{label}.png"))
+    for px, py, colour in points:
         t.check(harness.near(shot.pixel(px, py), colour),
                 f"{label}: pixel {px},{py} is {shot.pixel(px, py)}, want {colour}")
     desk.run(["xdotool", "key", "Escape"])
@@ -120,22 +122,19 @@ def main():
         for step in range(1, 21):
             desk.run(["xdotool", "mousemove", str(sx + (tx - sx) * step // 20),
                       str(sy + (ty - sy) * step // 20)])
-            time.sleep(0.03)
-        time.sleep(0.3)
+            time.sleep(0.03)  # the pace of a hand, so each move is a drag step
+        time.sleep(0.3)  # the list answers the drag's position before the drop
         desk.run(["xdotool", "mouseup", "1"])
-        rows = driver.expect("ROWS", timeout=10)
+        rows = driver.expect("ROWS")
         t.check(rows == ["2"], f"after the drop the list has {rows} rows")
         list_file = os.path.join(folder, "images.lst")
         want = f"{dropped}\t100x80\t{os.path.getsize(dropped)}\r\n" + listed
-        deadline = time.monotonic() + 2.0
-        text = ""
-        while time.monotonic() < deadline:
+
+        def list_text():
             with open(list_file, newline="") as f:
-                text = f.read()
-            if text == want:
-                break
-            time.sleep(0.05)
-        t.check(text == want, f"the list file holds {text!r}, want {want!r}")
+                return f.read()
+        if not harness.waited(t, desk, lambda: list_text() == want, "the list file to hold the dropped picture"):
+            print(f"  it holds {list_text()!r}, want {want!r}", flush=True)
         source.terminate()
 
         # On a screen scaled by two, the picture still gets one pixel per pixel.

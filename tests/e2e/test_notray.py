@@ -14,11 +14,38 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import (click, colour_runs, keys, mapped_windows, net_wm_state, settings_window,  # noqa: E402
-                     shown, tray_icon, wm_state, work_area)
+                     shown, tray_icon, waited, wm_state, work_area)
 
 SKIP = "_NET_WM_STATE_SKIP_TASKBAR"
 # A splash every second for 0.7 s at the screen's centre, in name order.
 SETTINGS = {"period": 1, "time": 700, "position": 0, "alpha": 255, "sortOrder": 4}
+# How long to watch for at least two of those splashes (room for a loaded machine).
+SPLASHING = 4.0
+
+
+def no_splash_at_centre(desk):
+    """A predicate: the screen's centre shows none of the pictures' colours."""
+    def clear():
+        c = desk.screenshot().pixel(desk.width // 2, desk.height // 2)
+        return not any(harness.near(c, want, 8) for want in (harness.RED, harness.GREEN, harness.BLUE))
+    return clear
+
+
+def settled_menu(t, desk, pid, before):
+    """The tray menu once it is mapped and stays where it is (Qt may place a
+    popup after mapping it), or None."""
+    seen = []
+
+    def settled():
+        new = mapped_windows(desk, pid) - before
+        infos = [desk.window_info(int(w)) for w in new]
+        infos = [i for i in infos if i and i["viewable"]]
+        if not infos:
+            return False
+        menu = max(infos, key=lambda info: info["y"])
+        seen.append(menu)
+        return len(seen) >= 2 and seen[-2] == menu
+    return seen[-1] if waited(t, desk, settled, "the tray menu to open and settle") else None
 
 
 def task_buttons(desk):
@@ -52,15 +79,6 @@ def frame_button(desk, wid, name):
     raise AssertionError(f"no {name} button on the frame {(x, y, w, h)}")
 
 
-def waited(t, desk, predicate, what, timeout=10.0):
-    try:
-        desk.wait_for(predicate, what, timeout=timeout)
-        return True
-    except AssertionError as e:
-        t.check(False, str(e))
-        return False
-
-
 def main():
     args = harness.parse_args()
     t = harness.Checks()
@@ -68,17 +86,18 @@ def main():
         program = harness.install_program(desk, args.halvorix, SETTINGS)
         app = desk.start([program], name="halvorix")
         wid = settings_window(desk)
-        time.sleep(0.5)
         # Without a tray the taskbar button is the only way back: it is there from the start.
+        waited(t, desk, lambda: len(task_buttons(desk)) == 1, "the window's taskbar button")
         t.check(SKIP not in net_wm_state(desk, wid), f"the window skips the taskbar: {net_wm_state(desk, wid)}")
-        t.check(len(task_buttons(desk)) == 1, f"taskbar buttons: {task_buttons(desk)}")
 
         ways = [("Activate", lambda: click(desk, wid, 472, 518)),
                 ("Alt+F4", lambda: keys(desk, "alt+F4")),
                 ("the close button", lambda: click_at(desk, frame_button(desk, wid, "Close"))),
                 ("the minimise button", lambda: click_at(desk, frame_button(desk, wid, "Minimize")))]
         for way, do in ways:
-            if not waited(t, desk, lambda: desk.active_window() == wid, f"the window to be active before {way}"):
+            # Keys reach the window with the input focus, which may come after the activation.
+            if not waited(t, desk, lambda: desk.active_window() == wid and desk.focus_window() == wid,
+                          f"the window to be active with the focus before {way}"):
                 continue
             do()
             if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic", f"{way} to iconify the window"):
@@ -87,7 +106,7 @@ def main():
             buttons = task_buttons(desk)
             t.check(len(buttons) == 1, f"after {way} the taskbar shows {buttons}")
             t.check(app.poll() is None, f"{way} ended the program")
-            runs = colour_runs(desk, 2.6)
+            runs = colour_runs(desk, SPLASHING)
             t.check(len(runs) >= 2, f"after {way} the splashes came as {runs}")
             if not buttons:
                 continue
@@ -97,7 +116,8 @@ def main():
             if not waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
                           f"the taskbar button to bring the window back after {way}"):
                 continue
-            time.sleep(1.0)
+            # A splash on the screen as the window came back runs its time first.
+            waited(t, desk, no_splash_at_centre(desk), f"the last splash to go after {way}")
             runs = colour_runs(desk, 2.5)
             t.check(runs == [], f"back from the taskbar after {way}, splashes came as {runs}")
 
@@ -116,7 +136,7 @@ def main():
         if waited(t, desk, lambda: not shown(desk, wid), "Activate to hide the window"):
             t.check(wm_state(desk, wid) in (None, "Withdrawn"), f"hidden as {wm_state(desk, wid)}, not withdrawn")
             t.check(not task_buttons(desk), f"hidden in the tray, the taskbar shows {task_buttons(desk)}")
-            runs = colour_runs(desk, 2.6)
+            runs = colour_runs(desk, SPLASHING)
             t.check(len(runs) >= 2, f"hidden in the tray, the splashes came as {runs}")
 
         # The tray menu's "&Settings" brings it back, still without a taskbar button.
@@ -125,18 +145,16 @@ def main():
         if icon:
             before = mapped_windows(desk, app.pid)
             click_at(desk, icon, 3)
-            if waited(t, desk, lambda: mapped_windows(desk, app.pid) - before, "the tray menu to open"):
+            menu = settled_menu(t, desk, app.pid, before)
+            if menu:
                 # "&Settings", the menu's first item, clicked. The menu opens at the
                 # icon, below any splash at the screen's centre.
-                menu = max((desk.window_info(int(w)) for w in mapped_windows(desk, app.pid) - before),
-                           key=lambda info: info["y"])
                 desk.run(["xdotool", "mousemove", str(menu["x"] + menu["width"] // 2), str(menu["y"] + 12),
                           "click", "1"])
             if waited(t, desk, lambda: shown(desk, wid), "the tray menu to bring the window back"):
-                time.sleep(0.5)
-                t.check(wm_state(desk, wid) == "Normal", f"the window came back as {wm_state(desk, wid)}")
-                t.check(SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
-                        "back from the tray, the window has a taskbar button")
+                waited(t, desk, lambda: wm_state(desk, wid) == "Normal", "the window to come back normal")
+                waited(t, desk, lambda: SKIP in net_wm_state(desk, wid) and not task_buttons(desk),
+                       "the window back from the tray without a taskbar button")
 
         # Hidden in the tray when the tray goes: minimised to the taskbar, not lost.
         click(desk, wid, 472, 518)
@@ -179,7 +197,7 @@ def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
     if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic" and task_buttons(desk),
                   f"the window iconified with a taskbar button when {when}"):
         return
-    runs = colour_runs(desk, 2.6)
+    runs = colour_runs(desk, SPLASHING)
     t.check(len(runs) >= 2, f"when {when}, the splashes came as {runs}")
     buttons = task_buttons(desk)
     t.check(len(buttons) == 1 and wm_state(desk, wid) == "Iconic",
@@ -189,11 +207,12 @@ def back_through_taskbar(t, desk, app, wid, when, slack=(2, 2)):
     click_at(desk, buttons[0])
     if waited(t, desk, lambda: wm_state(desk, wid) == "Normal" and shown(desk, wid),
               f"the taskbar button to bring the window back when {when}"):
-        time.sleep(0.5)
-        x, y, w, h = desk.outer_rect(wid)
-        ax, ay, aw, ah = work_area(desk)
-        t.check(abs((x - ax) * 2 + w - aw) <= slack[0] and abs((y - ay) * 2 + h - ah) <= slack[1],
-                f"when {when}, the window came back at {(x, y, w, h)}, not centred in {(ax, ay, aw, ah)}")
+        def centred():
+            x, y, w, h = desk.outer_rect(wid)
+            ax, ay, aw, ah = work_area(desk)
+            return abs((x - ax) * 2 + w - aw) <= slack[0] and abs((y - ay) * 2 + h - ah) <= slack[1]
+        if not waited(t, desk, centred, f"the window to come back centred when {when}"):
+            print(f"  at {desk.outer_rect(wid)} in the work area {work_area(desk)}", flush=True)
 
 
 def terminate(t, desk, app, wid):

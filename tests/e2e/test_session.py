@@ -86,6 +86,15 @@ def list_file(folder):
         return sorted(f.read().split("\r\n")[:-1])
 
 
+def ready_window(desk):
+    """The settings window once it is shown where it stays, centred, and active,
+    so a click at its client coordinates lands on its controls."""
+    wid = settings_window(desk)
+    desk.wait_for(lambda: shown(desk, wid) and harness.centred(desk, wid, slack=40)[0] and
+                  desk.active_window() == wid, "the settings window shown and active")
+    return wid
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--halvorix", required=True)
@@ -115,11 +124,11 @@ def main():
         # period chosen, the dialog opened again, and at once the logout's save. The answer
         # is a success and the change is on disk before the session manager hears it.
         sm, app = start()
-        wid = settings_window(desk)
-        time.sleep(0.5)
+        wid = ready_window(desk)
         click(desk, wid, 252, 19)          # "Add new image"
-        desk.wait_for(lambda: desk.find_windows("^Select Image File$"), "the file dialog")
-        time.sleep(0.5)
+        # Typed once the dialog has the keyboard.
+        desk.wait_for(lambda: desk.active_window() in desk.find_windows("^Select Image File$"),
+                      "the file dialog to be active")
         desk.run(["xdotool", "type", "--delay", "10", picture])
         keys(desk, "Return")
         desk.wait_for(lambda: not desk.find_windows("^Select Image File$"), "the dialog to close")
@@ -149,8 +158,7 @@ def main():
         # The window hidden in the tray: a checkpoint, then a logout called off, then
         # a logout carried out.
         sm, app = start()
-        wid = settings_window(desk)
-        time.sleep(0.5)
+        wid = ready_window(desk)
         choose(desk, wid, (116, 33), 3)    # "Every 3 seconds"
         click(desk, wid, 472, 518)         # "Activate"
         desk.wait_for(lambda: not shown(desk, wid), "the window to hide")
@@ -169,9 +177,10 @@ def main():
         # The window still closes to the tray.
         icon = tray_icon(desk, app.pid)
         if icon:
+            before = harness.mapped_windows(desk, app.pid)
             desk.run(["xdotool", "mousemove", str(icon["x"] + icon["width"] // 2),
                       str(icon["y"] + icon["height"] // 2), "click", "3"])
-            time.sleep(0.5)
+            desk.wait_for(lambda: harness.mapped_windows(desk, app.pid) - before, "the tray menu")
             keys(desk, "s")                # "&Settings"
             desk.wait_for(lambda: shown(desk, wid), "the window to come back")
             desk.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)

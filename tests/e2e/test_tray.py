@@ -34,7 +34,7 @@ class Reports:
         except queue.Empty:
             return None
 
-    def expect(self, word, timeout=10.0):
+    def expect(self, word, timeout=60.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             words = self.next(max(0.0, deadline - time.monotonic()))
@@ -82,25 +82,33 @@ def main():
         t.check(y >= area[1] + area[3], f"the icon at {tray} is not in the taskbar below {area}")
 
         # It looks like the program's icon at the tray's size, over the tray's background.
-        time.sleep(0.5)
-        shot = desk.screenshot(png=shots and os.path.join(shots, "tray.png"))
         t.check(w == h and w in (16, 22, 24, 32, 48), f"unexpected icon size {w}x{h}")
-        if w == h and os.path.exists(ICON % w):
-            image, bg = rgba(ICON % w), shot.pixel(x - 2, y + h // 2)
-            worst, bad = 0, 0
+        image = rgba(ICON % w) if w == h and os.path.exists(ICON % w) else None
+
+        def icon_faults(shot):
+            """How many of the icon's pixels differ from the picture, and by how much at worst."""
+            bg, worst, bad = shot.pixel(x - 2, y + h // 2), 0, 0
             for j in range(h):
                 for i in range(w):
                     r, g, b, a = image[(j * w + i) * 4:(j * w + i) * 4 + 4]
                     want = harness.blend((r, g, b), bg, a)
                     diff = max(abs(p - q) for p, q in zip(want, shot.pixel(x + i, y + j)))
                     worst, bad = max(worst, diff), bad + (diff > 8)
-            t.check(bad == 0, f"{bad} icon pixels differ from the picture (worst by {worst})")
+            return bad, worst
 
-        # The option group: frame in the scheme's caption colour, strip from the button face to black.
         desk.wait_for(lambda: desk.find_windows("^Halvorix$"), "the window")
         client = desk.window_info(desk.find_windows("^Halvorix$")[0])
         ox, oy = client["x"], client["y"]
         face, frame = tuple(colours[0:3]), tuple(colours[3:6])
+        # Once the tray and the window have painted them.
+        shot = desk.shot_when(lambda s: (image is None or icon_faults(s)[0] == 0) and
+                              harness.near(s.pixel(ox + 5, oy + 190), frame, 1),
+                              timeout=10, png=shots and os.path.join(shots, "tray.png"))
+        if image is not None:
+            bad, worst = icon_faults(shot)
+            t.check(bad == 0, f"{bad} icon pixels differ from the picture (worst by {worst})")
+
+        # The option group: frame in the scheme's caption colour, strip from the button face to black.
         t.check(harness.near(shot.pixel(ox + 32, oy + 204), face, 1),
                 f"strip starts with {shot.pixel(ox + 32, oy + 204)}, not the button face {face}")
         t.check(harness.near(shot.pixel(ox + 216, oy + 204), (1, 1, 1), 1),
@@ -113,6 +121,7 @@ def main():
         # A real right click: the menu opens once, at the cursor (kept on the screen
         # and above the taskbar, as Qt places any popup).
         cx, cy = x + w // 2, y + h // 2
+        before = harness.mapped_windows(desk, driver.pid)
         desk.run(["xdotool", "mousemove", str(cx), str(cy), "click", "3"])
         menu = [int(v) for v in reports.expect("MENU")[1:]]
         n, mx, my, mw, mh, px, py = menu
@@ -125,7 +134,7 @@ def main():
         if shots:
             desk.screenshot(png=os.path.join(shots, "tray-menu.png"))
         desk.run(["xdotool", "key", "Escape"])
-        time.sleep(0.3)
+        desk.wait_for(lambda: harness.mapped_windows(desk, driver.pid) <= before, "Escape to close the menu")
 
         # Minimising the window through the window manager hides it to the tray
         # instead (the hook stays from the loading, though HookWindow came off).
@@ -145,14 +154,14 @@ def main():
         t.check("Normal" in state, f"the window came back as {state.strip()}")
 
         # "&Exit" from the menu ends the driver.
+        before = harness.mapped_windows(desk, driver.pid)
         desk.run(["xdotool", "click", "3"])
         t.check(reports.expect("MENU")[1] == "2", "the second right click opened no menu")
-        time.sleep(0.3)
+        desk.wait_for(lambda: harness.mapped_windows(desk, driver.pid) - before, "the menu on the screen")
         desk.run(["xdotool", "key", "e"])
         reports.expect("EXIT")
-        code = harness.exit_code(driver, 10)
+        code = harness.exit_code(driver)
         t.check(code == 0, f"the driver ended with {code}")
-        time.sleep(0.3)
         gone = desk.window_info(wid)
         t.check(gone is None or not gone["viewable"], "the icon stayed in the tray")
     t.finish()

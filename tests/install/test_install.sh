@@ -33,6 +33,13 @@ check_tree() {
     file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a ${size}px PNG"
   done
   [ -f "$root/share/doc/halvorix/copyright" ] || fail "no copyright file"
+  [ -f "$root/share/doc/halvorix/changelog.gz" ] || fail "no changelog"
+  local man=$root/share/man/man1/halvorix.1.gz
+  [ -f "$man" ] || fail "no manual page at $man"
+  local warnings
+  warnings=$(zcat "$man" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null) ||
+    fail "the manual page does not format"
+  [ -z "$warnings" ] || fail "the manual page has faults: $warnings"
 }
 
 case "$what" in
@@ -40,7 +47,7 @@ install)
   cmake --install "$build" --prefix "$work/usr" >/dev/null
   check_tree "$work/usr"
   # Nothing but the program and its data: no libraries, headers or test programs.
-  extra=$(cd "$work/usr" && find . -type f | grep -vE '^\./(bin/halvorix|share/(applications|metainfo|icons|doc)/)' || true)
+  extra=$(cd "$work/usr" && find . -type f | grep -vE '^\./(bin/halvorix|share/(applications|metainfo|icons|doc|man)/)' || true)
   [ -z "$extra" ] || fail "unexpected files installed: $extra"
   ;;
 package)
@@ -57,6 +64,15 @@ package)
   mkdir "$work/tree"
   dpkg-deb -x "$deb" "$work/tree"
   check_tree "$work/tree/usr"
+  # Debian's package checker, where it is installed: no error and no warning.
+  if command -v lintian >/dev/null; then
+    # lintian's AppStream check fails for want of a web page on AppStream 1.0
+    # (Debian 13), as appstreamcli does above, where the metainfo is validated.
+    # (Debian 12's lintian does not know the tag, so it is dropped from the report.)
+    report=$(lintian --fail-on none "$deb" 2>&1 |
+             grep -v -e '^running with root privileges' -e 'appstream-metadata-validation-failed' || true)
+    [ -z "$report" ] || fail "lintian: $report"
+  fi
   ;;
 *) fail "usage: $0 install|package BUILD_DIR" ;;
 esac

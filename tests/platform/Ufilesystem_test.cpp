@@ -218,8 +218,18 @@ TEST(AcquireLockFile, HoldsOthersOffUntilTheHandleGoes) {
         ASSERT_TRUE(lock);
         EXPECT_EQ(ModeOf(path) & 0077, 0u);
         EXPECT_FALSE(othersCanLock());
+        bool held = false;
+        EXPECT_FALSE(TryLockFile(path, held));
+        EXPECT_TRUE(held);
     }
     EXPECT_TRUE(othersCanLock());
+    bool held = true;
+    const TFileHandle again = TryLockFile(path, held);
+    EXPECT_TRUE(again);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(othersCanLock());
+    EXPECT_FALSE(TryLockFile(dir.File("missing/x.lock"), held));
+    EXPECT_FALSE(held) << "a lock that cannot be made is not held by another";
 }
 
 // Sets the variables for one test and puts them back afterwards.

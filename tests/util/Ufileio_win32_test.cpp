@@ -165,4 +165,21 @@ TEST(Win32Files, AKilledWritersTemporaryGoesButALiveWritersStays) {
     EXPECT_EQ(ReadBytes(path), "mine\r\n");
 }
 
+// The lock another start finds held, taken at once when it is free.
+TEST(Win32Files, ALockFileIsHeldUntilItsHandleGoes) {
+    TempDir dir;
+    const std::string path = dir.File("lock");
+    bool held = true;
+    {
+        const TFileHandle first = TryLockFile(path, held);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(held);
+        EXPECT_FALSE(TryLockFile(path, held));
+        EXPECT_TRUE(held);
+    }
+    EXPECT_TRUE(TryLockFile(path, held));
+    EXPECT_FALSE(TryLockFile(dir.File("missing\\lock"), held));
+    EXPECT_FALSE(held);
+}
+
 }  // namespace

@@ -7,11 +7,14 @@
 //   TRAY ms | none
 //   WINDOW ms | none
 //   RSS kB           read --settle seconds after the last of the two (or the timeout)
+//   PEAK kB          the most it was resident until then
 // A window counts as the program's by its _NET_WM_PID; painted is its first
 // damage (the X server's record of drawing into it), so nothing is polled. The
 // icon is the program's window that an XEmbed tray has taken in.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
+
+#include "XcbBasics.h"
 
 #include <chrono>
 #include <csignal>
@@ -28,18 +31,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
-    auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
+using Clock = ProbeClock;
 
 std::optional<uint32_t> Cardinal(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
     auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
@@ -75,12 +67,13 @@ xcb_window_t Parent(xcb_connection_t *c, xcb_window_t w) {
     return parent;
 }
 
-long ResidentKb(pid_t pid) {
+// A size in kB from the process's status: VmRSS: now, VmHWM: its peak so far.
+long StatusKb(pid_t pid, const std::string &field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     long kb = -1;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             status >> kb;
             break;
         }
@@ -192,7 +185,8 @@ int main(int argc, char **argv) {
     Report("TRAY", trayShown);
     Report("WINDOW", windowPainted);
     ::usleep(useconds_t(settle * 1e6));
-    std::printf("RSS %ld\n", ResidentKb(child));
+    std::printf("RSS %ld\n", StatusKb(child, "VmRSS:"));
+    std::printf("PEAK %ld\n", StatusKb(child, "VmHWM:"));
     std::fflush(stdout);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

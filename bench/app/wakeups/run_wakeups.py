@@ -60,15 +60,6 @@ def count(desk, argv, env, ready, settle, seconds):
         desk.end(proc)
 
 
-def write_settings(install):
-    hive = os.path.join(install.env["XDG_CONFIG_HOME"], "halvorix")
-    os.makedirs(hive, exist_ok=True)
-    with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
-        f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
-        f.writelines(f'"{k}"=dword:{v:08x}\r\n' for k, v in PAUSED.items())
-        f.write("\r\n")
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
@@ -87,7 +78,7 @@ def main():
             hidden = Install(work, "hidden", program, "", desk, autostart=True)
             shown = Install(work, "shown", program, "", desk)
             for install in (hidden, shown):
-                write_settings(install)
+                harness.write_settings(install.env, PAUSED)
             has_icon = lambda proc: harness.tray_icon(desk, proc.pid) is not None  # noqa: E731
             has_window = lambda proc: has_icon(proc) and any(  # noqa: E731
                 (desk.window_info(int(w)) or {}).get("width") == 534

@@ -34,13 +34,8 @@ SIZES = {12: (4000, 3000), 60: (9487, 6325), 100: (12000, 8400)}
 
 
 def write_settings(install, period):
-    hive = os.path.join(install.env["XDG_CONFIG_HOME"], "halvorix")
-    os.makedirs(hive, exist_ok=True)
-    settings = {"period": period, "time": 100, "position": 1, "alpha": 255, "sortOrder": 4}
-    with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
-        f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
-        f.writelines(f'"{k}"=dword:{v:08x}\r\n' for k, v in settings.items())
-        f.write("\r\n")
+    harness.write_settings(install.env, {"period": period, "time": 100, "position": 1, "alpha": 255,
+                                         "sortOrder": 4})
 
 
 def icon_window(desk, pid):

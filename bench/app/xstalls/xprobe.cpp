@@ -10,6 +10,8 @@
 //                    for 5 s counts as 5000 and the next one is sent
 #include <xcb/xcb.h>
 
+#include "XcbBasics.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,18 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
-    auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
+using Clock = ProbeClock;
 
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;

@@ -1,4 +1,5 @@
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,8 +11,11 @@
 namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The handler may only touch these: the pipe's ends are set before the handlers
-// are installed and reset after they are removed.
-volatile sig_atomic_t gWriteFd = -1;
+// are installed and reset after they are removed. A handler may read only a
+// lock-free atomic safely (a plain int, even a volatile one, promises nothing
+// across threads, and sig_atomic_t need not hold a descriptor's range).
+std::atomic<int> gWriteFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
 int gReadFd = -1;
 struct sigaction gPrevious[std::size(kSignals)];
 
@@ -19,7 +23,8 @@ void OnSignal(int number) {
     const int savedErrno = errno;  // the interrupted code may be looking at it
     const unsigned char byte = static_cast<unsigned char>(number);
     // A full pipe already holds a request, so a lost byte loses nothing.
-    if (gWriteFd >= 0) (void)!::write(gWriteFd, &byte, 1);
+    const int fd = gWriteFd.load();
+    if (fd >= 0) (void)!::write(fd, &byte, 1);
     errno = savedErrno;
 }
 
@@ -51,9 +56,7 @@ TSignalWatcher::~TSignalWatcher() {
     if (!FNotifier) return;
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
     FNotifier.reset();
-    const int writeFd = gWriteFd;
-    gWriteFd = -1;
-    ::close(writeFd);
+    ::close(gWriteFd.exchange(-1));
     ::close(gReadFd);
     gReadFd = -1;
 }

@@ -55,7 +55,6 @@ enum class TOpenMode {
 TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nullptr);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
-
 // Reads up to size bytes from offset on; fewer only at the file's end. The count
 // read, or -1 on failure. The handle's own position is not to be relied on after.
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset);
@@ -107,6 +106,9 @@ bool MakeDirectories(const std::string &folder);
 std::string UserConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
 std::string UserDataHome();    // $XDG_DATA_HOME, default ~/.local/share
 std::string UserCacheHome();   // $XDG_CACHE_HOME, default ~/.cache
+// $XDG_RUNTIME_DIR when it names an absolute path (the user's private folder for
+// sockets and the like, gone at log-out); empty otherwise and on Windows.
+std::string UserRuntimeHome();
 
 // The full path of the running program's file; empty when it cannot be told.
 std::string ProgramFilePath();
@@ -114,3 +116,6 @@ std::string ProgramFilePath();
 // Opens (making it when missing) and locks the file for this process alone,
 // waiting while another holds it. The lock goes with the handle. Empty on failure.
 TFileHandle AcquireLockFile(const std::string &path);
+// The same without waiting: empty when another process holds the lock (held is
+// then true) or when the file cannot be opened or locked (held false).
+TFileHandle TryLockFile(const std::string &path, bool &held);

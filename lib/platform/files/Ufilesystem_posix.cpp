@@ -53,9 +53,11 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
         return -1;
     }
     if (size) *size = int64_t(st.st_size);
-    // Reads and writes of the regular file may block as usual. No other status
-    // flag (O_APPEND and the like) is ever asked for, so this clears O_NONBLOCK alone.
-    ::fcntl(fd, F_SETFL, 0);
+    // Writes to the regular file may block as usual. No other status flag
+    // (O_APPEND and the like) is ever asked for, so this clears O_NONBLOCK
+    // alone. A regular file's reads ignore the flag, so a file only read (a
+    // list of pictures opens each) is spared the call.
+    if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 
@@ -316,6 +318,11 @@ std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "/.config
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "/.local/share"); }
 std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "/.cache"); }
 
+std::string UserRuntimeHome() {
+    const char *value = std::getenv("XDG_RUNTIME_DIR");
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
 std::string ProgramFilePath() {
     std::string path(4096, '\0');
     for (;;) {
@@ -336,4 +343,15 @@ TFileHandle AcquireLockFile(const std::string &path) {
     TFileHandle handle(fd);
     if (!LockExclusive(fd, true)) return TFileHandle();
     return handle;
+}
+
+TFileHandle TryLockFile(const std::string &path, bool &held) {
+    held = false;
+    bool notRegular = false;
+    const int fd = OpenRegular(path, O_RDWR | O_CREAT, notRegular, 0600);
+    if (fd < 0) return TFileHandle();
+    TFileHandle handle(fd);
+    if (LockExclusive(fd, false)) return handle;
+    held = errno == EWOULDBLOCK;
+    return TFileHandle();
 }

@@ -217,6 +217,7 @@ bool MakeDirectories(const std::string &folder) {
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
 std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "LOCALAPPDATA"); }
+std::string UserRuntimeHome() { return std::string(); }
 
 std::string ProgramFilePath() {
     std::string path(MAX_PATH, '\0');
@@ -237,4 +238,15 @@ TFileHandle AcquireLockFile(const std::string &path) {
     OVERLAPPED whole{};
     if (!LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return TFileHandle();
     return h;
+}
+
+TFileHandle TryLockFile(const std::string &path, bool &held) {
+    held = false;
+    TFileHandle h = OpenFile(path, TOpenMode::ReadWrite);
+    if (!h) return TFileHandle();
+    OVERLAPPED whole{};
+    if (LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+        return h;
+    held = GetLastError() == ERROR_LOCK_VIOLATION;
+    return TFileHandle();
 }
