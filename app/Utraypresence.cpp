@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRectF>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -43,7 +44,7 @@ void TTrayPresence::TrayChanged(bool has) {
         FTrayIcon->HookWindow = false;
     }
     QWidget *window = FInputs.window;
-    if (has && window->isMinimized()) FInputs.hideToTray();
+    if (has && (window->isMinimized() || FMinimisedByUs)) FInputs.hideToTray();
     // Hidden in a tray that went, the window would have no way back.
     if (!has && FInputs.ready() && window->isHidden()) FInputs.hideToTray();
 }
@@ -53,12 +54,15 @@ void TTrayPresence::Hide() {
     if (!FHasTray) {
         // Nowhere to hide in: the taskbar button is the way back. A window
         // coming out of hiding (started hidden, or its tray went) is placed first.
-        if (window->isHidden()) CentreInWorkArea();
+        if (window->isHidden()) CentreInWorkArea(true);
+        FMinimisedByUs = true;
+        if (!window->isMinimized()) FSeenMinimised = false;
         window->showMinimized();  // nothing when it is already
     } else {
+        FMinimisedByUs = false;
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
-        NoteFrame();
+        NoteFrame(false);
         window->move(HiddenWindowPos, HiddenWindowPos);
         window->hide();
     }
@@ -66,55 +70,84 @@ void TTrayPresence::Hide() {
 
 void TTrayPresence::Restore() {
     QWidget *window = FInputs.window;
+    FMinimisedByUs = false;
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible()) window->show();
     window->raise();
     window->activateWindow();
 }
 
-// The window manager's frame around the window, noted while it is mapped (a
-// hidden window has none to ask for): Qt's own guess may be off by a title bar.
+// The window's rectangle with the window manager's frame, in the window's own
+// (logical) coordinates, while it is shown.
 bool TTrayPresence::GetFramedRect(QRect &outer) {
     QWidget *window = FInputs.window;
+    const QScreen *screen = window->screen();
     TScreenRect rect;
-    if (!window->isVisible() || !window->windowHandle() ||
+    if (!screen || !window->isVisible() || !window->windowHandle() ||
         !FInputs.desktop().GetWindowRect(TNativeWindow(window->winId()), rect))
         return false;
-    outer = QRect(rect.left, rect.top, rect.width, rect.height);
+    const QPointF origin = screen->geometry().topLeft();
+    const qreal ratio = screen->devicePixelRatio();
+    outer = QRectF(origin + (QPointF(rect.left, rect.top) - origin) / ratio, QSizeF(rect.width, rect.height) / ratio)
+                .toRect();
     return true;
 }
 
-void TTrayPresence::NoteFrame() {
-    QRect outer;
-    if (!GetFramedRect(outer)) return;
-    const QRect client = FInputs.window->geometry();
-    if (!outer.contains(client)) return;
-    FFrame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                      outer.bottom() - client.bottom());
+// The window manager's frame, asked for also before the window is first mapped
+// (a window manager that announces frames tells them on request); the last
+// one seen stands while none can be had.
+void TTrayPresence::NoteFrame(bool makeWindow) {
+    QWidget *window = FInputs.window;
+    if (!window->windowHandle() && !makeWindow) return;
+    TFrameExtents extents;
+    if (FInputs.desktop().GetFrameExtents(TNativeWindow(window->winId()), extents)) FFrame = extents;
 }
 
-void TTrayPresence::CentreInWorkArea() {
+void TTrayPresence::CentreInWorkArea(bool toMinimise) {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    NoteFrame();
+    QWidget *window = FInputs.window;
+    // A native window made here, before Qt makes it minimised, is mapped normal
+    // by icewm: one about to be minimised is not made early.
+    NoteFrame(!toMinimise);
     const QRect area = screen->availableGeometry();
-    const QSize outer = FInputs.window->size().grownBy(FFrame);
-    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
-                        area.y() + (area.height() - outer.height()) / 2);
-    // A window's position is its frame's corner (before the first show, when
-    // the frame is not known yet, the client's). Qt does not always know the
-    // frame when the window is mapped again, so the place is checked once the
-    // window manager has framed it, and corrected by the difference.
-    FInputs.window->move(corner);
+    FWantedCorner.reset();
+    if (FFrame) {
+        // Counted in the screen's pixels, in which the frame is given, and the
+        // client placed inside the frame's corner before the map: the window
+        // shows once, centred, and stays.
+        const QPointF origin = screen->geometry().topLeft();
+        const qreal ratio = screen->devicePixelRatio();
+        const QPoint areaCorner = (origin + (QPointF(area.topLeft()) - origin) * ratio).toPoint();
+        const QSize areaSize = (QSizeF(area.size()) * ratio).toSize();
+        const QSize client = (QSizeF(window->size()) * ratio).toSize();
+        const int outerWidth = client.width() + FFrame->left + FFrame->right;
+        const int outerHeight = client.height() + FFrame->top + FFrame->bottom;
+        const QPoint at(areaCorner.x() + (areaSize.width() - outerWidth) / 2 + FFrame->left,
+                        areaCorner.y() + (areaSize.height() - outerHeight) / 2 + FFrame->top);
+        const QPoint logical = (origin + (QPointF(at) - origin) / ratio).toPoint();
+        window->setGeometry(QRect(logical, window->size()));  // the client's place
+        return;
+    }
+    // No frame told: the position is the frame's corner as Qt guesses it (the
+    // client's before the first show). The place is checked once the window
+    // manager has framed the window, and corrected by the difference.
+    const QPoint corner(area.x() + (area.width() - window->width()) / 2,
+                        area.y() + (area.height() - window->height()) / 2);
+    window->move(corner);
     FWantedCorner = corner;
     QTimer::singleShot(kPlaceCheckMs, this, &TTrayPresence::CorrectPlace);
 }
 
 void TTrayPresence::CorrectPlace() {
     QRect outer;
-    if (!FWantedCorner || !GetFramedRect(outer)) return;
-    const QPoint off = *FWantedCorner - outer.topLeft();
+    // A minimised window is placed by the window manager when it comes back;
+    // moved, Qt would map it again normal.
+    if (!FWantedCorner || FInputs.window->isMinimized() || !GetFramedRect(outer)) return;
+    const QPoint corner(FWantedCorner->x() - (outer.width() - FInputs.window->width()) / 2,
+                        FWantedCorner->y() - (outer.height() - FInputs.window->height()) / 2);
     FWantedCorner.reset();
+    const QPoint off = corner - outer.topLeft();
     if (!off.isNull()) FInputs.window->move(FInputs.window->pos() + off);
 }
 
@@ -132,14 +165,55 @@ void TTrayPresence::WindowShown() {
     // would otherwise come up minimised when it is shown again.
     if (!window->isMinimized()) FInputs.desktop().SetShowsNormal(TNativeWindow(window->winId()));
     if (QWindow *handle = window->windowHandle()) handle->installEventFilter(this);  // installed again, it replaces itself
+    if (!FIconicFollowed) {
+        FIconicFollowed = true;
+        FFollowsIconic = FInputs.desktop().FollowIconic(TNativeWindow(window->winId()), [this](bool iconic) {
+            if (iconic && FMinimisedByUs) FSeenMinimised = true;
+        });
+    }
+}
+
+bool TTrayPresence::IsHidden() const {
+    const QWidget *window = FInputs.window;
+    return !window->isVisible() || window->isMinimized() || FMinimisedByUs;
+}
+
+void TTrayPresence::BackByPerson() {
+    FMinimisedByUs = false;
+    QWidget *window = FInputs.window;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);  // tells by its state change
+    else if (FInputs.hiddenChanged)
+        FInputs.hiddenChanged();
 }
 
 bool TTrayPresence::eventFilter(QObject *watched, QEvent *event) {
-    // Input reaches a window minimised without a tray only where the window
-    // manager left it on the screen (weston's does): the user is back at it.
     QWidget *window = FInputs.window;
-    if (watched == window->windowHandle() && !FHasTray && window->isMinimized() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    QWindow *handle = window->windowHandle();
+    if (watched != handle || !FMinimisedByUs) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        // Input reaches a window minimised without a tray only where the window
+        // manager left it on the screen (weston's does): the user is back at it.
+        BackByPerson();
+        break;
+    case QEvent::WindowStateChange:
+        // From the window system (the window's own changes are not spontaneous).
+        // Once the window manager had the window iconic, a later normal state is
+        // a person's restore; normal without that is a window manager that
+        // ignored the minimise. Qt reports "minimised" also from the program's
+        // own hints, so where the window manager's state can be followed, only
+        // that counts.
+        if (!event->spontaneous()) break;
+        if (handle->windowStates() & Qt::WindowMinimized) {
+            if (!FFollowsIconic) FSeenMinimised = true;
+        } else if (FSeenMinimised) {
+            FMinimisedByUs = false;
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -5,7 +5,6 @@
 // extension switched on): the tray watch tells, and the platform is asked again.
 #pragma once
 
-#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -13,10 +12,10 @@
 #include <functional>
 #include <optional>
 
+#include "Udesktop.h"
 #include "Utraywatch.h"
 
 class QWidget;
-class TDesktop;
 class TRuvoTrayIcon;
 
 class TTrayPresence : public QObject {
@@ -30,6 +29,9 @@ public:
         // Whether the window has loaded its settings (a hidden window before
         // that is one starting hidden, which places itself).
         std::function<bool()> ready;
+        // Whether the window counts as hidden changed without a change of its
+        // window state (a person came back to a window the program minimised).
+        std::function<void()> hiddenChanged;
     };
 
     explicit TTrayPresence(TInputs inputs, QObject *parent = nullptr);
@@ -52,26 +54,41 @@ public:
     void Hide();
     // Brings the window back, to the front.
     void Restore();
-    // Centred in the work area with the window manager's frame.
-    void CentreInWorkArea();
+    // Centred in the work area with the window manager's frame; toMinimise for
+    // a window about to be shown minimised.
+    void CentreInWorkArea(bool toMinimise = false);
     // The window has been shown: its taskbar button and its input watch.
     void WindowShown();
+    // Hidden for splashing: not shown, minimised, or minimised by the program
+    // and not brought back by a person since. Some window managers (weston's)
+    // ignore the minimise and map the window normal, which Qt then reports as
+    // no longer minimised.
+    bool IsHidden() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The window's rectangle with the window manager's frame, while it is shown.
     bool GetFramedRect(QRect &outer);
-    void NoteFrame();
+    void NoteFrame(bool makeWindow);
     void CorrectPlace();
     void ShowTaskbarButton();
+    // A person is back at a window the program minimised.
+    void BackByPerson();
 
     TInputs FInputs;
     TRuvoTrayIcon *FTrayIcon = nullptr;
     TTrayWatch FTrayWatch;
     std::optional<bool> FTrayOverride;
-    QMargins FFrame;                      // the window manager's frame, as last seen
-    std::optional<QPoint> FWantedCorner;  // where the frame's corner must come
+    std::optional<TFrameExtents> FFrame;  // the window manager's frame, as last seen
+    std::optional<QPoint> FWantedCorner;  // where the frame's corner must come (no frame told)
     bool FHasTray = true;
+    // Minimised by the program without a tray, until a person brings it back.
+    bool FMinimisedByUs = false;
+    // The window manager honoured that minimise (the window was seen iconic),
+    // so its restoring the window is a person's doing.
+    bool FSeenMinimised = false;
+    // The window manager's iconic state is followed (X11), not only Qt's.
+    bool FIconicFollowed = false;
+    bool FFollowsIconic = false;
 };

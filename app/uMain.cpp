@@ -92,7 +92,7 @@ TfmMain::TfmMain(QWidget *parent)
     SetUpForm();
     const auto catalogue = [] { return GetFactory()->GetImagesList(); };
     FScheduler = std::make_unique<TSplashScheduler>(
-        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return !isVisible() || isMinimized(); },
+        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
                                   [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
                                   [this] { return SplashBox(SplashAreaNow()); }},
         *FDecoder);
@@ -109,7 +109,8 @@ TfmMain::TfmMain(QWidget *parent)
         *FDecoder, kPreviewSize);
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
                                                                    [this] { HideToTray(); },
-                                                                   [this] { return FCreated; }});
+                                                                   [this] { return FCreated; },
+                                                                   [this] { FollowVisibility(); }});
     FSaveFailures = std::make_unique<TSaveFailureReporter>(this, [this] { return HasTray() ? trayIcon : nullptr; });
     FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
@@ -411,7 +412,7 @@ void TfmMain::tbAlphaChange() {
 
 void TfmMain::SettingsChanged() {
     if (!FCreated) return;
-    if (!isVisible() || isMinimized()) RescheduleSplash();
+    if (IsHiddenForSplashing()) RescheduleSplash();
     FSettingsSaver->Changed();
 }
 
@@ -541,6 +542,10 @@ void TfmMain::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange && !HasTray()) FollowVisibility();
 }
 
+bool TfmMain::IsHiddenForSplashing() const {
+    return FTray ? FTray->IsHidden() : !isVisible() || isMinimized();
+}
+
 TDesktop &TfmMain::GetDesktop() {
     if (!FDesktop) FDesktop = CreateDesktop();
     return *FDesktop;
@@ -617,7 +622,7 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window splashes nothing, and a picture still being decoded for a
 // splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (isVisible() && !isMinimized())
+    if (!IsHiddenForSplashing())
         FScheduler->Pause();
     else
         FScheduler->Resume();

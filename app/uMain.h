@@ -194,6 +194,8 @@ private:
     void FormShow();
     void FollowSession();
     void FollowVisibility();
+    // Hidden, minimised, or minimised by the program and not brought back by a person.
+    bool IsHiddenForSplashing() const;
     void SettingsChanged();
     TDesktop &GetDesktop();
     // The area the working copy's position names, as the desktop is now.

@@ -33,6 +33,8 @@ public:
     bool ForegroundMayBeHidden() override { return true; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
+    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 

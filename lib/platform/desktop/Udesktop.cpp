@@ -19,6 +19,8 @@ public:
     bool ForegroundMayBeHidden() override { return FForegroundMayBeHidden; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
+    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return FBlending; }
 
 private:

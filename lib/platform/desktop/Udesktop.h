@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,14 @@ struct TScreenRect {
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
+};
+
+// The frame a window manager draws around a window, in screen pixels.
+struct TFrameExtents {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
 };
 
 // How a window shown at one constant opacity gets blended with what lies beneath it.
@@ -56,6 +65,18 @@ public:
     // minimised keeps "start iconic" in its WM_HINTS after the window manager
     // restored it, so shown again it would come back minimised.
     virtual void SetShowsNormal(TNativeWindow window) = 0;
+    // The frame the window manager puts around one of the program's own
+    // top-level windows, also before the window is first mapped: a window
+    // manager that announces frames is asked, and its answer waited for a short
+    // while. False where none is told.
+    virtual bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) = 0;
+    // Follows whether the window manager keeps one of the program's own
+    // top-level windows iconic: changed(true) when it makes it so, changed(false)
+    // when it shows it otherwise. A window system's "minimised" may also echo
+    // the program's own request, which a window manager is free to ignore.
+    // False where it cannot be followed. One window at a time: a later call
+    // replaces the earlier.
+    virtual bool FollowIconic(TNativeWindow window, std::function<void(bool iconic)> changed) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

@@ -75,6 +75,12 @@ public:
     bool ForegroundMayBeHidden() override { return FFromRest && FRest->ForegroundMayBeHidden(); }
     void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
     void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
+    bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
+        return FRest->GetFrameExtents(window, extents);
+    }
+    bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
+        return FRest->FollowIconic(window, std::move(changed));
+    }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:

@@ -25,6 +25,10 @@ public:
     void SetTaskbarButton(TNativeWindow, bool) override {}
     // A window shown again comes up as the program shows it.
     void SetShowsNormal(TNativeWindow) override {}
+    // Windows minimises as asked; its reported state is the window's.
+    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    // Qt places a window by its frame on Windows itself.
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     // A layered window is blended at its opacity, with or without composition.
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 

@@ -2,14 +2,19 @@
 // go over Qt's own connection to the display, so that what they ask of the
 // server stays in order with what Qt asks (a state set before Qt maps the window
 // arrives before the map).
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QRect>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -43,6 +48,39 @@ bool EnvIs(const char *name, const char *value) {
     const char *v = std::getenv(name);
     return v && (value ? std::strcmp(v, value) == 0 : *v != '\0');
 }
+
+// A window's ICCCM state as its window manager sets it in WM_STATE.
+bool IsIconic(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState) {
+    auto reply = Reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 2), TDropError()));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return false;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+// Watches Qt's events for changes of one window's WM_STATE; Qt reads that
+// property itself but mixes it with the program's own hints.
+class TIconicWatch : public QAbstractNativeEventFilter {
+public:
+    TIconicWatch(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState,
+                 std::function<void(bool)> changed)
+        : FConnection(connection), FWindow(window), FWmState(wmState), FChanged(std::move(changed)) {}
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window == FWindow && notify->atom == FWmState && notify->state == XCB_PROPERTY_NEW_VALUE)
+            FChanged(IsIconic(FConnection, FWindow, FWmState));
+        return false;  // Qt handles it as well
+    }
+
+private:
+    xcb_connection_t *FConnection;
+    xcb_window_t FWindow;
+    xcb_atom_t FWmState;
+    std::function<void(bool)> FChanged;
+};
 
 class TX11Desktop : public TDesktop {
 public:
@@ -163,6 +201,37 @@ public:
         xcb_flush(FConnection);
     }
 
+    bool GetFrameExtents(TNativeWindow native, TFrameExtents &extents) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        if (ReadFrameExtents(window, extents)) return true;
+        if (!Supports(FEwmh._NET_REQUEST_FRAME_EXTENTS)) return false;
+        // Asked for a window not yet mapped, the window manager sets the property
+        // within a few milliseconds; the wait is bounded for one that never does.
+        xcb_ewmh_request_frame_extents(&FEwmh, FScreen, window);
+        xcb_flush(FConnection);
+        const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ReadFrameExtents(window, extents)) return true;
+        }
+        return false;
+    }
+
+    bool FollowIconic(TNativeWindow native, std::function<void(bool)> changed) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE || !qGuiApp) return false;
+        if (FWmState == XCB_NONE) {
+            auto atom = Reply(xcb_intern_atom_reply(
+                FConnection, xcb_intern_atom(FConnection, 0, 8, "WM_STATE"), TDropError()));
+            if (!atom) return false;
+            FWmState = atom->atom;
+        }
+        FIconicWatch = std::make_unique<TIconicWatch>(FConnection, window, FWmState, std::move(changed));
+        qGuiApp->installNativeEventFilter(FIconicWatch.get());
+        return true;
+    }
+
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
     // selection (picom does, and weston's window manager for XWayland), and every
     // one blends windows of a 32-bit visual by their alpha. Not every one honours
@@ -181,6 +250,31 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kFrameExtentsWait{250};
+
+    bool ReadFrameExtents(xcb_window_t window, TFrameExtents &extents) {
+        xcb_ewmh_get_extents_reply_t reply{};
+        if (!xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window), &reply,
+                                              TDropError()))
+            return false;
+        extents = TFrameExtents{int32_t(reply.left), int32_t(reply.right), int32_t(reply.top), int32_t(reply.bottom)};
+        return true;
+    }
+
+    // Whether the window manager lists atom in _NET_SUPPORTED; asked once.
+    bool Supports(xcb_atom_t atom) {
+        if (!FSupportedRead) {
+            xcb_ewmh_get_atoms_reply_t supported{};
+            if (xcb_ewmh_get_supported_reply(&FEwmh, xcb_ewmh_get_supported(&FEwmh, FScreen), &supported,
+                                             TDropError())) {
+                FSupported.assign(supported.atoms, supported.atoms + supported.atoms_len);
+                xcb_ewmh_get_atoms_reply_wipe(&supported);
+                FSupportedRead = true;
+            }
+        }
+        return std::find(FSupported.begin(), FSupported.end(), atom) != FSupported.end();
+    }
+
     static bool HasArgbVisual(const xcb_screen_t *screen) {
         for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
              xcb_depth_next(&depth)) {
@@ -205,6 +299,11 @@ private:
     }
 
     xcb_connection_t *FConnection = nullptr;
+    xcb_atom_t FWmState = XCB_NONE;
+    std::vector<xcb_atom_t> FSupported;
+    bool FSupportedRead = false;
+    // Removes itself from the application when it goes.
+    std::unique_ptr<TIconicWatch> FIconicWatch;
     xcb_ewmh_connection_t FEwmh{};
     int FScreen = 0;
     bool FReady = false;
