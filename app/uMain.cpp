@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -21,10 +22,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 #include "Uabstractsettings.h"
+#include "Ubusquietwatch.h"
 #include "Uconsts.h"
 #include "Udesktop.h"
 #include "Ufactory.h"
@@ -39,9 +42,11 @@
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
+#include "Usplashpause.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
+#include "Utrayhint.h"
 #include "uSplash.h"
 #include "ui_uMain.h"
 const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
@@ -78,6 +83,12 @@ const TPeriodEntry kSortOrders[] = {
     {"Sort By Dimension", 2},   {"Sort By File Size", 3},
 };
 constexpr int kSaveDelayMs = 500;
+constexpr double kShortPauseSeconds = 15 * 60;
+constexpr double kHourPauseSeconds = 60 * 60;
+// The tray icon's picture while splashing runs, and while it is paused: the
+// "Activate" glyph, as a player shows its play symbol while it is paused.
+constexpr int kTrayIconIndex = 3;
+constexpr int kPausedIconIndex = 2;
 constexpr int kTrayWatchMs = 2000;
 // Long enough for the window manager to frame a window it maps again.
 constexpr int kPlaceCheckMs = 150;
@@ -98,6 +109,19 @@ TfmMain::TfmMain(QWidget *parent)
           [this](const std::string &path, const TGraphic *picture) { TestSplashDecoded(path, picture); },
           &TfmSplash::PaintReady) {
     SetUpForm();
+    // A pause kept from the last run is taken up again; splashing waits for its end.
+    FPause = std::make_unique<TSplashPause>(SettingsKeyPath);
+    connect(FPause.get(), &TSplashPause::Changed, this, &TfmMain::PauseChanged, Qt::QueuedConnection);
+    FQuiet = std::make_unique<TQuietSources>([this] {
+        TDesktop &desktop = GetDesktop();
+        return desktop.IsFullScreen(desktop.GetForegroundWindow());
+    });
+    connect(FQuiet.get(), &TQuietSources::Changed, this, &TfmMain::QuietChanged);
+    // The session bus once the loop runs: connecting to it takes a while, and
+    // nothing may wait for its answers anyway.
+    QTimer::singleShot(0, this, [this] {
+        FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
+    });
     tmPreview.setInterval(100);
     connect(&tmPreview, &QTimer::timeout, this, &TfmMain::tmPreviewTimer);
     connect(&tmSplashDue, &TPreciseTimer::timeout, this, [this] {
@@ -236,6 +260,20 @@ void TfmMain::SetUpForm() {
     pmMain->addAction(acAutoStart);
     pmMain->addSeparator();
     pmMain->addAction(acExit);
+    acPauseShort = new QAction(QStringLiteral("Pause for 15 minutes"), this);
+    acPauseHour = new QAction(QStringLiteral("Pause for 1 hour"), this);
+    acPauseTomorrow = new QAction(QStringLiteral("Pause until tomorrow"), this);
+    acResume = new QAction(QStringLiteral("Resume"), this);
+    acResume->setVisible(false);
+    connect(acPauseShort, &QAction::triggered, this, &TfmMain::acPauseShortExecute);
+    connect(acPauseHour, &QAction::triggered, this, &TfmMain::acPauseHourExecute);
+    connect(acPauseTomorrow, &QAction::triggered, this, &TfmMain::acPauseTomorrowExecute);
+    connect(acResume, &QAction::triggered, this, &TfmMain::acResumeExecute);
+    pmMain->addSeparator();
+    pmMain->addAction(acPauseShort);
+    pmMain->addAction(acPauseHour);
+    pmMain->addAction(acPauseTomorrow);
+    pmMain->addAction(acResume);
     connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
 
     connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
@@ -266,9 +304,10 @@ void TfmMain::SetUpTray() {
     trayIcon->RestoreOn = imNone;
     trayIcon->PopupMenuOn = imRightClickUp;
     trayIcon->SetIcons(ilImages);
-    trayIcon->SetIconIndex(3);
+    trayIcon->SetIconIndex(kTrayIconIndex);
     trayIcon->HookWindow = false;
     trayIcon->Loaded();
+    if (FPause->IsPaused()) PauseChanged();
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
     trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
@@ -599,7 +638,26 @@ void TfmMain::trayIconMinimize() {
 
 void TfmMain::trayIconRestore() { acOpenExecute(); }
 
-void TfmMain::pmMainPopup() { acAutoStart->setChecked(IsAutoStartOn()); }
+void TfmMain::pmMainPopup() {
+    acAutoStart->setChecked(IsAutoStartOn());
+    // A pause that has just ended takes its "Resume" with it.
+    acResume->setVisible(FPause->IsPaused());
+}
+
+void TfmMain::acPauseShortExecute() { FPause->PauseFor(kShortPauseSeconds); }
+
+void TfmMain::acPauseHourExecute() { FPause->PauseFor(kHourPauseSeconds); }
+
+void TfmMain::acPauseTomorrowExecute() { FPause->PauseUntilMorning(); }
+
+void TfmMain::acResumeExecute() { FPause->Resume(); }
+
+void TfmMain::PauseChanged() {
+    const bool paused = FPause->IsPaused();
+    acResume->setVisible(paused);
+    if (trayIcon) trayIcon->SetIconIndex(paused ? kPausedIconIndex : kTrayIconIndex);
+    RescheduleSplash();
+}
 
 void TfmMain::acAutoStartExecute() { SetAutoStart(!IsAutoStartOn()); }
 
@@ -697,9 +755,17 @@ void TfmMain::tmPreviewTimer() {
 }
 
 void TfmMain::ScheduleStep() {
-    if (!IsSplashingActive()) return;
+    if (!IsSplashingActive() || FPause->IsPaused()) return;
     const int32_t period = GetWorkingSettings().GetPeriod();
-    if (SecondsSince(FLastSplashTime) <= period || Now() < FRetryTime) return;
+    if (SecondsSince(LastDueTime()) <= period || Now() < FRetryTime) return;
+    // A bad moment (a full-screen window, a locked screen, do not disturb): this
+    // one is skipped, and the next falls due a period later. "Test Splash" comes
+    // another way and is not kept back.
+    FSkipReason = FQuiet->Reason();
+    if (FSkipReason != TQuietReason::None) {
+        FSkipTime = Now();
+        return;
+    }
     SplashNextPicture();
     // The catalogue was empty: while the window is hidden nothing can add to
     // it, so it is looked at again a period later rather than at every tick.
@@ -738,15 +804,54 @@ void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
 // of time stamps (under a microsecond).
 TDateTime TfmMain::NextSplashDue() {
     const double period = GetWorkingSettings().GetPeriod();
-    return std::max(FLastSplashTime + period / kSecondsPerDay, FRetryTime) +
-           kDueMarginSeconds / kSecondsPerDay;
+    return std::max(LastDueTime() + period / kSecondsPerDay, FRetryTime) + kDueMarginSeconds / kSecondsPerDay;
 }
 
+// While paused, or while the bus says to keep quiet, no timer waits: the pause
+// and the bus tell when that ends.
 void TfmMain::RescheduleSplash() {
     tmSplashDue.Stop();
-    if (!IsSplashingActive() || FDecoder.IsBusy()) return;
-    const double wait = std::clamp(SecondsBetween(NextSplashDue(), Now()), 0.0, 1e9);
-    tmSplashDue.Start(qint64(wait * 1e9));
+    if (IsSplashingActive() && !FDecoder.IsBusy() && !FPause->IsPaused() &&
+        FQuiet->HeldReason() == TQuietReason::None) {
+        const double wait = std::clamp(SecondsBetween(NextSplashDue(), Now()), 0.0, 1e9);
+        tmSplashDue.Start(qint64(wait * 1e9));
+    }
+    UpdateHint();
+}
+
+void TfmMain::QuietChanged() {
+    if (FQuiet->HeldReason() != TQuietReason::None) {
+        if (FQuietSince == 0.0) FQuietSince = Now();
+    } else if (FQuietSince != 0.0) {
+        SkipDueWhileQuiet();
+        FQuietSince = 0.0;
+    }
+    RescheduleSplash();
+}
+
+void TfmMain::SkipDueWhileQuiet() {
+    const double period = GetWorkingSettings().GetPeriod();
+    if (!IsSplashingActive() || FPause->IsPaused() || period <= 0) return;
+    // The first splash that fell due while it held, then one each period.
+    const TDateTime first = std::max(NextSplashDue(), FQuietSince);
+    if (first > Now()) return;
+    FSkipTime = first + std::floor(SecondsBetween(Now(), first) / period) * period / kSecondsPerDay;
+}
+
+void TfmMain::UpdateHint() {
+    if (!trayIcon) return;
+    TTrayState state;
+    state.windowShown = isVisible() && !isMinimized();
+    if (!state.windowShown) {
+        // A picture on its way: the hint changes when its splash is shown.
+        if (FDecoder.IsBusy()) return;
+        state.pausedUntil = FPause->Until();
+        state.splashing = GetWorkingSettings().GetPeriod() > 0;
+        state.listEmpty = GetFactory()->GetImagesList()->GetCount() == 0;
+        state.quiet = FQuiet->HeldReason() != TQuietReason::None ? FQuiet->HeldReason() : FSkipReason;
+        state.nextSplash = NextSplashDue();
+    }
+    trayIcon->SetHint(TrayHintText(state));
 }
 
 void TfmMain::showEvent(QShowEvent *event) {
@@ -774,7 +879,9 @@ void TfmMain::FollowVisibility() {
     if (isVisible() && !isMinimized()) {
         tmSplashDue.Stop();
         FDecodeDropped = true;
+        FSkipReason = TQuietReason::None;
         if (!tmPreview.isActive()) tmPreview.start();
+        UpdateHint();
     } else {
         tmPreview.stop();
         FRetryTime = 0.0;

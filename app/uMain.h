@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "Uabstractsettings.h"
 #include "Upicturedecoder.h"
 #include "Uprecisetimer.h"
+#include "Uquietsources.h"
 #include "Usysutils.h"
 
 class QAction;
@@ -29,6 +31,7 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class TBusQuietWatch;
 class TDesktop;
 class TGraphic;
 class TImageListItem;
@@ -38,6 +41,7 @@ class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
+class TSplashPause;
 namespace Ui {
 class fmMain;
 }
@@ -121,6 +125,11 @@ public:
     void trayIconMinimize();
     void trayIconRestore();
     void trayIconDblClick();
+    // The tray menu's pauses; Resume ends a pause.
+    void acPauseShortExecute();
+    void acPauseHourExecute();
+    void acPauseTomorrowExecute();
+    void acResumeExecute();
     // The desktop session saves (a checkpoint or a logout): the settings and
     // the list are written now; the program keeps running.
     void SessionSaves();
@@ -142,6 +151,12 @@ public:
     // How many full decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FTestSplashDecodes; }
     bool IsTestSplashPending() const { return FTestSplashDecoder.IsBusy(); }
+    // The pause of the scheduled splashes, kept across restarts; made with the window.
+    TSplashPause &Pause() { return *FPause; }
+    // What tells the program to keep quiet (tests stand in for the bus with it).
+    TQuietSources &Quiet() { return *FQuiet; }
+    // Whether the session bus is followed yet (it is asked for once the loop runs).
+    TBusQuietWatch *BusWatch() const { return FBusWatch.get(); }
     // Whether a notification area is there to hide in; followed while the program runs.
     bool HasTray() const { return FHasTray; }
     // Tests stand in for a desktop without a tray.
@@ -158,8 +173,9 @@ public:
     TfrmFileList *frmFiles;
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
+    QAction *acPauseShort, *acPauseHour, *acPauseTomorrow, *acResume;
     QMenu *pmMain;
-    TRuvoTrayIcon *trayIcon;
+    TRuvoTrayIcon *trayIcon = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -189,6 +205,15 @@ private:
     void ShowTaskbarButton();
     void SettingsChanged();
     TDateTime NextSplashDue();
+    // The start of the last splash, or the moment the last due one was skipped.
+    TDateTime LastDueTime() const { return std::max(FLastSplashTime, FSkipTime); }
+    void PauseChanged();
+    void QuietChanged();
+    // The bus said to keep quiet until now: the splashes that fell due meanwhile
+    // were skipped, one each period.
+    void SkipDueWhileQuiet();
+    // The tray's hint and icon say what splashing does now.
+    void UpdateHint();
     TDesktop &GetDesktop();
 
     std::unique_ptr<Ui::fmMain> ui;
@@ -218,6 +243,14 @@ private:
     // No attempt before this moment: the next try after a skipped picture, or
     // a period after a look at an empty catalogue.
     TDateTime FRetryTime = 0.0;
+    // A splash due while the program keeps quiet is skipped: the next one is due a
+    // period after it.
+    TDateTime FSkipTime = 0.0;
+    TDateTime FQuietSince = 0.0;  // when the bus began to say "keep quiet"; 0: it does not
+    TQuietReason FSkipReason = TQuietReason::None;  // why the last due splash was skipped
+    std::unique_ptr<TSplashPause> FPause;
+    std::unique_ptr<TQuietSources> FQuiet;
+    std::unique_ptr<TBusQuietWatch> FBusWatch;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.

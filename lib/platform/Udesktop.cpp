@@ -16,6 +16,7 @@ public:
     bool ForegroundMayBeHidden() override { return false; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
+    bool IsFullScreen(TNativeWindow) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 };
 }  // namespace

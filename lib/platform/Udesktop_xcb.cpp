@@ -6,6 +6,7 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -139,6 +140,20 @@ public:
         xcb_icccm_wm_hints_set_normal(&hints);
         // Waited for: the map follows at once on Qt's connection, which must not overtake it.
         std::free(xcb_request_check(FConnection, xcb_icccm_set_wm_hints_checked(FConnection, window, &hints)));
+    }
+
+    // The window manager says so in the window's state, as it does for a window
+    // that asked for it or one the user made full screen.
+    bool IsFullScreen(TNativeWindow native) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        xcb_ewmh_get_atoms_reply_t state{};
+        if (!xcb_ewmh_get_wm_state_reply(&FEwmh, xcb_ewmh_get_wm_state(&FEwmh, window), &state, nullptr))
+            return false;
+        const bool full = std::find(state.atoms, state.atoms + state.atoms_len,
+                                    FEwmh._NET_WM_STATE_FULLSCREEN) != state.atoms + state.atoms_len;
+        xcb_ewmh_get_atoms_reply_wipe(&state);
+        return full;
     }
 
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
