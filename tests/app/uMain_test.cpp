@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +21,8 @@
 #include "Ufactory.h"
 #include "Ugraphics.h"
 #include "Uimageslist.h"
+#include "Ruvotrayicon.h"
+#include "Usplashpause.h"
 #include "Usysutils.h"
 #include "uSplash.h"
 
@@ -278,4 +281,146 @@ TEST_F(SplashEngine, CentresOnThePrimaryScreen) {
               screen.topLeft() + QPoint((screen.width() - 200) / 2, (screen.height() - 100) / 2));
     EXPECT_EQ(fm.GetSplashCount(), 0);  // a splash by hand is no scheduled one
     EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
+}
+
+namespace {
+QString Hint(const TfmMain &fm) { return fm.trayIcon->Hint(); }
+}  // namespace
+
+// While the bus says to keep quiet no timer waits; the splashes due meanwhile are
+// skipped, a period apart, and the next comes a period after the last skipped one.
+// The skips are no attempts: the order goes on where it stopped.
+TEST_F(SplashEngine, KeptQuietByTheBusTheDueSplashesAreSkipped) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    TfmMain fm;
+    List().SetSortOrder(soName);
+    Activate(fm, 10);
+    ASSERT_TRUE(WaitSplashes(1));
+    const TDateTime first = fm.GetLastSplashTime();
+    EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:00:10");
+
+    fm.Quiet().SetHeld(TQuietSource::NotificationsInhibited, true);
+    EXPECT_FALSE(fm.IsWaitingToSplash());
+    EXPECT_EQ(Hint(fm), "Halvorix: not splashing while notifications are silenced");
+    Advance(25);  // due at 10 s and 20 s
+    fm.RescheduleSplash();
+    EXPECT_FALSE(SplashComes());
+    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, true);
+    EXPECT_EQ(Hint(fm), "Halvorix: not splashing while the screen is locked");
+    fm.Quiet().SetHeld(TQuietSource::NotificationsInhibited, false);
+    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, false);
+    EXPECT_TRUE(fm.IsWaitingToSplash());
+    EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:00:30");
+    EXPECT_FALSE(SplashComes());
+    Advance(4.999);
+    fm.RescheduleSplash();
+    EXPECT_FALSE(SplashComes());
+    Advance(0.002);
+    fm.RescheduleSplash();
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_NEAR((fm.GetLastSplashTime() - first) * kDay, 30.001, 1e-6);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "a.png"}));
+    EXPECT_EQ(fm.GetSplashCount(), 2);
+}
+
+// A full-screen window is looked for when a splash falls due: that one is
+// skipped and the next is due a period later, when it is looked for again.
+TEST_F(SplashEngine, AFullScreenWindowAtTheDueMomentSkipsThatSplash) {
+    AddPicture("a.png", kRed);
+    TfmMain fm;
+    bool fullScreen = false;
+    int asked = 0;
+    fm.Quiet().SetFullScreenQuery([&] {
+        ++asked;
+        return fullScreen;
+    });
+    Activate(fm, 10);
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_EQ(asked, 1);
+    fullScreen = true;
+    Advance(10.001);
+    fm.RescheduleSplash();
+    ASSERT_TRUE(WaitFor([&] { return asked == 2; }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Hint(fm), "Halvorix: not splashing while a full-screen window is active");
+    EXPECT_TRUE(fm.IsWaitingToSplash());
+    fullScreen = false;
+    Advance(9.998);
+    fm.RescheduleSplash();
+    EXPECT_FALSE(SplashComes());
+    Advance(0.003);
+    fm.RescheduleSplash();
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:00:30");
+}
+
+// A pause from the tray menu: no splash and no timer waiting, the paused icon
+// and hint; it is still there after a restart; at its end splashing goes on by
+// itself, and the icon, the hint and the menu are as before.
+TEST_F(SplashEngine, APauseHoldsAcrossARestartAndEndsByItself) {
+    AddPicture("a.png", kRed);
+    {
+        TfmMain fm;
+        Activate(fm, 10);
+        ASSERT_TRUE(WaitSplashes(1));
+        Advance(20);
+        fm.acPauseShort->trigger();
+        ASSERT_TRUE(WaitFor([&] { return fm.acResume->isVisible(); }));
+        EXPECT_EQ(fm.trayIcon->IconIndex(), 2);
+        EXPECT_EQ(Hint(fm), "Halvorix: paused until 06:16");
+        EXPECT_FALSE(fm.IsWaitingToSplash());
+        fm.RescheduleSplash();
+        EXPECT_FALSE(SplashComes());
+    }
+    Advance(60);
+    TfmMain fm;
+    fm.GetWorkingSettings().SetPeriod(10);
+    fm.GetWorkingSettings().SetTime(60000);
+    fm.hide();
+    EXPECT_TRUE(fm.Pause().IsPaused());
+    EXPECT_FALSE(SplashComes(150));
+    EXPECT_EQ(fm.trayIcon->IconIndex(), 2);
+    EXPECT_TRUE(fm.acResume->isVisible());
+
+    Advance(14 * 60 + 40 - 0.001);  // a moment before 06:16
+    fm.RescheduleSplash();
+    EXPECT_FALSE(SplashComes());
+    Advance(0.002);
+    fm.RescheduleSplash();
+    ASSERT_TRUE(WaitSplashes(2));
+    ASSERT_TRUE(WaitFor([&] { return fm.trayIcon->IconIndex() == 3; }));
+    EXPECT_FALSE(fm.acResume->isVisible());
+    EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:16:10");
+}
+
+// "Until tomorrow" reaches over midnight to 06:00; "Resume" ends it at once.
+TEST_F(SplashEngine, UntilTomorrowCrossesTheDayChangeAndResumeEndsIt) {
+    AddPicture("a.png", kRed);
+    TfmMain fm;
+    Activate(fm, 10);
+    ASSERT_TRUE(WaitSplashes(1));
+    Advance(16 * 3600);  // 22:00
+    fm.acPauseTomorrow->trigger();
+    ASSERT_TRUE(WaitFor([&] { return fm.acResume->isVisible(); }));
+    EXPECT_EQ(Hint(fm), "Halvorix: paused until 06:00");
+    EXPECT_DOUBLE_EQ(fm.Pause().Until(), 46001.25);
+    Advance(7 * 3600);  // 05:00 the next day
+    fm.RescheduleSplash();
+    EXPECT_FALSE(SplashComes());
+    EXPECT_TRUE(fm.Pause().IsPaused());
+    fm.acResume->trigger();
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_FALSE(fm.Pause().IsPaused());
+}
+
+// The hint while the window is shown, and with nothing to splash.
+TEST_F(SplashEngine, TheHintWithTheWindowShownAndAnEmptyList) {
+    TfmMain fm;
+    fm.show();
+    EXPECT_EQ(Hint(fm), "Halvorix");
+    Activate(fm, 10);
+    ASSERT_TRUE(WaitFor([&] { return Hint(fm) == "Halvorix: no pictures in the list"; }));
+    fm.show();
+    EXPECT_EQ(Hint(fm), "Halvorix");
 }
