@@ -16,6 +16,7 @@ test_packages=(
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland libsm-dev libice-dev
+  dbus libglib2.0-bin python3-dbus python3-gi wmctrl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 
