@@ -58,22 +58,23 @@ TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObj
 TBusQuietWatch::~TBusQuietWatch() = default;
 
 void TBusQuietWatch::ServiceOwnerChanged(const QString &service, const QString &owner) {
-    // Gone: its answer no longer holds. Come (or replaced): asked anew.
-    if (service == kScreenSaverService) {
-        if (owner.isEmpty())
-            FSources.SetHeld(TQuietSource::ScreenSaver, false);
-        else
-            AskScreenSaver();
-    } else if (service == kNotificationsService) {
-        if (owner.isEmpty())
-            FSources.SetHeld(TQuietSource::NotificationsInhibited, false);
-        else
-            AskNotifications();
-    } else if (service == kPortalService) {
-        if (owner.isEmpty())
-            FSources.SetHeld(TQuietSource::BannersOff, false);
-        else
-            AskPortal();
+    const struct {
+        const QString &service;
+        TQuietSource source;
+        void (TBusQuietWatch::*ask)();
+    } services[] = {{kScreenSaverService, TQuietSource::ScreenSaver, &TBusQuietWatch::AskScreenSaver},
+                    {kNotificationsService, TQuietSource::NotificationsInhibited, &TBusQuietWatch::AskNotifications},
+                    {kPortalService, TQuietSource::BannersOff, &TBusQuietWatch::AskPortal}};
+    for (const auto &s : services) {
+        if (service != s.service) continue;
+        // Come (or replaced): asked anew. Gone: its answers no longer hold, also
+        // one still on its way.
+        if (!owner.isEmpty()) {
+            (this->*s.ask)();
+        } else {
+            ++FGeneration[size_t(s.source)];
+            FSources.SetHeld(s.source, false);
+        }
     }
 }
 

@@ -37,10 +37,18 @@ def python_with_dbus():
     raise AssertionError("no python3 with dbus and gi (python3-dbus, python3-gi)")
 
 
-def start_hidden(desk, halvorix):
-    """The program with three pictures, splashing every second for 300 ms at the
-    screen's centre, started as autostart starts it: hidden and splashing."""
-    program = harness.install_program(desk, halvorix, {"period": 1, "time": 300, "position": 0, "sortOrder": 4})
+def start_hidden(desk, halvorix, period=1, paused_until=None):
+    """The program with three pictures, splashing every period seconds for 300 ms
+    at the screen's centre, started as autostart starts it: hidden and splashing,
+    or paused until the given moment (seconds since 1970)."""
+    program = harness.install_program(desk, halvorix,
+                                      {"period": period, "time": 300, "position": 0, "sortOrder": 4})
+    if paused_until:
+        path = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix", "HKEY_CURRENT_USER.reg")
+        with open(path, newline="") as f:
+            text = f.read()
+        with open(path, "w", newline="") as f:  # the key's section is the file's last
+            f.write(text.rstrip("\r\n") + f'\r\n"pausedUntil"="{paused_until}"\r\n\r\n')
     autostart = os.path.join(desk.env["XDG_CONFIG_HOME"], "autostart")
     os.makedirs(autostart, exist_ok=True)
     with open(os.path.join(autostart, "Vizirodu.desktop"), "w") as f:
