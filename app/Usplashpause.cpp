@@ -34,7 +34,7 @@ TDateTime Stamp(const QDateTime &local) {
 }  // namespace
 
 TSplashPause::TSplashPause(std::string keyPath, QObject *parent) : QObject(parent), FKeyPath(std::move(keyPath)) {
-    connect(&FTimer, &TWallClockTimer::timeout, this, [this] {
+    connect(&FTimer, &TPreciseTimer::timeout, this, [this] {
         // Early when the clock was set: then it waits anew.
         if (IsPaused()) Wait();
     });
@@ -89,7 +89,7 @@ bool TSplashPause::IsPaused() {
 }
 
 void TSplashPause::Wait() {
-    FTimer.Start(qint64(std::ceil(SecondsBetween(FUntil, Now()) * 1000.0)));
+    FTimer.Start(qint64(std::ceil(SecondsBetween(FUntil, Now()) * 1e9)));
 }
 
 void TSplashPause::Store() {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Usysutils.h"
-#include "Uwallclocktimer.h"
+#include "Uprecisetimer.h"
 
 class TSplashPause : public QObject {
     Q_OBJECT
@@ -43,5 +43,5 @@ private:
 
     std::string FKeyPath;
     TDateTime FUntil = 0.0;
-    TWallClockTimer FTimer;
+    TPreciseTimer FTimer{nullptr, TTimerClock::Wall};
 };
