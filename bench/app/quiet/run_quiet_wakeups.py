@@ -12,6 +12,7 @@ A wake-up is a context switch of any of the program's threads, summed from
 to the end of the while. The states run on a private session bus (dbus-run-session).
 
     python3 bench/app/quiet/run_quiet_wakeups.py --halvorix build/app/halvorix [--seconds 60]
+        [--states idle,paused,inhibited,splashing]
 """
 import argparse
 import os
@@ -60,8 +61,9 @@ def main():
     parser.add_argument("--halvorix", required=True)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=5)
+    parser.add_argument("--states", default="idle,paused,inhibited,splashing")
     args = parser.parse_args()
-    for state in ("idle", "paused", "inhibited", "splashing"):
+    for state in args.states.split(","):
         total, per_thread = measure(args, state)
         busy = ", ".join(f"{t} {n}" for t, n in sorted(per_thread.items(), key=lambda i: -i[1]) if n)
         print(f"{state:10s} {total * 60 / args.seconds:7.1f} wake-ups a minute   ({busy})", flush=True)
