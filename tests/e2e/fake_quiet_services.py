@@ -1,12 +1,16 @@
 """Small stand-ins, on the session bus, for the services that tell a program to
 keep quiet: a notification server (org.freedesktop.Notifications, its Inhibited
-property) and a screen saver (org.freedesktop.ScreenSaver, GetActive and
-ActiveChanged). Commands on standard input, one a line; each answered "OK" on
-standard output once done:
+property), a screen saver (org.freedesktop.ScreenSaver, GetActive and
+ActiveChanged) and the settings portal (org.freedesktop.portal.Desktop, Read and
+SettingChanged) with GNOME's show-banners key. Commands on standard input, one
+a line; each answered "OK" on standard output once done:
   inhibit 1|0    Inhibited changes, announced by PropertiesChanged
   lock 1|0       the screen saver becomes active or not, announced by ActiveChanged
-  asked          -> ASKED n m: how often Inhibited and GetActive were asked for
-"READY" is said once both names are owned. Needs python3-dbus and python3-gi."""
+  banners 1|0    show-banners changes, announced by SettingChanged
+  asked          -> ASKED n m k: how often Inhibited, GetActive and Read were asked
+  quit           the services leave the bus (the end of the input does too)
+"READY" is said once every name is owned. With --banners-off show-banners starts
+off. Needs python3-dbus and python3-gi."""
 import sys
 
 import dbus
@@ -17,6 +21,9 @@ from gi.repository import GLib
 NOTIFICATIONS = "org.freedesktop.Notifications"
 SCREENSAVER = "org.freedesktop.ScreenSaver"
 PROPERTIES = "org.freedesktop.DBus.Properties"
+PORTAL = "org.freedesktop.portal.Desktop"
+SETTINGS = "org.freedesktop.portal.Settings"
+BANNERS = ("org.gnome.desktop.notifications", "show-banners")
 
 
 class Notifications(dbus.service.Object):
@@ -65,11 +72,37 @@ class ScreenSaver(dbus.service.Object):
         self.ActiveChanged(value)
 
 
+class Portal(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/freedesktop/portal/desktop")
+        self.banners = True
+        self.asked = 0
+
+    # Read's value comes wrapped in one variant more than its signature says, as
+    # the real portal's does.
+    @dbus.service.method(SETTINGS, in_signature="ss", out_signature="v")
+    def Read(self, namespace, key):
+        if (namespace, key) != BANNERS:
+            raise dbus.exceptions.DBusException("no such setting",
+                                                name="org.freedesktop.portal.Error.NotFound")
+        self.asked += 1
+        return dbus.Boolean(self.banners, variant_level=2)
+
+    @dbus.service.signal(SETTINGS, signature="ssv")
+    def SettingChanged(self, namespace, key, value):
+        pass
+
+    def set(self, value):
+        self.banners = value
+        self.SettingChanged(*BANNERS, dbus.Boolean(value, variant_level=1))
+
+
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    notifications, saver = Notifications(bus), ScreenSaver(bus)
-    names = [dbus.service.BusName(NOTIFICATIONS, bus), dbus.service.BusName(SCREENSAVER, bus)]
+    notifications, saver, portal = Notifications(bus), ScreenSaver(bus), Portal(bus)
+    portal.banners = "--banners-off" not in sys.argv
+    names = [dbus.service.BusName(name, bus) for name in (NOTIFICATIONS, SCREENSAVER, PORTAL)]
     loop = GLib.MainLoop()
 
     def command(stream, _condition):
@@ -78,12 +111,17 @@ def main():
             loop.quit()
             return False
         words = line.split()
+        if words[:1] == ["quit"]:
+            loop.quit()
+            return False
         if words[:1] == ["inhibit"]:
             notifications.set(words[1] == "1")
         elif words[:1] == ["lock"]:
             saver.set(words[1] == "1")
+        elif words[:1] == ["banners"]:
+            portal.set(words[1] == "1")
         elif words[:1] == ["asked"]:
-            print(f"ASKED {notifications.asked} {saver.asked}", flush=True)
+            print(f"ASKED {notifications.asked} {saver.asked} {portal.asked}", flush=True)
             return True
         print("OK", flush=True)
         return True

@@ -5,8 +5,9 @@ menu stops them and shows the paused icon, the pause outlives a restart, and
 "Resume" brings them back. On a StatusNotifier tray (status-notifier-watcher and
 gtk-sni-tray-standalone), whose hint can be read from the bus: the hint tells the
 next splash, the pause and why the program keeps quiet, while small stand-ins
-for a notification server (Inhibited) and a screen saver (GetActive) say "not
-now" and then "go on"."""
+for a notification server (Inhibited), a screen saver (GetActive) and the
+settings portal (show-banners) say "not now" and then "go on", and no longer
+hold once they leave the bus."""
 import os
 import re
 import signal
@@ -146,8 +147,9 @@ def xembed_tray(t, desk, args, shots):
 class Services:
     """The stand-in notification server and screen saver, one command a line."""
 
-    def __init__(self, desk):
-        self.proc = subprocess.Popen([python_with_dbus(), "-B", os.path.join(HERE, "fake_quiet_services.py")],
+    def __init__(self, desk, *options):
+        self.proc = subprocess.Popen([python_with_dbus(), "-B", os.path.join(HERE, "fake_quiet_services.py"),
+                                      *options],
                                      env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         desk.procs.append(("services", self.proc))
@@ -199,19 +201,21 @@ def statusnotifier_tray(t, desk, args, shots):
     wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash's time")
     t.check(colour_runs(desk, 2.0), "no splash came")
     asked = services.say("asked")
-    t.check(asked[0] == "ASKED" and int(asked[1]) >= 1 and int(asked[2]) >= 1,
-            f"the program did not ask the services: {asked}")
+    t.check(asked[0] == "ASKED" and all(int(n) >= 1 for n in asked[1:]),
+            f"the program did not ask every service: {asked}")
 
-    for command, hint in (("inhibit", "Halvorix: not splashing while notifications are silenced"),
-                          ("lock", "Halvorix: not splashing while the screen is locked")):
-        services.say(f"{command} 1")
+    silenced = "Halvorix: not splashing while notifications are silenced"
+    for on, off, hint in (("inhibit 1", "inhibit 0", silenced),
+                          ("lock 1", "lock 0", "Halvorix: not splashing while the screen is locked"),
+                          ("banners 0", "banners 1", silenced)):
+        services.say(on)
         wait_hint(t, desk, re.escape(hint), hint)
         time.sleep(0.5)  # a splash begun before it may still be on screen
         runs = colour_runs(desk, 2.5)
-        t.check(runs == [], f"splashes came after {command} 1: {runs}")
-        services.say(f"{command} 0")
-        wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", f"the next splash after {command} 0")
-        t.check(colour_runs(desk, 2.5), f"no splash came after {command} 0")
+        t.check(runs == [], f"splashes came after {on}: {runs}")
+        services.say(off)
+        wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", f"the next splash after {off}")
+        t.check(colour_runs(desk, 2.5), f"no splash came after {off}")
 
     # The pause from this tray's own menu, and its hint.
     def open_menu():
@@ -229,6 +233,20 @@ def statusnotifier_tray(t, desk, args, shots):
         desk.screenshot(png=os.path.join(shots, "quiet-paused-hint.png"))
     menu_item(desk, open_menu, RESUME)
     wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash after Resume")
+
+    # A service that leaves the bus while it says "not now" no longer holds; one
+    # that comes is asked at once.
+    services.say("inhibit 1")
+    wait_hint(t, desk, re.escape(silenced), silenced)
+    services.say("quit")
+    wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash once the services left")
+    t.check(colour_runs(desk, 2.5), "no splash came once the services left")
+    services = Services(desk, "--banners-off")
+    wait_hint(t, desk, re.escape(silenced), "silenced by the portal's show-banners read when it came")
+    time.sleep(0.5)
+    t.check(colour_runs(desk, 2.5) == [], "splashes came while show-banners is off")
+    services.say("banners 1")
+    wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash after banners 1")
     os.kill(app.pid, signal.SIGTERM)
     t.check(harness.exit_code(app) == 0, "SIGTERM did not end the program")
 
