@@ -788,7 +788,13 @@ void TfmMain::PictureDecoded(const std::string &path, const TGraphic *picture) {
     // The entry is found again by its path: it may have been removed, or the
     // list cleared, while its picture was being decoded.
     TImageListItem *entry = FDecodeDropped ? nullptr : GetFactory()->GetImagesList()->Find(path);
-    if (entry && picture) {
+    // Paused, or told by the bus to keep quiet, while the picture was decoded (a
+    // big one takes a while; at start-up the bus has not answered yet when the
+    // first one falls due): it counts as skipped at the moment it fell due.
+    if (entry && picture && (FPause->IsPaused() || FQuiet->HeldReason() != TQuietReason::None)) {
+        FSkipReason = FQuiet->HeldReason();
+        FSkipTime = FAttemptTime;
+    } else if (entry && picture) {
         FLastSplashTime = Now();
         SplashPicture(*picture);
     } else {

@@ -414,6 +414,31 @@ TEST_F(SplashEngine, UntilTomorrowCrossesTheDayChangeAndResumeEndsIt) {
     EXPECT_FALSE(fm.Pause().IsPaused());
 }
 
+// A pause, or the bus's "not now", that comes while the picture is decoded
+// keeps it off the screen; the attempt counts as skipped.
+TEST_F(SplashEngine, APictureDecodedMeanwhileStaysOffTheScreenWhenPausedOrQuiet) {
+    AddPicture("a.png", kRed);
+    TfmMain fm;
+    Activate(fm, 0);  // attempts made here only
+    fm.SplashNextPicture();
+    ASSERT_TRUE(fm.IsDecodePending());
+    fm.Pause().PauseFor(60);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    fm.Pause().Resume();
+
+    fm.SplashNextPicture();
+    ASSERT_TRUE(fm.IsDecodePending());
+    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, true);
+    ASSERT_TRUE(WaitFor([&] { return !fm.IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
+
+    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, false);
+    fm.SplashNextPicture();
+    ASSERT_TRUE(WaitSplashes(1));
+}
+
 // The hint while the window is shown, and with nothing to splash.
 TEST_F(SplashEngine, TheHintWithTheWindowShownAndAnEmptyList) {
     TfmMain fm;
