@@ -36,13 +36,14 @@
 #include "Uimageslist.h"
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
 #include "Ruvotrayicon.h"
 #include "Usplashpause.h"
+#include "Utraywatch.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
@@ -89,7 +90,6 @@ constexpr double kHourPauseSeconds = 60 * 60;
 // "Activate" glyph, as a player shows its play symbol while it is paused.
 constexpr int kTrayIconIndex = 3;
 constexpr int kPausedIconIndex = 2;
-constexpr int kTrayWatchMs = 2000;
 // Long enough for the window manager to frame a window it maps again.
 constexpr int kPlaceCheckMs = 150;
 // The selection must stay this long before its picture is decoded.
@@ -128,15 +128,14 @@ TfmMain::TfmMain(QWidget *parent)
         ScheduleStep();
         RescheduleSplash();
     });
-    FSettingsSaver = std::make_unique<TListFileSaver>(
+    FSettingsSaver = std::make_unique<TCoalescingSaver>(
         [this] {
             SaveSettings();
             return true;
         },
         kSaveDelayMs);
-    FTrayWatch.setInterval(kTrayWatchMs);
-    connect(&FTrayWatch, &QTimer::timeout, this, &TfmMain::FollowTray);
-    FTrayWatch.start();
+    // A tray that comes or goes is told, not polled for.
+    connect(&FTrayWatch, &TTrayWatch::changed, this, &TfmMain::FollowTray);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
     if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
@@ -862,10 +861,8 @@ void TfmMain::UpdateHint() {
 
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Set before the map, and asked for again once mapped: the desktop queries
-    // talk to the X server on a connection of their own, which may overtake Qt's.
+    // Set before the map, which Qt's connection sends after it.
     ShowTaskbarButton();
-    QTimer::singleShot(kPlaceCheckMs, this, &TfmMain::ShowTaskbarButton);
     // A window minimised without a tray and restored by the window manager
     // would otherwise come up minimised when it is shown again.
     if (!isMinimized()) GetDesktop().SetShowsNormal(TNativeWindow(winId()));

@@ -21,6 +21,7 @@
 #include "Uprecisetimer.h"
 #include "Uquietsources.h"
 #include "Usysutils.h"
+#include "Utraywatch.h"
 
 class QAction;
 class QComboBox;
@@ -36,7 +37,7 @@ class TDesktop;
 class TGraphic;
 class TImageListItem;
 class TImagesViewer;
-class TListFileSaver;
+class TCoalescingSaver;
 class TPictureSource;
 class TfrmFileList;
 class TRuvoIconList;
@@ -254,10 +255,10 @@ private:
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.
-    std::unique_ptr<TListFileSaver> FSettingsSaver;
+    std::unique_ptr<TCoalescingSaver> FSettingsSaver;
     std::unique_ptr<TPictureSource> FViewerPictures;
     std::unique_ptr<TImagesViewer> FViewer;
-    QTimer FTrayWatch;
+    TTrayWatch FTrayWatch;
     std::optional<bool> FTrayOverride;
     QMargins FFrame;  // the window manager's frame, as last seen
     std::optional<QPoint> FWantedCorner;  // where the frame's corner must come

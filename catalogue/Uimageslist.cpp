@@ -1,9 +1,7 @@
 #include "Uimageslist.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Ucasefold.h"
 #include "Uconsts.h"
 #include "Ufileio.h"
 #include "Ufilesystem.h"
@@ -19,19 +18,6 @@
 #include "Urandom.h"
 
 namespace {
-
-// Byte-wise upper-casing by the locale's mapping, taken once as a table (the
-// locale is set when the application starts and stays; sorting by name
-// upper-cases every name at every rebuild of the view).
-std::string UpperCase(std::string s) {
-    static const std::array<unsigned char, 256> upper = [] {
-        std::array<unsigned char, 256> table{};
-        for (int c = 0; c < 256; ++c) table[size_t(c)] = static_cast<unsigned char>(std::toupper(c));
-        return table;
-    }();
-    for (char &c : s) c = char(upper[static_cast<unsigned char>(c)]);
-    return s;
-}
 
 std::string PadNumber(int value) {
     std::string s = std::to_string(value);

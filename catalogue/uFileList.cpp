@@ -17,11 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "Ucasefold.h"
+#include "Ucoalescingsaver.h"
 #include "Uembeddedpixels.h"
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
 #include "Ufilesystem.h"
-#include "Ulistfilesaver.h"
 #include "Umergesort.h"
 #include "Uthreadpriority.h"
 #include "ui_uFileList.h"
@@ -45,18 +46,6 @@ QIcon ActionIcon(const std::string &name) {
     icon.addPixmap(pixmap("-24-disabled"), QIcon::Disabled);
     icon.addPixmap(pixmap("-16"), QIcon::Normal);
     return icon;
-}
-
-// Letters a to z folded to upper case, every other byte compared by value.
-int CompareCaptions(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // The bytes of a local file's URL as the file system has them (a name that is
@@ -114,7 +103,7 @@ TfrmFileList::TfrmFileList(QWidget *parent)
       ui(std::make_unique<Ui::frmFileList>()),
       FModel(new TFileListModel(this)),
       FPrompts(std::make_unique<TFileListPrompts>()),
-      FSaver(std::make_unique<TListFileSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
+      FSaver(std::make_unique<TCoalescingSaver>([] { return HasFactory() && GetFactory()->SaveImagesList(); })) {
     ui->setupUi(this);
     lvView = ui->lvView;
     ToolBar1 = ui->ToolBar1;
@@ -248,7 +237,7 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
         uint64_t prefix = 0;
         for (size_t k = 0; k < 8; ++k) {
             unsigned char c = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-            if (foldLetters && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+            if (foldLetters) c = UpperCaseByte(c);
             prefix = prefix << 8 | c;
         }
         return TTextKey{prefix, text};
@@ -257,7 +246,7 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
         byKey([&](size_t i) { return textKey(rows[i].caption, true); },
               [](const TTextKey &a, const TTextKey &b) {
                   if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-                  return CompareCaptions(a.text, b.text);
+                  return CompareIgnoringCase(a.text, b.text);
               });
         return order;
     }
@@ -286,7 +275,7 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
 }
 
 int TfrmFileList::lvViewCompare(const TFileListRow &item1, const TFileListRow &item2) const {
-    if (FSortColumn == 0) return Directed(CompareCaptions(item1.caption, item2.caption));
+    if (FSortColumn == 0) return Directed(CompareIgnoringCase(item1.caption, item2.caption));
     return Directed(SortKeyGreater(item1.key, item2.key) ? 1 : -1);
 }
 

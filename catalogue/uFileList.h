@@ -28,7 +28,7 @@ class QProgressDialog;
 class QToolBar;
 class QTreeView;
 class TFileListPrompts;
-class TListFileSaver;
+class TCoalescingSaver;
 namespace Ui {
 class frmFileList;
 }
@@ -83,7 +83,7 @@ public:
     int SortColumn() const { return FSortColumn; }
     bool Ascending() const { return FAscending; }
     TFileListModel &Model() { return *FModel; }
-    TListFileSaver &ListFileSaver() { return *FSaver; }
+    TCoalescingSaver &ListFileSaver() { return *FSaver; }
     // Shown while an add has taken more than half a second; none otherwise.
     QProgressDialog *ProgressDialog() const { return FProgress.get(); }
 
@@ -119,7 +119,7 @@ private:
     std::unique_ptr<Ui::frmFileList> ui;
     TFileListModel *FModel;  // a child of the frame
     std::unique_ptr<TFileListPrompts> FPrompts;
-    std::unique_ptr<TListFileSaver> FSaver;
+    std::unique_ptr<TCoalescingSaver> FSaver;
     int FSortColumn = 0;
     bool FAscending = true;
 

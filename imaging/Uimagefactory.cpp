@@ -1,7 +1,6 @@
 #include "Uimagefactory.h"
 
-#include <cctype>
-
+#include "Ucasefold.h"
 #include "Ufileio.h"
 #include "Ujpeg.h"
 
@@ -44,19 +43,6 @@ std::string ExtensionOf(const std::string &fileName) {
     const std::string name = ExtractFileName(fileName);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// ASCII letters are always mapped plainly (so no locale turns ".TIF" into
-// something that misses the table); other bytes follow the locale.
-std::string LowerCase(std::string text) {
-    for (char &c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z')
-            c = char(u - 'A' + 'a');
-        else if (u >= 0x80)
-            c = char(std::tolower(u));
-    }
-    return text;
 }
 
 std::unique_ptr<TGraphic> GraphicForFile(const std::string &fileName) {

@@ -21,7 +21,7 @@
 #include "Ufactory.h"
 #include "Ufileio.h"
 #include "Ufilelistprompts.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uFileList.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "Ufilelistprompts.h"
 #include "uFileList.h"
 #include "Uimageslist.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "Usysutils.h"
 #include "uMain.h"
 #include "uSplash.h"

@@ -21,7 +21,7 @@
 #include "CatalogueTestSupport.h"
 #include "Ufactory.h"
 #include "Ufilelistprompts.h"
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 #include "uFileList.h"
 
 namespace {
@@ -449,7 +449,7 @@ TEST_F(FileListTest, ListFileFollowsAddRemoveAndClear) {
 TEST(ListFileSaver, ABurstOfChangesWritesOnce) {
     int writes = 0;
     {
-        TListFileSaver saver([&] { return ++writes > 0; }, 60'000);
+        TCoalescingSaver saver([&] { return ++writes > 0; }, 60'000);
         for (int i = 0; i < 100; ++i) saver.Changed();
         EXPECT_EQ(writes, 0);
         EXPECT_TRUE(saver.Pending());

@@ -2,6 +2,7 @@
 // files of different kinds and shapes, and as many hard links to them as the list
 // needs, so every entry is a path of its own that the catalogue really opens.
 //   startup_pictures FOLDER COUNT LISTFILE
+//   startup_pictures --one PATH WIDTH HEIGHT   one picture of that size
 // Makes the pictures in FOLDER (once; they are kept for the next call) and writes
 // LISTFILE naming COUNT of them, one line per picture as the program keeps it.
 #include <QCoreApplication>
@@ -30,6 +31,10 @@ long FileSize(const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 5 && std::string(argv[1]) == "--one") {
+        QCoreApplication app(argc, argv);
+        return WritePicture(argv[2], std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s FOLDER COUNT LISTFILE\n", argv[0]);
         return 2;

@@ -1,5 +1,6 @@
 #include "Ufilesystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <windows.h>
@@ -72,6 +73,26 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return size.QuadPart;
 }
 
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
+    if (!handle || size < 0 || offset < 0) return -1;
+    auto *at = static_cast<char *>(buffer);
+    int64_t got = 0;
+    while (got < size) {
+        // The offset rides in the OVERLAPPED record; the handle is synchronous.
+        OVERLAPPED where{};
+        const uint64_t from = uint64_t(offset + got);
+        where.Offset = DWORD(from & 0xffffffffu);
+        where.OffsetHigh = DWORD(from >> 32);
+        const DWORD want = DWORD(std::min<int64_t>(size - got, 1 << 30));
+        DWORD r = 0;
+        if (!ReadFile(Native(handle), at + got, want, &r, &where))
+            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
     bytes.clear();
     const TFileKind kind = FileKindOf(path);
@@ -96,7 +117,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool /*privateToUser*/) {
     const TFileKind kind = FileKindOf(path);
     if (kind != TFileKind::Missing && kind != TFileKind::Regular) return false;
     if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;
@@ -132,6 +153,14 @@ TFileKind FileKindOf(const std::string &path) {
 bool FileExists(const std::string &path) {
     const TFileKind kind = FileKindOf(path);
     return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+}
+
+int64_t FileModifiedSeconds(const std::string &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    // FILETIME counts 100 ns steps since 1601.
+    const uint64_t ticks = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return int64_t(ticks / 10000000ULL) - 11644473600LL;
 }
 
 bool FileIsWritable(const std::string &path) {
@@ -173,6 +202,7 @@ bool MakeDirectories(const std::string &folder) {
 // Windows has no XDG folders; the roaming and local application data stand in.
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
+std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "LOCALAPPDATA"); }
 
 std::string ProgramFilePath() {
     std::string path(MAX_PATH, '\0');

@@ -3,7 +3,8 @@
 
 #include "Ugraphics.h"
 
-class TJPEGImage : public TGraphic {
+// A bitmap in memory like the others; only the reading is its own.
+class TJPEGImage : public TBitmap {
 public:
     TJPEGImage() = default;
 
@@ -18,15 +19,8 @@ public:
     // smallest n that still covers its fitted size (down to 1/8, which the
     // decoder does from the DC coefficients alone, far faster than in full).
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
-    int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
-    int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
-    QImage ToImage() const override { return FImage; }
-    QSize NaturalSize() const override { return FSize; }
 
 private:
     // The pixels, at the smallest scale that covers the fitted size of a valid box.
     void ReadPixels(const std::string &fileName, QSize box);
-
-    QImage FImage;
-    QSize FSize{0, 0};  // the natural size
 };

@@ -1,19 +1,20 @@
-// Writes the list file soon after a change, so a crash or a killed process does
-// not lose the pictures added in a run. A burst of changes is written once: the
-// first change arms a short timer and the changes until it fires ride along.
+// Writes a file soon after a change (the list file, the stored settings), so a
+// crash or a killed process does not lose what changed in a run. A burst of
+// changes is written once: the first change arms a short timer and the changes
+// until it fires ride along.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 #include <functional>
 
-class TListFileSaver : public QObject {
+class TCoalescingSaver : public QObject {
     Q_OBJECT
 public:
     // save writes the file; delayMs is the longest a change waits for it.
-    explicit TListFileSaver(std::function<bool()> save, int delayMs = 500, QObject *parent = nullptr);
+    explicit TCoalescingSaver(std::function<bool()> save, int delayMs = 500, QObject *parent = nullptr);
     // Writes what is pending.
-    ~TListFileSaver() override;
+    ~TCoalescingSaver() override;
 
     void Changed();
     // Writes now when a change is pending.

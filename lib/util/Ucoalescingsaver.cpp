@@ -1,6 +1,6 @@
-#include "Ulistfilesaver.h"
+#include "Ucoalescingsaver.h"
 
-TListFileSaver::TListFileSaver(std::function<bool()> save, int delayMs, QObject *parent)
+TCoalescingSaver::TCoalescingSaver(std::function<bool()> save, int delayMs, QObject *parent)
     : QObject(parent), FSave(std::move(save)) {
     FTimer.setSingleShot(true);
     FTimer.setInterval(delayMs);
@@ -10,14 +10,14 @@ TListFileSaver::TListFileSaver(std::function<bool()> save, int delayMs, QObject 
     });
 }
 
-TListFileSaver::~TListFileSaver() { Flush(); }
+TCoalescingSaver::~TCoalescingSaver() { Flush(); }
 
-void TListFileSaver::Changed() {
+void TCoalescingSaver::Changed() {
     // Not restarted by later changes, so a steady stream still writes in time.
     if (!FTimer.isActive()) FTimer.start();
 }
 
-void TListFileSaver::Flush() {
+void TCoalescingSaver::Flush() {
     if (!FTimer.isActive()) return;
     FTimer.stop();
     ++FWrites;

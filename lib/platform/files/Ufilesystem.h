@@ -56,6 +56,10 @@ TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nu
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
 
+// Reads up to size bytes from offset on; fewer only at the file's end. The count
+// read, or -1 on failure. The handle's own position is not to be relied on after.
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset);
+
 enum class TReadResult { Read, Missing, NotRegular, TooLarge, Failed };
 // The whole content of a regular file of at most maxBytes. bytes is empty unless
 // the result is Read. Missing: nothing by that name (or a path through a file).
@@ -68,7 +72,8 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 // is kept, a new file gets the default one. A file that is not a regular file, or
 // that the user made read-only, is left alone: false. Temporary files that killed
 // writers left behind are removed first, never one a live writer still holds.
-bool ReplaceFileContents(const std::string &path, const std::string &bytes);
+// privateToUser gives the file mode 0600 whatever it had (POSIX only).
+bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser = false);
 
 enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
 // What the path names, following symbolic links. Missing: no such entry;
@@ -76,6 +81,9 @@ enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
 TFileKind FileKindOf(const std::string &path);
 // Something of any kind is there.
 bool FileExists(const std::string &path);
+// When the file's content last changed, in whole seconds since 1970 (UTC); -1
+// when it cannot be told.
+int64_t FileModifiedSeconds(const std::string &path);
 // The file may be written by this user.
 bool FileIsWritable(const std::string &path);
 // New files can be made in the folder.
@@ -92,6 +100,7 @@ bool MakeDirectories(const std::string &folder);
 // home directory). Empty when no home is known.
 std::string UserConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
 std::string UserDataHome();    // $XDG_DATA_HOME, default ~/.local/share
+std::string UserCacheHome();   // $XDG_CACHE_HOME, default ~/.cache
 
 // The full path of the running program's file; empty when it cannot be told.
 std::string ProgramFilePath();

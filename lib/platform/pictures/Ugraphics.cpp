@@ -7,10 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 void CheckPictureSize(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0) throw EInvalidGraphic("Picture has no pixels");
     if (width > kMaxPicturePixels / height) throw EInvalidGraphic("Picture is too large");
@@ -40,16 +36,15 @@ void SetReaderAllocationLimit() {
     });
 }
 
-#ifndef _WIN32
 uint32_t LE32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint32_t LE16(const unsigned char *p) { return p[0] | p[1] << 8; }
 
 // Qt's bitmap reader reports success for a file whose uncompressed pixel rows
 // stop early, and leaves the missing rows as whatever memory held before; such
 // a file is refused. Compressed bitmaps and anything odd are left to the reader.
-void CheckBitmapLength(int fd, int64_t fileSize) {
+void CheckBitmapLength(const TFileHandle &file, int64_t fileSize) {
     unsigned char h[34] = {};
-    const ssize_t n = ::pread(fd, h, sizeof h, 0);
+    const int64_t n = ReadFileAt(file, h, sizeof h, 0);
     if (n < 26 || h[0] != 'B' || h[1] != 'M') return;
     const uint32_t infoSize = LE32(h + 14);
     int64_t width, height, bits;
@@ -58,7 +53,7 @@ void CheckBitmapLength(int fd, int64_t fileSize) {
         width = LE16(h + 18);
         height = LE16(h + 20);
         bits = LE16(h + 24);
-    } else if (infoSize >= 40 && n == ssize_t(sizeof h)) {
+    } else if (infoSize >= 40 && n == int64_t(sizeof h)) {
         width = int32_t(LE32(h + 18));
         height = int32_t(LE32(h + 22));
         if (height < 0) height = -height;  // stored top-down
@@ -73,7 +68,6 @@ void CheckBitmapLength(int fd, int64_t fileSize) {
     if (fileSize < int64_t(LE32(h + 10)) + stride * height)
         throw EInvalidGraphic("Bitmap pixel data is cut short");
 }
-#endif
 
 // Reads the header and, unless headerOnly, the pixels of the file with Qt's
 // reader for format; with a valid box, reduced to fit it where the reader can.
@@ -86,8 +80,8 @@ QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOn
     // Qt gets the open file, not the path: the path's bytes stay as on disk.
     QFile file;
 #ifdef _WIN32
+    // Qt opens it again by name; ours stays open for the bitmap check.
     file.setFileName(QString::fromLocal8Bit(fileName.c_str()));
-    h.Close();
     if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Cannot open picture file");
 #else
     if (!file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -105,9 +99,7 @@ QImage ReadWithQt(const std::string &fileName, const char *format, bool headerOn
     if (bitmap && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
     if (!size.isValid()) throw EInvalidGraphic("Picture header is not valid");
     CheckPictureSize(size.width(), size.height());
-#ifndef _WIN32
-    if (bitmap) CheckBitmapLength(int(h.Native()), fileSize);
-#endif
+    if (bitmap) CheckBitmapLength(h, fileSize);
     if (headerOnly) return QImage();
     // Only a reader that scales as it reads saves anything: for the others
     // Qt would decode the whole picture and then scale it itself.
@@ -149,17 +141,7 @@ void TBitmap::LoadSizeFromFile(const std::string &fileName) {
 QSize TGIFGraphic::ReadScreenSize(const std::string &fileName) {
     TFileHandle h = OpenPictureFile(fileName);
     unsigned char head[10] = {};
-#ifdef _WIN32
-    DWORD got = 0;
-    const bool complete = ReadFile(reinterpret_cast<HANDLE>(h.Native()), head, sizeof head, &got,
-                                   nullptr) && got == sizeof head;
-#else
-    ssize_t got;
-    do {
-        got = ::pread(int(h.Native()), head, sizeof head, 0);
-    } while (got < 0 && errno == EINTR);
-    const bool complete = got == ssize_t(sizeof head);
-#endif
+    const bool complete = ReadFileAt(h, head, sizeof head, 0) == int64_t(sizeof head);
     if (!complete || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0))
         throw EInvalidGraphic("Not a GIF87a or GIF89a file");
     return QSize(head[6] | head[7] << 8, head[8] | head[9] << 8);

@@ -1,6 +1,8 @@
-// The desktop queries on X11, through the window manager's EWMH properties. The
-// program opens its own connection to the display Qt uses, so nothing here
-// depends on Qt's.
+// The desktop queries on X11, through the window manager's EWMH properties. They
+// go over Qt's own connection to the display, so that what they ask of the
+// server stays in order with what Qt asks (a state set before Qt maps the window
+// arrives before the map).
+#include <QGuiApplication>
 #include <QRect>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -23,6 +25,21 @@ TReply<T> Reply(T *reply) {
     return TReply<T>(reply, &std::free);
 }
 
+// Takes the error of a request, which would otherwise reach Qt's event queue and
+// be reported there as a fault of Qt's own; another program's window may go at
+// any moment. Lives to the end of the call it is given to.
+class TDropError {
+public:
+    TDropError() = default;
+    TDropError(const TDropError &) = delete;
+    TDropError &operator=(const TDropError &) = delete;
+    ~TDropError() { std::free(FError); }
+    operator xcb_generic_error_t **() { return &FError; }
+
+private:
+    xcb_generic_error_t *FError = nullptr;
+};
+
 bool EnvIs(const char *name, const char *value) {
     const char *v = std::getenv(name);
     return v && (value ? std::strcmp(v, value) == 0 : *v != '\0');
@@ -30,23 +47,28 @@ bool EnvIs(const char *name, const char *value) {
 
 class TX11Desktop : public TDesktop {
 public:
-    TX11Desktop() {
-        FConnection = xcb_connect(nullptr, &FScreen);
+    explicit TX11Desktop(xcb_connection_t *connection) : FConnection(connection) {
+        // The screen the display name asks for; Qt's connection is to the same display.
+        char *host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &FScreen)) std::free(host);
+        else FScreen = 0;
         if (xcb_connection_has_error(FConnection)) return;
         xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(FConnection, &FEwmh);
         FReady = xcb_ewmh_init_atoms_replies(&FEwmh, cookies, nullptr) != 0;
-        if (FReady && FScreen < FEwmh.nb_screens) FHasArgbVisual = HasArgbVisual(FEwmh.screens[FScreen]);
+        if (FReady && FScreen >= FEwmh.nb_screens) FScreen = 0;
+        if (FReady) FHasArgbVisual = HasArgbVisual(FEwmh.screens[FScreen]);
     }
+    // The connection is Qt's and stays open.
     ~TX11Desktop() override {
         if (FReady) xcb_ewmh_connection_wipe(&FEwmh);
-        xcb_disconnect(FConnection);
     }
     bool Ready() const { return FReady; }
 
     TNativeWindow GetForegroundWindow() override {
         xcb_window_t window = XCB_NONE;
         if (!xcb_ewmh_get_active_window_reply(&FEwmh, xcb_ewmh_get_active_window(&FEwmh, FScreen),
-                                              &window, nullptr))
+                                              &window, TDropError()))
             return 0;
         return window;
     }
@@ -55,11 +77,11 @@ public:
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE) return false;
         auto geometry = Reply(
-            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr));
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), TDropError()));
         if (!geometry) return false;
         auto origin = Reply(xcb_translate_coordinates_reply(
             FConnection, xcb_translate_coordinates(FConnection, window, geometry->root, 0, 0),
-            nullptr));
+            TDropError()));
         if (!origin) return false;
         const int border = geometry->border_width;
         QRect outer(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
@@ -69,13 +91,13 @@ public:
         // it, or else the manager's frame window, the window's top-level ancestor.
         xcb_ewmh_get_extents_reply_t extents{};
         if (xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window),
-                                             &extents, nullptr)) {
+                                             &extents, TDropError())) {
             outer.adjust(-int(extents.left), -int(extents.top), int(extents.right),
                          int(extents.bottom));
         } else if (const xcb_window_t frame = TopLevelAncestor(window, geometry->root);
                    frame != window) {
             auto framed = Reply(
-                xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, frame), nullptr));
+                xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, frame), TDropError()));
             if (framed)
                 outer = QRect(framed->x, framed->y, framed->width + 2 * framed->border_width,
                               framed->height + 2 * framed->border_width);
@@ -106,7 +128,7 @@ public:
         if (window == XCB_NONE) return;
         const xcb_atom_t skip = FEwmh._NET_WM_STATE_SKIP_TASKBAR;
         auto attributes = Reply(xcb_get_window_attributes_reply(
-            FConnection, xcb_get_window_attributes(FConnection, window), nullptr));
+            FConnection, xcb_get_window_attributes(FConnection, window), TDropError()));
         if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
             // A mapped window's state belongs to the window manager: it is asked.
             xcb_ewmh_request_change_wm_state(&FEwmh, FScreen, window,
@@ -118,7 +140,7 @@ public:
             std::vector<xcb_atom_t> atoms;
             xcb_ewmh_get_atoms_reply_t state{};
             if (xcb_ewmh_get_wm_state_reply(&FEwmh, xcb_ewmh_get_wm_state(&FEwmh, window), &state,
-                                            nullptr)) {
+                                            TDropError())) {
                 atoms.assign(state.atoms, state.atoms + state.atoms_len);
                 xcb_ewmh_get_atoms_reply_wipe(&state);
             }
@@ -134,12 +156,12 @@ public:
         if (window == XCB_NONE) return;
         xcb_icccm_wm_hints_t hints{};
         if (!xcb_icccm_get_wm_hints_reply(FConnection, xcb_icccm_get_wm_hints(FConnection, window), &hints,
-                                          nullptr))
+                                          TDropError()))
             return;
         if ((hints.flags & XCB_ICCCM_WM_HINT_STATE) && hints.initial_state == XCB_ICCCM_WM_STATE_NORMAL) return;
         xcb_icccm_wm_hints_set_normal(&hints);
-        // Waited for: the map follows at once on Qt's connection, which must not overtake it.
-        std::free(xcb_request_check(FConnection, xcb_icccm_set_wm_hints_checked(FConnection, window, &hints)));
+        xcb_icccm_set_wm_hints(FConnection, window, &hints);
+        xcb_flush(FConnection);
     }
 
     // The window manager says so in the window's state, as it does for a window
@@ -167,7 +189,7 @@ public:
         if (!FHasArgbVisual) return TOpacityBlending::WindowOpacity;
         xcb_window_t owner = XCB_NONE;
         if (!xcb_ewmh_get_wm_cm_owner_reply(&FEwmh, xcb_ewmh_get_wm_cm_owner(&FEwmh, FScreen),
-                                            &owner, nullptr) ||
+                                            &owner, TDropError()) ||
             owner == XCB_NONE)
             return TOpacityBlending::WindowOpacity;
         return TOpacityBlending::PaintedAlpha;
@@ -190,7 +212,7 @@ private:
         // stops a loop on a tree that changes while it is walked.
         for (int depth = 0; depth < 32; ++depth) {
             auto tree = Reply(
-                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), TDropError()));
             if (!tree || tree->parent == root || tree->parent == XCB_NONE) return window;
             window = tree->parent;
         }
@@ -206,7 +228,9 @@ private:
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateX11Desktop() {
-    auto desktop = std::make_unique<TX11Desktop>();
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return nullptr;
+    auto desktop = std::make_unique<TX11Desktop>(x11->connection());
     if (!desktop->Ready()) return nullptr;
     return desktop;
 }

@@ -180,6 +180,20 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
+    if (!handle || size < 0 || offset < 0) return -1;
+    auto *at = static_cast<char *>(buffer);
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(int(handle.Native()), at + got, size_t(size - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
 TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
     bytes.clear();
     bool notRegular = false;
@@ -208,7 +222,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     }
 }
 
-bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
+bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser) {
     std::string target;
     if (!ResolveLinks(path, target)) return false;
     struct stat old {};
@@ -227,7 +241,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes) {
     const int fd = CreateTemporary(folder, name, temp);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes);
-    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (existed || privateToUser)) ok = ::fchmod(fd, privateToUser ? 0600 : old.st_mode & 07777) == 0;
     ok = ok && ::fsync(fd) == 0;
     // Renamed while still open and locked, so no one takes it for stale meanwhile.
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
@@ -250,6 +264,11 @@ TFileKind FileKindOf(const std::string &path) {
 bool FileExists(const std::string &path) {
     const TFileKind kind = FileKindOf(path);
     return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+}
+
+int64_t FileModifiedSeconds(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
 }
 
 bool FileIsWritable(const std::string &path) { return ::access(path.c_str(), W_OK) == 0; }
@@ -284,6 +303,7 @@ bool MakeDirectories(const std::string &folder) {
 
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "/.config"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "/.local/share"); }
+std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "/.cache"); }
 
 std::string ProgramFilePath() {
     std::string path(4096, '\0');

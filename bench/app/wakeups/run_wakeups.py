@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Wake-ups of the idle program on a real X server (Xvfb with icewm's tray),
+against the minimal Qt tray program (bench/app/startup/minimal_tray) in the same
+run: the context switches of all of a process's threads over a stretch of time
+(/proc/PID/task/*/status), once it has settled.
+
+    python3 bench/app/wakeups/run_wakeups.py [--build build] [--seconds 60]
+
+  hidden   started with its autostart entry, hidden in the tray, "Do not splash"
+  shown    the settings window shown and left alone, "Do not splash"
+
+Goal: 0 wake-ups a minute in both, beyond what the minimal program makes.
+--smoke measures 2 s of each and only checks that every figure was taken.
+"""
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "bench", "app", "startup"))
+import harness  # noqa: E402
+from run_startup import Install  # noqa: E402
+
+PAUSED = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOrder": 4}
+
+
+def switches(pid):
+    """Voluntary and involuntary context switches of every thread of pid."""
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(path) as f:
+                total += sum(int(line.split()[1]) for line in f
+                             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def count(desk, argv, env, ready, settle, seconds):
+    """Context switches of the program started with argv over seconds, once ready()
+    holds and it has settled."""
+    proc = desk.start(argv, env=env, name=os.path.basename(argv[0]))
+    try:
+        desk.wait_for(lambda: ready(proc), f"{argv[0]} ready", timeout=30)
+        # Settling is part of the measurement's definition, not a synchronisation:
+        # start-up work (fonts, the tray's embedding) ends within it.
+        time.sleep(settle)
+        before = switches(proc.pid)
+        time.sleep(seconds)
+        return switches(proc.pid) - before
+    finally:
+        desk.end(proc)
+
+
+def write_settings(install):
+    hive = os.path.join(install.env["XDG_CONFIG_HOME"], "halvorix")
+    os.makedirs(hive, exist_ok=True)
+    with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
+        f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
+        f.writelines(f'"{k}"=dword:{v:08x}\r\n' for k, v in PAUSED.items())
+        f.write("\r\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--halvorix", help="the program to measure (default BUILD/app/halvorix)")
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--smoke", action="store_true")
+    args = parser.parse_args()
+    program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
+    minimal = os.path.join(args.build, "bench", "app", "startup", "minimal_tray")
+    seconds, settle = (2, 0.5) if args.smoke else (args.seconds, 3)
+
+    work = tempfile.mkdtemp(prefix="halvorix-wakeups-")
+    got = {}
+    try:
+        with harness.Desktop(compositor=False) as desk:
+            hidden = Install(work, "hidden", program, "", desk, autostart=True)
+            shown = Install(work, "shown", program, "", desk)
+            for install in (hidden, shown):
+                write_settings(install)
+            has_icon = lambda proc: harness.tray_icon(desk, proc.pid) is not None  # noqa: E731
+            has_window = lambda proc: has_icon(proc) and any(  # noqa: E731
+                (desk.window_info(int(w)) or {}).get("width") == 534
+                for w in harness.mapped_windows(desk, proc.pid))
+            got["minimal, hidden"] = count(desk, [minimal, "--hidden"], desk.env, has_icon, settle, seconds)
+            got["program, hidden"] = count(desk, [hidden.program], hidden.env, has_icon, settle, seconds)
+            got["minimal, shown"] = count(desk, [minimal], desk.env, has_window, settle, seconds)
+            got["program, shown"] = count(desk, [shown.program], shown.env, has_window, settle, seconds)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    print(f"program: {program}")
+    print(f"context switches over {seconds:g} s, after {settle:g} s settling (per minute):")
+    for name, n in got.items():
+        print(f"  {name:18} {n:6d}  ({n * 60 / seconds:.0f} a minute)")
+    if args.smoke:
+        print("smoke run: every figure taken")
+        return 0
+    for state in ("hidden", "shown"):
+        extra = (got[f"program, {state}"] - got[f"minimal, {state}"]) * 60 / seconds
+        print(f"  {state}: {extra:+.0f} a minute over the minimal program (goal <= 0): "
+              f"{'met' if extra <= 0 else 'NOT met'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,113 @@
+// The shared thumbnail cache: names as other programs compute them, thumbnails
+// valid only for the file and version they were made of, written privately.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "TestSupport.h"
+#include "Uthumbnailcache.h"
+
+namespace {
+
+// A cache of the test's own, and a picture file whose content does not matter:
+// only its name and modification time do.
+class ThumbnailCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(FCache.Path() + "cache"));
+        FPicture = FFiles.File("photo one.jpg");
+        ASSERT_TRUE(WriteBytes(FPicture, "not really a jpeg"));
+        SetModified(FPicture, 1700000000);
+    }
+    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+
+    static void SetModified(const std::string &path, time_t when) {
+        utimbuf times{when, when};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+    static QImage Gradient(int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 90));
+        return image;
+    }
+
+    TempDir FCache, FFiles;
+    std::string FPicture;
+};
+
+TEST(ThumbnailUri, EscapesThePathAsGLibDoes) {
+    // Checked against `gio info`'s uri line for the same paths.
+    const struct {
+        const char *path, *uri;
+    } cases[] = {
+        {"/home/ann/photos/me.png", "file:///home/ann/photos/me.png"},
+        {"/tmp/a;b c/x!$&'()*+,=:@~[]#?%\xC3\xA9.png",
+         "file:///tmp/a%3Bb%20c/x!$&'()*+,=:@~%5B%5D%23%3F%25%C3%A9.png"},
+        {"/raw/\xff\x01.jpg", "file:///raw/%FF%01.jpg"},
+        {"relative/me.png", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ThumbnailUri(c.path), c.uri) << c.path;
+}
+
+TEST_F(ThumbnailCache, AThumbnailWrittenIsReadBackUntilTheFileChanges) {
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000)));
+    const std::string stored = LargeThumbnailPath(FPicture);
+    struct stat st {};
+    ASSERT_EQ(::stat(stored.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const QImage file(QString::fromStdString(stored), "png");
+    EXPECT_EQ(file.text("Thumb::URI").toStdString(), ThumbnailUri(FPicture));
+    EXPECT_EQ(file.text("Thumb::MTime"), "1700000000");
+
+    const QImage back = ReadLargeThumbnail(FPicture);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(256, 192));
+    // Smoothly scaled: the gradient's middle is still its middle.
+    EXPECT_NEAR(qRed(back.pixel(128, 96)), 127, 4);
+
+    // A newer version of the file makes it stale; so does another file's name.
+    SetModified(FPicture, 1700000001);
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    SetModified(FPicture, 1700000000);
+    EXPECT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+    const std::string other = FFiles.File("other.jpg");
+    ASSERT_TRUE(WriteBytes(other, "x"));
+    SetModified(other, 1700000000);
+    ASSERT_TRUE(WriteBytes(LargeThumbnailPath(other), ReadBytes(stored)));
+    EXPECT_TRUE(ReadLargeThumbnail(other).isNull());
+    // Nothing at all, or something that is no PNG.
+    ASSERT_TRUE(WriteBytes(stored, "garbage"));
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    EXPECT_TRUE(ReadLargeThumbnail(FFiles.File("never.jpg")).isNull());
+}
+
+TEST_F(ThumbnailCache, NothingIsWrittenThatWouldBeNoGoodThumbnail) {
+    // Fits 256 x 256 itself; a decode too small for a full-size thumbnail;
+    // a file inside the cache; a relative path.
+    EXPECT_FALSE(WriteLargeThumbnail(FPicture, Gradient(200, 100), QSize(200, 100)));
+    EXPECT_FALSE(WriteLargeThumbnail(FPicture, Gradient(200, 150), QSize(4000, 3000)));
+    const std::string inside = FCache.File("cache/thumbnails/normal/x.png");
+    EXPECT_FALSE(WriteLargeThumbnail(inside, Gradient(500, 375), QSize(4000, 3000)));
+    EXPECT_FALSE(WriteLargeThumbnail("photo.jpg", Gradient(500, 375), QSize(4000, 3000)));
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+}
+
+TEST_F(ThumbnailCache, GLibFindsOurThumbnailValid) {
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty()) GTEST_SKIP() << "gio is not installed";
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000)));
+    QProcess info;
+    info.start(gio, {"info", "-a", "thumbnail::path,thumbnail::is-valid", QString::fromStdString(FPicture)});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QString::fromStdString(LargeThumbnailPath(FPicture)))) << out.toStdString();
+    EXPECT_TRUE(out.contains("thumbnail::is-valid: TRUE")) << out.toStdString();
+}
+
+}  // namespace
