@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "Uquietsources.h"

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,12 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 const QDate kStampEpoch(1899, 12, 30);
 constexpr int kMorningHour = 6;
+// No pause the menu makes lasts longer than a day. A stored end further off
+// is not one the program wrote (or the clock was set back since): it is
+// dropped rather than pausing for good.
+constexpr double kLongestPauseDays = 2.0;
+// The wall-clock timer waits at most this long before it looks at the clock again.
+constexpr double kLongestWaitSeconds = 86400.0;
 
 // A time stamp is the local clock's reading: its date and time of day.
 QDateTime LocalDateTime(TDateTime stamp) {
@@ -43,9 +50,15 @@ TSplashPause::TSplashPause(std::string keyPath, QObject *parent) : QObject(paren
     const std::string text = registry.ReadString(ValueName, "");
     bool ok = false;
     const qint64 seconds = QString::fromStdString(text).toLongLong(&ok);
-    if (!ok || seconds <= 0) return;
-    FUntil = Stamp(QDateTime::fromSecsSinceEpoch(seconds));
-    // A pause that ended while the program was not running is gone.
+    const QDateTime until = ok && seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds) : QDateTime();
+    if (until.isValid()) FUntil = Stamp(until);
+    // A pause that ended while the program was not running is gone, and so is
+    // what is no pause.
+    if (FUntil > Now() + kLongestPauseDays) FUntil = 0.0;
+    if (FUntil == 0.0) {
+        if (!text.empty()) Store();
+        return;
+    }
     if (IsPaused()) Wait();
 }
 
@@ -89,7 +102,7 @@ bool TSplashPause::IsPaused() {
 }
 
 void TSplashPause::Wait() {
-    FTimer.Start(qint64(std::ceil(SecondsBetween(FUntil, Now()) * 1e9)));
+    FTimer.Start(qint64(std::ceil(std::min(SecondsBetween(FUntil, Now()), kLongestWaitSeconds) * 1e9)));
 }
 
 void TSplashPause::Store() {

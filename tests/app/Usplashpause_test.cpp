@@ -82,10 +82,11 @@ TEST_F(SplashPause, UntilTomorrowIsTheNextSixOClock) {
     EXPECT_EQ(Stored(), "(none)");
 }
 
-// What the program did not write, and a pause that ended while the program was
-// not running, pause nothing; the latter is cleared away.
+// What the program did not write (also an end days or ages away), and a pause
+// that ended while the program was not running, pause nothing; they are cleared away.
 TEST_F(SplashPause, AStoredValueThatIsNoPauseIsIgnored) {
-    for (const std::string &text : std::vector<std::string>{"soon", "-5", "", "12abc", Seconds(5, 59)}) {
+    for (const std::string &text : std::vector<std::string>{"soon", "-5", "", "12abc", Seconds(5, 59),
+                                                            Seconds(7, 0, 12), "9223372036854775807"}) {
         Store(text);
         EXPECT_FALSE(TSplashPause(SettingsKeyPath).IsPaused()) << text;
     }
