@@ -37,16 +37,16 @@ PAUSED = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOrder": 4}
 
 
 def switches(pid):
-    """Voluntary and involuntary context switches of every thread of pid."""
-    total = 0
+    """{thread id: voluntary and involuntary context switches} of every thread of pid."""
+    threads = {}
     for path in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(path) as f:
-                total += sum(int(line.split()[1]) for line in f
-                             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+                threads[path] = sum(int(line.split()[1]) for line in f
+                                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
         except OSError:
             pass  # a thread that ended meanwhile
-    return total
+    return threads
 
 
 def count(desk, argv, env, ready, settle, seconds):
@@ -60,7 +60,9 @@ def count(desk, argv, env, ready, settle, seconds):
         time.sleep(settle)
         before = switches(proc.pid)
         time.sleep(seconds)
-        return switches(proc.pid) - before
+        # Per thread: one that ends meanwhile (an idle worker leaving the pool)
+        # takes its count with it.
+        return sum(n - before.get(t, 0) for t, n in switches(proc.pid).items())
     finally:
         desk.end(proc)
 
