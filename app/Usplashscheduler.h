@@ -1,21 +1,27 @@
 // When the next picture is splashed, and which: one period after the start of
 // the last splash, the catalogue's next entry in its order, decoded on a worker.
 // A picture that gives none is skipped and the next one tried a moment later;
-// while the settings window is shown, splashing pauses. No widgets: the window
-// says whether it is hidden and gets the decoded picture to splash.
+// while the settings window is shown, splashing pauses. A splash that falls due
+// at a bad moment (paused from the tray, a full-screen window, a locked screen,
+// do not disturb) is skipped, and the next falls due a period after it. No
+// widgets: the window says whether it is hidden and gets the decoded picture to
+// splash.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "Udecodeservice.h"
 #include "Uprecisetimer.h"
+#include "Uquietsources.h"
 #include "Usysutils.h"
 
 class TAbstractSettings;
 class TGraphic;
 class TImagesList;
+class TSplashPause;
 
 class TSplashScheduler {
 public:
@@ -30,6 +36,12 @@ public:
         std::function<void(const TGraphic &picture)> splash;
         // What a worker does to the picture before it is splashed.
         TDecodeService::TPrepare prepare = nullptr;
+        // The pause from the tray menu, and what says "not now"; borrowed, none
+        // when null.
+        TSplashPause *pause = nullptr;
+        TQuietSources *quiet = nullptr;
+        // Told after each change of what the scheduler waits for (the tray's hint).
+        std::function<void()> changed;
     };
 
     // decoder is borrowed and must outlive the scheduler.
@@ -52,6 +64,13 @@ public:
     // The window is hidden again: it looks at once.
     void Resume();
 
+    // The moment the next attempt falls due.
+    TDateTime NextDue() const;
+    // Why the last due splash was skipped, or why none is waited for now.
+    TQuietReason QuietReason() const;
+    // Paused from the tray menu; a pause whose end has come ends here.
+    bool IsPaused() const;
+
     TDateTime LastSplashTime() const { return FLastSplashTime; }
     int32_t SplashCount() const { return FSplashCount; }
     bool IsDecodePending() const { return FTicket != TDecodeService::kNoTicket; }
@@ -59,7 +78,13 @@ public:
 
 private:
     void Decoded(const TDecodeService::TResult &result);
-    TDateTime NextDue() const;
+    TQuietReason HeldReason() const;
+    // The start of the last splash, or the moment the last due one was skipped.
+    TDateTime LastDueTime() const { return std::max(FLastSplashTime, FSkipTime); }
+    void QuietChanged();
+    // The bus said "not now" until this moment: the splashes that fell due
+    // meanwhile were skipped, one each period.
+    void SkipDueWhileQuiet();
 
     TInputs FInputs;
     TDecodeService &FDecoder;
@@ -72,4 +97,7 @@ private:
     // No attempt before this moment: the next try after a skipped picture, or
     // a period after a look at an empty catalogue.
     TDateTime FRetryTime = 0.0;
+    TDateTime FSkipTime = 0.0;    // the last due splash skipped at a bad moment
+    TDateTime FQuietSince = 0.0;  // when the bus began to say "not now"; 0: it does not
+    TQuietReason FSkipReason = TQuietReason::None;  // why the last due splash was skipped
 };

@@ -19,6 +19,7 @@ public:
     bool ForegroundMayBeHidden() override { return FForegroundMayBeHidden; }
     void SetTaskbarButton(TNativeWindow, bool) override {}
     void SetShowsNormal(TNativeWindow) override {}
+    bool IsFullScreen(TNativeWindow) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return FBlending; }
 
 private:

@@ -56,6 +56,9 @@ public:
     // minimised keeps "start iconic" in its WM_HINTS after the window manager
     // restored it, so shown again it would come back minimised.
     virtual void SetShowsNormal(TNativeWindow window) = 0;
+    // Whether the window fills its screen as a full-screen window (a presentation,
+    // a video, a game); false for 0 or when it cannot be asked.
+    virtual bool IsFullScreen(TNativeWindow window) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

@@ -75,6 +75,16 @@ public:
     bool ForegroundMayBeHidden() override { return FFromRest && FRest->ForegroundMayBeHidden(); }
     void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
     void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
+    // The manager knows which of its containers fills an output (or all of them),
+    // also a native Wayland window's.
+    bool IsFullScreen(TNativeWindow window) override {
+        if (FFromRest) return FRest->IsFullScreen(window);
+        if (!window) return false;
+        const auto node = Find([window](const QJsonObject &n) {
+            return TNativeWindow(n.value(u"id").toInteger()) == window;
+        });
+        return node && node->value(u"fullscreen_mode").toInt() != 0;
+    }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:

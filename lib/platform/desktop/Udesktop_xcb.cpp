@@ -8,6 +8,7 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -161,6 +162,20 @@ public:
         xcb_icccm_wm_hints_set_normal(&hints);
         xcb_icccm_set_wm_hints(FConnection, window, &hints);
         xcb_flush(FConnection);
+    }
+
+    // The window manager says so in the window's state, as it does for a window
+    // that asked for it or one the user made full screen.
+    bool IsFullScreen(TNativeWindow native) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        xcb_ewmh_get_atoms_reply_t state{};
+        if (!xcb_ewmh_get_wm_state_reply(&FEwmh, xcb_ewmh_get_wm_state(&FEwmh, window), &state, nullptr))
+            return false;
+        const bool full = std::find(state.atoms, state.atoms + state.atoms_len,
+                                    FEwmh._NET_WM_STATE_FULLSCREEN) != state.atoms + state.atoms_len;
+        xcb_ewmh_get_atoms_reply_wipe(&state);
+        return full;
     }
 
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
