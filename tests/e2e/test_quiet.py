@@ -57,12 +57,15 @@ def hive(desk):
         return f.read()
 
 
-def menu_item(desk, open_menu, downs):
-    """Opens the tray menu and chooses the item downs steps from the top."""
+def menu_item(desk, open_menu, downs, owner):
+    """Opens the tray menu and chooses the item downs steps from the top, the keys
+    sent once the menu is on the screen (a window of owner's process, the program's
+    or the tray's own), and back when it has closed."""
+    before = harness.mapped_windows(desk, owner)
     open_menu()
-    time.sleep(0.6)
+    desk.wait_for(lambda: harness.mapped_windows(desk, owner) - before, "the tray menu to open")
     keys(desk, *(["Down"] * downs), "Return")
-    time.sleep(0.3)
+    desk.wait_for(lambda: not harness.mapped_windows(desk, owner) - before, "the tray menu to close")
 
 
 PAUSE_15, RESUME = 4, 7  # Settings, Start with Windows, Exit, then the pauses and Resume
@@ -112,8 +115,8 @@ def xembed_tray(t, desk, args, shots):
         desk.run(["xdotool", "mousemove", str(icon["x"] + icon["width"] // 2),
                   str(icon["y"] + icon["height"] // 2), "click", "3"])
 
-    menu_item(desk, open_menu, PAUSE_15)
-    time.sleep(0.5)
+    menu_item(desk, open_menu, PAUSE_15, app.pid)
+    time.sleep(0.5)  # a splash begun before it may still be on screen
     runs = colour_runs(desk, 3.0)
     t.check(runs == [], f"splashes came while paused: {runs}")
     t.check(not desk.find_windows("^Halvorix$"), "pausing showed the window")
@@ -131,7 +134,7 @@ def xembed_tray(t, desk, args, shots):
     runs = colour_runs(desk, 3.0)
     t.check(runs == [], f"splashes came after the restart while paused: {runs}")
 
-    menu_item(desk, open_menu, RESUME)
+    menu_item(desk, open_menu, RESUME, app.pid)
     t.check(colour_runs(desk, 3.0), "no splash came after Resume")
     t.check('"pausedUntil"' not in hive(desk), "Resume left the pause in the registry")
     time.sleep(0.3)
@@ -187,7 +190,7 @@ def statusnotifier_tray(t, desk, args, shots):
     desk.wait_for(lambda: "org.kde.StatusNotifierWatcher" in desk.run(
         ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
          "--method", "org.freedesktop.DBus.ListNames"]), "the StatusNotifier watcher")
-    desk.start(["gtk-sni-tray-standalone"], name="gtk-sni-tray-standalone")
+    tray = desk.start(["gtk-sni-tray-standalone"], name="gtk-sni-tray-standalone")
     desk.wait_for(lambda: "StatusNotifierHost" in desk.run(
         ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
          "--method", "org.freedesktop.DBus.ListNames"]), "the StatusNotifier host")
@@ -215,7 +218,7 @@ def statusnotifier_tray(t, desk, args, shots):
     def open_menu():
         desk.run(["xdotool", "mousemove", "15", "15", "click", "3"])
 
-    menu_item(desk, open_menu, PAUSE_15)
+    menu_item(desk, open_menu, PAUSE_15, tray.pid)
     if wait_hint(t, desk, r"Halvorix: paused until \d\d:\d\d", "the pause's end"):
         until = sni_hint(desk)[-5:]
         want = time.strftime("%H:%M", time.localtime(time.time() + 15 * 60 + 60))
@@ -225,7 +228,7 @@ def statusnotifier_tray(t, desk, args, shots):
         desk.run(["xdotool", "mousemove", "15", "15"])
         time.sleep(1.5)
         desk.screenshot(png=os.path.join(shots, "quiet-paused-hint.png"))
-    menu_item(desk, open_menu, RESUME)
+    menu_item(desk, open_menu, RESUME, tray.pid)
     wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash after Resume")
 
     # A service that leaves the bus while it says "not now" no longer holds; one
