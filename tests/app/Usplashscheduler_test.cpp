@@ -65,6 +65,17 @@ protected:
         const size_t before = Splashes();
         return WaitFor([&] { return Splashes() > before; }, ms);
     }
+    // No splash until a moment before seconds from now, the next one a moment after.
+    testing::AssertionResult NextSplashAfter(double seconds) {
+        const size_t before = Splashes();
+        Advance(seconds - 0.001);
+        FScheduler->Reschedule();
+        if (SplashComes()) return testing::AssertionFailure() << "a splash came before " << seconds << " s";
+        Advance(0.002);
+        FScheduler->Reschedule();
+        if (!WaitSplashes(before + 1)) return testing::AssertionFailure() << "no splash after " << seconds << " s";
+        return testing::AssertionSuccess();
+    }
     // What the window does when it is hidden and shown.
     void Hide() {
         FHidden = true;
@@ -273,13 +284,7 @@ TEST_F(SplashScheduler, KeptQuietByTheBusTheDueSplashesAreSkipped) {
     EXPECT_TRUE(Scheduler().IsWaiting());
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
     EXPECT_NEAR((Scheduler().NextDue() - first) * kDay, 30.0, 1e-3);
-    EXPECT_FALSE(SplashComes());
-    Advance(4.999);
-    Scheduler().Reschedule();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.002);
-    Scheduler().Reschedule();
-    ASSERT_TRUE(WaitSplashes(2));
+    ASSERT_TRUE(NextSplashAfter(5));
     EXPECT_NEAR((Scheduler().LastSplashTime() - first) * kDay, 30.001, 1e-6);
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "a.png"}));
     EXPECT_EQ(Scheduler().SplashCount(), 2);
@@ -306,12 +311,7 @@ TEST_F(SplashScheduler, AFullScreenWindowAtTheDueMomentSkipsThatSplash) {
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::FullScreen);
     EXPECT_TRUE(Scheduler().IsWaiting());
     fullScreen = false;
-    Advance(9.998);
-    Scheduler().Reschedule();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.003);
-    Scheduler().Reschedule();
-    ASSERT_TRUE(WaitSplashes(2));
+    ASSERT_TRUE(NextSplashAfter(10));  // a period after the skipped one
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
 }
 
@@ -336,12 +336,7 @@ TEST_F(SplashScheduler, APauseHoldsAcrossARestartAndEndsByItself) {
     EXPECT_FALSE(SplashComes(150));
     EXPECT_FALSE(Scheduler().IsWaiting());
 
-    Advance(14 * 60 + 40 - 0.001);  // a moment before 06:16
-    Scheduler().Reschedule();
-    EXPECT_FALSE(SplashComes());
-    Advance(0.002);
-    Scheduler().Reschedule();
-    ASSERT_TRUE(WaitSplashes(2));
+    ASSERT_TRUE(NextSplashAfter(14 * 60 + 40));  // 06:16
     EXPECT_FALSE(Pause().IsPaused());
 }
 
