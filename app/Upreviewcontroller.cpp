@@ -58,18 +58,20 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         Show(false);
         return;
     }
-    FDecodedSize = QSize(result.picture->Width(), result.picture->Height());
+    FPreviewImage->NoteDecoded();
+    FDecodedSize = result.decoded;
     FOutputs.paint(result.fitted);
     Show(true);
 }
 
-// The preview holds only a reduced copy, so the picture is decoded in full on a
-// worker and splashed when it is ready. A click meanwhile starts nothing more.
-void TPreviewController::TestSplash() {
+// The preview holds only a small copy, so the picture is decoded on a worker,
+// fitted to the splash's area, and splashed when it is ready. A click meanwhile
+// starts nothing more.
+void TPreviewController::TestSplash(QSize box) {
     if (!FPreviewImage || !FShown || IsTestSplashPending()) return;
     FTestSplashImage = FPreviewImage;
     ++FTestSplashDecodes;
-    FTestTicket = FDecoder.Decode({FPreviewImage->FileName, QSize(), FOutputs.prepare},
+    FTestTicket = FDecoder.Decode({FPreviewImage->FileName, box, FOutputs.prepare},
                                   [this](const TDecodeService::TResult &result) { TestSplashDecoded(result); });
 }
 

@@ -1,7 +1,7 @@
 // The settings window's preview: which entry it shows and when. A selection
 // must stay for a moment before its picture is decoded (a reduced decode, fitted
 // into the panel), a result for an entry no longer previewed is dropped, and
-// "Test Splash" decodes the previewed picture whole and splashes it. No widgets:
+// "Test Splash" decodes the previewed picture for its splash and splashes it. No widgets:
 // the window paints what it is told and ticks the controller.
 #pragma once
 
@@ -44,8 +44,9 @@ public:
     void Removed(TImageListItem *entry);
     // The window's tick: previews a selection that has stayed long enough.
     void Step();
-    // "Test Splash": decodes the previewed picture whole; nothing while one is in flight.
-    void TestSplash();
+    // "Test Splash": decodes the previewed picture fitted into box, the
+    // splash's area as it is now (empty: whole); nothing while one is in flight.
+    void TestSplash(QSize box);
 
     // Whether the preview shows a picture ("Test Splash" can splash it).
     bool IsShown() const { return FShown; }
@@ -73,8 +74,8 @@ private:
     TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;
     QSize FDecodedSize;
     int FDecodes = 0;
-    // "Test Splash" decodes the previewed picture at its natural size when
-    // clicked; the preview itself keeps only its small copy.
+    // "Test Splash" decodes the previewed picture, fitted to the splash's area,
+    // when clicked; the preview itself keeps only its small copy.
     TDecodeService::TTicket FTestTicket = TDecodeService::kNoTicket;
     TImageListItem *FTestSplashImage = nullptr;  // the entry clicked for, while decoding
     int FTestSplashDecodes = 0;

@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "Ugraphics.h"
 #include "Urandom.h"
 
 QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &foreground,
@@ -19,6 +20,13 @@ QPoint PlaceInArea(const QRect &area, QSize picture, int8_t code) {
     const int x = Random(dW);
     return area.topLeft() + QPoint(x, y);
 }
+
+QRect PlaceSplash(const QRect &area, QSize picture, int8_t code) {
+    const QSize shown = area.isEmpty() ? picture : FittedSize(picture, area.size());
+    return QRect(PlaceInArea(area, shown, code), shown);
+}
+
+QSize SplashBox(const QRect &area) { return area.isEmpty() ? QSize() : area.size(); }
 
 QRect ScreenPixels(const QScreen &screen) {
     const QRect g = screen.geometry();

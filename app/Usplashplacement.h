@@ -1,6 +1,7 @@
-// Where a splash goes, in screen pixels: the area its position code names, and
-// the picture's top-left corner inside that area. Nothing is clipped: a picture
-// larger than its area overhangs it.
+// Where a splash goes, in screen pixels: the area its position code names, the
+// size the picture is shown at, and its top-left corner inside that area. A
+// picture larger than its area is shown scaled down to fit it, so it is always
+// seen whole.
 #pragma once
 
 #include <QPoint>
@@ -33,6 +34,16 @@ QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &f
 // 2 (halves truncated toward zero), otherwise drawn from the shared generator,
 // the vertical offset first.
 QPoint PlaceInArea(const QRect &area, QSize picture, int8_t code);
+
+// The splash's rectangle for a picture of size picture: scaled down to the
+// largest size that fits inside area with its proportions kept (never up), then
+// placed by PlaceInArea. An empty area (no foreground window) has nothing to fit
+// into: the picture keeps its size, at PlaceInArea's point.
+QRect PlaceSplash(const QRect &area, QSize picture, int8_t code);
+
+// The box a splash's picture is decoded to fit for area: the area's size, or
+// an empty size (the whole picture) when the area is empty.
+QSize SplashBox(const QRect &area);
 
 // A screen's rectangle in screen pixels. Qt reports logical pixels, which are
 // larger on a screen whose device pixel ratio is above 1.

@@ -69,7 +69,8 @@ void TSplashScheduler::SplashNext() {
     TImageListItem *entry = list->GetOrderedItem(FSplashCount % n);
     FAttemptTime = Now();
     FDropped = false;
-    FTicket = FDecoder.Decode({entry->FileName, QSize(), FInputs.prepare},
+    const QSize box = FInputs.box ? FInputs.box() : QSize();
+    FTicket = FDecoder.Decode({entry->FileName, box, FInputs.prepare},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
 }
 
@@ -82,10 +83,15 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
     // Paused, or told by the bus to keep quiet, while the picture was decoded (a
     // big one takes a while; at start-up the bus has not answered yet when the
     // first one falls due): it counts as skipped at the moment it fell due.
-    if (entry && result.picture && (IsPaused() || HeldReason() != TQuietReason::None)) {
+    const bool keptOff = entry && result.picture && (IsPaused() || HeldReason() != TQuietReason::None);
+    // Dropped because the window was shown, or kept off the screen, the picture
+    // was not seen: the next attempt takes the same place in the order again.
+    if (FDropped || keptOff) --FSplashCount;
+    if (keptOff) {
         FSkipReason = HeldReason();
         FSkipTime = FAttemptTime;
     } else if (entry && result.picture) {
+        entry->NoteDecoded();  // a picture that failed once may be back
         FLastSplashTime = Now();
         FInputs.splash(*result.picture);
     } else {

@@ -8,6 +8,7 @@
 // splash.
 #pragma once
 
+#include <QSize>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ public:
         std::function<void(const TGraphic &picture)> splash;
         // What a worker does to the picture before it is splashed.
         TDecodeService::TPrepare prepare = nullptr;
+        // The box the picture is decoded to fit, taken as its decode starts:
+        // the area it will be splashed in. None or empty: the whole picture.
+        std::function<QSize()> box;
         // The pause from the tray menu, and what says "not now"; borrowed, none
         // when null.
         TSplashPause *pause = nullptr;

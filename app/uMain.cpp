@@ -113,13 +113,14 @@ TfmMain::TfmMain(QWidget *parent)
     const auto catalogue = [] { return GetFactory()->GetImagesList(); };
     FScheduler = std::make_unique<TSplashScheduler>(
         TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return !isVisible() || isMinimized(); },
-                                  [this](const TGraphic &picture) { SplashPicture(picture); },
-                                  &TfmSplash::PaintReady, FPause.get(), FQuiet.get(), [this] { UpdateHint(); }},
+                                  [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
+                                  [this] { return SplashBox(SplashAreaNow()); }, FPause.get(), FQuiet.get(),
+                                  [this] { UpdateHint(); }},
         *FDecoder);
     FPreview = std::make_unique<TPreviewController>(
         TPreviewController::TOutputs{catalogue, [this](bool visible) { imgPreview->setVisible(visible); },
                                      [this](const QImage &picture) { imgPreview->setPixmap(QPixmap::fromImage(picture)); },
-                                     [this](const TGraphic &picture) { SplashPicture(picture); },
+                                     [this](const TGraphic &picture) { SplashDecoded(picture); },
                                      &TfmSplash::PaintReady},
         *FDecoder, kPreviewSize);
     FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
@@ -413,7 +414,7 @@ void TfmMain::SaveSettings() {
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder, this);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
@@ -463,13 +464,15 @@ void TfmMain::ImageSelected(TImageListItem *entry) { FPreview->Selected(entry); 
 void TfmMain::ImageRemoved(TImageListItem *entry) { FPreview->Removed(entry); }
 
 void TfmMain::ViewImage(TImageListItem *entry) {
-    if (entry && entry->IsValid()) GetViewer().ShowImage(entry->FileName);
-    // The settings window comes to the front in every case.
+    // A viewer shown stays in front of this window, which would otherwise cover
+    // it at once; without one, this window comes to the front.
+    if (entry && entry->IsValid() && GetViewer().ShowImage(entry->FileName)) return;
     raise();
     activateWindow();
 }
 
-void TfmMain::btnSplashClick() { FPreview->TestSplash(); }
+// Decoded to fit the splash's area as it is at the click.
+void TfmMain::btnSplashClick() { FPreview->TestSplash(SplashBox(SplashAreaNow())); }
 
 // --- Showing, hiding and ending -------------------------------------------------
 
@@ -599,7 +602,7 @@ TDesktop &TfmMain::GetDesktop() {
 
 // --- Placement and launch --------------------------------------------------
 
-QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
+QRect TfmMain::SplashAreaNow() {
     const int8_t code = GetWorkingSettings().GetPosition();
     std::optional<QRect> foreground;
     bool foregroundMayBeHidden = false;
@@ -612,19 +615,37 @@ QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) {
         else
             foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }
-    const QRect area = SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
-    return PlaceInArea(area, QSize(picture.Width(), picture.Height()), code);
+    return SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
 }
+
+QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
+    return PlaceSplash(SplashAreaNow(), QSize(picture.Width(), picture.Height()), GetWorkingSettings().GetPosition());
+}
+
+QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) { return CalcSplashRect(picture).topLeft(); }
 
 void TfmMain::SplashPicture(const TGraphic &picture) {
     TDesktop &desktop = GetDesktop();
     auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
     const TNativeWindow foreground = desktop.GetForegroundWindow();
-    const QPoint point = CalcSplashPosition(picture);
+    const QRect rect = CalcSplashRect(picture);
     const TMemoSettings &settings = GetWorkingSettings();
-    splash->SetupSplash(picture, uint8_t(settings.GetAlpha() & 0xff), settings.GetTime(), point);
+    const uint8_t alpha = uint8_t(settings.GetAlpha() & 0xff);
+    if (rect.size() == QSize(picture.Width(), picture.Height())) {
+        splash->SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
+    } else {
+        // Decoded for another area than the one now in force (the active window
+        // changed meanwhile), or given whole: scaled down here to fit.
+        const TBitmap fitted(ScaleDownTo(picture.ToImage(), rect.size()), picture.NaturalSize());
+        splash->SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
+    }
     splash->show();
     desktop.SetForegroundWindow(foreground);
+}
+
+void TfmMain::SplashDecoded(const TGraphic &picture) {
+    FSplashDecodedSize = QSize(picture.Width(), picture.Height());
+    SplashPicture(picture);
 }
 
 // --- Scheduling -----------------------------------------------------------

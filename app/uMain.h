@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -92,7 +93,10 @@ public:
     // copy's time and opacity, and hands the foreground back to the window the
     // user works in. The picture stays the caller's.
     virtual void SplashPicture(const TGraphic &picture);
-    // The splash's top-left corner in screen pixels for the working copy's position.
+    // The splash's rectangle in screen pixels for the working copy's position:
+    // the picture scaled down to fit the area when it is larger, and placed there.
+    virtual QRect CalcSplashRect(const TGraphic &picture);
+    // Its top-left corner.
     virtual QPoint CalcSplashPosition(const TGraphic &picture);
     // One scheduling attempt: the next entry in the catalogue's order is decoded
     // on a worker and splashed when its picture arrives. Nothing while the
@@ -152,7 +156,10 @@ public:
     // The size the preview's picture was last decoded at: reduced, for a
     // picture larger than the preview, to little more than the preview needs.
     QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
-    // How many full decodes "Test Splash" has started, and whether one is in flight.
+    // The size the last scheduled or test splash's picture came from its decode:
+    // no larger than the splash shows it.
+    QSize SplashDecodedSize() const { return FSplashDecodedSize; }
+    // How many decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
     bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
     // The pause of the scheduled splashes, kept across restarts; made with the window.
@@ -206,9 +213,14 @@ private:
     // The tray's hint says what splashing does now.
     void UpdateHint();
     TDesktop &GetDesktop();
+    // The area the working copy's position names, as the desktop is now.
+    QRect SplashAreaNow();
+    // A picture decoded for a scheduled or test splash arrives.
+    void SplashDecoded(const TGraphic &picture);
 
     std::unique_ptr<Ui::fmMain> ui;
     int FPreviewTicks = 0;
+    QSize FSplashDecodedSize;
     std::unique_ptr<TMemoSettings> FWorkingSettings;
     std::unique_ptr<TDesktop> FDesktop;
     // First made, last gone: the others below ask it for pictures.

@@ -1,7 +1,6 @@
 #include "Ufilelistmodel.h"
 
 #include <QFile>
-#include <unordered_map>
 
 namespace {
 const char *const kCaptions[] = {"Name", "Type", "Dimension", "Size, kb"};
@@ -37,15 +36,13 @@ void TFileListModel::SetRows(std::vector<TFileListRow> rows, std::vector<uint32_
     endResetModel();
 }
 
-void TFileListModel::UpdatePersistent(const QModelIndexList &before,
-                                      const std::vector<TImageListItem *> &items) {
+void TFileListModel::UpdatePersistent(const QModelIndexList &before, const std::vector<uint32_t> &rows) {
     if (before.isEmpty()) return;
-    // Rows are told apart by their entry: each entry has one row.
-    std::unordered_map<TImageListItem *, int> rowOf;
-    rowOf.reserve(FOrder.size());
-    for (int i = 0; i < Count(); ++i) rowOf.emplace(Row(i).item, i);
+    std::vector<uint32_t> shownAt(FOrder.size());
+    for (size_t i = 0; i < FOrder.size(); ++i) shownAt[FOrder[i]] = uint32_t(i);
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) after.push_back(index(rowOf.at(items[size_t(i)]), before[i].column()));
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.push_back(index(int(shownAt[rows[size_t(i)]]), before[i].column()));
     changePersistentIndexList(before, after);
 }

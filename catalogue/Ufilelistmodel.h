@@ -14,6 +14,10 @@ struct TFileListRow {
     std::string caption, type, dimension, sizeKb;
     // The entry's key for the sort column, for lvViewCompare.
     TSortKey key;
+    // The entry's Type and Dimension keys as numbers and its size in bytes,
+    // copied beside the texts so a click sorts without visiting the entries.
+    uint64_t typeKey = 0, dimensionKey = 0;
+    int32_t fileSize = 0;
 };
 
 class TFileListModel : public QAbstractTableModel {
@@ -32,13 +36,20 @@ public:
     // Shows the rows in the order sorter(rows) gives; selected rows stay selected.
     template <class Sorter>
     void Reorder(Sorter sorter) {
+        // With nothing kept (no selection, no current row) the rows only show
+        // other texts: the view repaints what it shows and lays nothing out anew.
+        if (persistentIndexList().isEmpty()) {
+            FOrder = sorter(FRows);
+            if (Count() > 0) emit dataChanged(index(0, 0), index(Count() - 1, columnCount() - 1));
+            return;
+        }
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
-        std::vector<TImageListItem *> items;
-        items.reserve(size_t(before.size()));
-        for (const QModelIndex &index : before) items.push_back(Row(index.row()).item);
+        std::vector<uint32_t> rows;  // each one's place in FRows, which stays
+        rows.reserve(size_t(before.size()));
+        for (const QModelIndex &index : before) rows.push_back(FOrder[size_t(index.row())]);
         FOrder = sorter(FRows);
-        UpdatePersistent(before, items);
+        UpdatePersistent(before, rows);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     int Count() const { return int(FOrder.size()); }
@@ -46,7 +57,8 @@ public:
     const TFileListRow &Row(int row) const { return FRows[FOrder[size_t(row)]]; }
 
 private:
-    void UpdatePersistent(const QModelIndexList &before, const std::vector<TImageListItem *> &items);
+    // Moves the indexes kept across a reorder to where their rows went.
+    void UpdatePersistent(const QModelIndexList &before, const std::vector<uint32_t> &rows);
 
     std::vector<TFileListRow> FRows;  // in the order they were made
     std::vector<uint32_t> FOrder;     // positions of FRows on screen

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -24,6 +27,9 @@ std::string PadNumber(int value) {
     return s;
 }
 
+// A file's size as the entry keeps it: the low 32 bits, signed (FileSizeOf).
+int32_t FileSize32(int64_t size) { return int32_t(uint32_t(uint64_t(size) & 0xffffffffu)); }
+
 // No file can be named with a NUL byte; handed to the system such a path would
 // name the file before the NUL instead.
 bool HasNul(const std::string &path) { return path.find('\0') != std::string::npos; }
@@ -32,6 +38,51 @@ bool HasNul(const std::string &path) { return path.find('\0') != std::string::np
 // lines naming other files, and a TAB would cut its path short on reading.
 bool FitsListFile(const std::string &path) {
     return path.find_first_of("\r\n\t") == std::string::npos;
+}
+
+// Whether the folder of a listed picture is away: not there, or not answering
+// (a disk not mounted, a share out of reach). Its pictures may well come back.
+// The last folder asked about is remembered, as neighbouring lines share one.
+class TAwayFolders {
+public:
+    bool IsAway(const std::string &path) {
+        std::string folder = ExtractFilePath(path);
+        if (folder.empty()) return false;  // a relative path: its folder is the current one
+        if (folder != FFolder) {
+            const TFileKind kind = FileKindOf(folder);
+            FAway = kind == TFileKind::Missing || kind == TFileKind::Unreachable;
+            FFolder = std::move(folder);
+        }
+        return FAway;
+    }
+
+private:
+    std::string FFolder;
+    bool FAway = false;
+};
+
+// The path at the start of a list file line.
+std::string_view LinePath(std::string_view line) { return line.substr(0, line.find('\t')); }
+
+// Runs work(i) for every i below count on all cores, each index once; returns
+// when all are done. The calling thread works too.
+template <class Work>
+void RunOnAllCores(size_t count, Work work) {
+    std::atomic<size_t> next{0};
+    auto worker = [&]() noexcept {
+        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < std::min(count, cores); ++t) threads.emplace_back(worker);
+    worker();
+}
+
+// Where the line after the one at pos starts: past its CR LF, CR or LF.
+size_t NextLineStart(std::string_view text, size_t pos) {
+    const size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == std::string_view::npos) return text.size();
+    return stop + (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1);
 }
 
 constexpr size_t kPrefetchAhead = 12;
@@ -54,6 +105,63 @@ bool SortKeyGreater(const TSortKey &a, const TSortKey &b) {
     return false;
 }
 
+// ---- compact keys
+//
+// Type: the type text's bytes (never NUL: no path holds one) packed into the
+// number from its most significant byte, zeros after a shorter text, so a
+// proper prefix sorts first as it does in the text. Eight bytes hold every type
+// the picture classes read ("JPEG", "TIFF") with room; longer ones tie on their
+// first eight.
+//
+// Dimension: the key's decimal digits, each as digit + 1 in base 11, zeros after
+// a shorter key: 18 digits, a width and a height below 10^9 each (the pixel bound
+// allows no more); longer keys tie on their first 18.
+
+namespace {
+
+constexpr int kDimensionDigits = 18;
+
+uint64_t TypeKeyOf(std::string_view type) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
+    return key;
+}
+
+// Appends value's digits, zero-padded to at least 5, as base-11 digits.
+void AppendPadded(uint64_t &key, int &digits, uint32_t value) {
+    char text[16];
+    int n = 0;
+    for (uint32_t v = value; v > 0 || n == 0; v /= 10) text[n++] = char('0' + v % 10);
+    while (n < 5) text[n++] = '0';
+    for (int i = n - 1; i >= 0; --i)
+        if (digits < kDimensionDigits) {
+            key = key * 11 + uint64_t(text[i] - '0' + 1);
+            ++digits;
+        }
+}
+
+uint64_t DimensionKeyOf(int32_t width, int32_t height) {
+    uint64_t key = 0;
+    int digits = 0;
+    AppendPadded(key, digits, uint32_t(width));
+    AppendPadded(key, digits, uint32_t(height));
+    for (; digits < kDimensionDigits; ++digits) key *= 11;
+    return key;
+}
+
+}  // namespace
+
+bool KeyMayBeCut(int32_t code, uint64_t value) {
+    return code == soType ? (value & 0xFF) != 0 : value % 11 != 0;
+}
+
+bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b) {
+    if (a.value != b.value) return a.value < b.value;
+    if (!KeyMayBeCut(code, a.value)) return false;
+    const TSortKey ka = a.item->GetSortKey(code), kb = b.item->GetSortKey(code);
+    return SortKeyGreater(kb, ka);
+}
+
 // ---- TImageListItem
 
 TImageListItem::TImageListItem(std::string path) : FileName(std::move(path)) {}
@@ -66,15 +174,42 @@ TImageListItem::TImageListItem(std::string path, int width, int height, int32_t 
 void TImageListItem::UpdateInfo(const TGraphic *picture) {
     if (picture) {
         FFileSize = FileSizeOf(FileName);
-        UpdateSize(picture->Width(), picture->Height());
+        // The picture may be decoded at a reduced size (IsValid's check).
+        const QSize size = picture->NaturalSize();
+        UpdateSize(size.width(), size.height());
     } else {
         FWidth = kInvalid;
+        UpdateCompactKeys();
     }
 }
 
 void TImageListItem::UpdateSize(int width, int height) {
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
+    UpdateCompactKeys();
+}
+
+std::string TImageListItem::TypeText() const {
+    const std::string name = ExtractFileName(FileName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
+}
+
+void TImageListItem::UpdateCompactKeys() {
+    if (FWidth < 0) {
+        FTypeKey = TypeKeyOf("n/a");
+        FDimensionKey = UINT64_MAX;  // "n/a" sorts after every run of digits, as 'n' > '9'
+    } else {
+        FTypeKey = TypeKeyOf(TypeText());
+        FDimensionKey = DimensionKeyOf(FWidth, FHeight);
+    }
+}
+
+uint64_t TImageListItem::GetCompactKey(int32_t code) {
+    IsValid();
+    if (code == soType) return FTypeKey;
+    if (code == soDimension) return FDimensionKey;
+    return 0;
 }
 
 bool TImageListItem::ReadInfo(const std::string &text) { return !text.empty(); }
@@ -84,13 +219,24 @@ std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReduced
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
     std::unique_ptr<TGraphic> picture =
         HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
-    if (!picture) NoteDecodeFailed();
+    if (picture)
+        NoteDecoded();
+    else
+        NoteDecodeFailed();
     return picture;
+}
+
+void TImageListItem::NoteDecodeFailed() {
+    // A file that is not there at the moment (renamed for a while, its disk
+    // away) says nothing about the picture.
+    if (FileExists(FileName)) FDecodeFailed = true;
 }
 
 bool TImageListItem::IsValid() {
     if (FState == -1) {
-        std::unique_ptr<TGraphic> picture = CreateGraphic();
+        // The file is decoded whole, as CreateGraphic decodes it, but its pixels
+        // are made only as far as the check needs: the size is all it keeps.
+        std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicForCheck(FileName);
         FState = picture ? 1 : 0;
         UpdateInfo(picture.get());
     }
@@ -100,9 +246,10 @@ bool TImageListItem::IsValid() {
 bool TImageListItem::ValidateFromHeader() {
     if (FState == -1) {
         int width = 0, height = 0;
-        if (!HasNul(FileName) && ReadGraphicSizeFromFile(FileName, width, height)) {
+        int64_t fileSize = 0;
+        if (!HasNul(FileName) && ReadGraphicHeaderFromFile(FileName, width, height, fileSize)) {
             FState = 1;
-            FFileSize = FileSizeOf(FileName);
+            FFileSize = FileSize32(fileSize);
             UpdateSize(width, height);
         } else {
             FState = 0;
@@ -129,9 +276,7 @@ std::string TImageListItem::GetSizeKb() {
 std::string TImageListItem::GetType() {
     IsValid();
     if (FWidth < 0) return NoSizeText("n/a");
-    const std::string name = ExtractFileName(FileName);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
+    return TypeText();
 }
 
 std::string TImageListItem::GetDimensionKey() {
@@ -191,6 +336,8 @@ void TImagesList::Insert(std::unique_ptr<TImageListItem> item) {
 }
 
 TImageListItem *TImagesList::Add(const std::string &path) {
+    // What the list file cannot hold would be shown this run and lost at the next.
+    if (!FitsListFile(path)) return nullptr;
     auto item = std::make_unique<TImageListItem>(path);
     if (!item->IsValid()) return nullptr;
     TImageListItem *entry = item.get();
@@ -209,11 +356,10 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
         return;
     }
     TPathList &list = PathList();
-    // Each insertion puts a new string before the equal ones already there. A
-    // fresh list filled in ascending order gets each run of equal paths in the
-    // reverse of the order they were added in; so the old run is added last
-    // entry first, then the new entries in their own order, giving the same
-    // list as inserting the new entries one after another.
+    // Each insertion puts a new string before the equal ones already there, so
+    // after inserting the new entries one by one a run of equal paths holds the
+    // new entries last one first, then the old ones as they were. All entries
+    // are ranked that way and the list is built anew in one pass, in order.
     struct TPending {
         const std::string *path;
         TImageListItem *item;
@@ -223,18 +369,24 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     std::vector<TPending> all;
     all.reserve(oldCount + items.size());
     for (size_t i = 0; i < oldCount; ++i)
-        all.push_back({&list.Strings(int(i)), list.Objects(int(i)), oldCount - 1 - i});
+        all.push_back({&list.Strings(int(i)), list.Objects(int(i)), items.size() + i});
     for (size_t j = 0; j < items.size(); ++j)
-        all.push_back({&items[j]->FileName, items[j].get(), oldCount + j});
-    std::sort(all.begin(), all.end(), [](const TPending &a, const TPending &b) {
+        all.push_back({&items[j]->FileName, items[j].get(), items.size() - 1 - j});
+    auto before = [](const TPending &a, const TPending &b) {
         const int c = a.path->compare(*b.path);
         return c != 0 ? c < 0 : a.rank < b.rank;
-    });
-    auto fresh = std::make_unique<TPathList>(true);
-    for (const TPending &p : all) fresh->Add(*p.path, p.item);
+    };
+    // A list file read back is in path order already: then only the old
+    // entries need merging in.
+    const auto fresh = all.begin() + std::ptrdiff_t(oldCount);
+    if (!std::is_sorted(fresh, all.end(), before)) std::sort(fresh, all.end(), before);
+    std::inplace_merge(all.begin(), fresh, all.end(), before);
+    auto rebuilt = std::make_unique<TPathList>(true);
+    rebuilt->Reserve(all.size());
+    for (const TPending &p : all) rebuilt->Append(*p.path, p.item);
     FEntries.reserve(FEntries.size() + items.size());
     for (auto &item : items) FEntries.push_back(std::move(item));
-    FPathList = std::move(fresh);
+    FPathList = std::move(rebuilt);
 }
 
 std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::string> &paths) {
@@ -254,33 +406,32 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
     // tells how many pixel bytes the decode will hold, so the decodes in flight
     // stay within the budget. An unreadable header gets the whole budget.
     TDecodeBudget budget(budgetBytes);
-    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
     // Nothing in here throws: the factory lets no failure escape, and running
     // out of memory ends the program.
-    auto work = [&]() noexcept {
-        for (size_t i; (i = next.fetch_add(1)) < n;) {
-            if (hooks.starting) hooks.starting(i);
-            if (cancelled()) return;
-            TImageListItem &item = *items[i];
-            int width = 0, height = 0;
-            int64_t want = budget.Limit();
-            if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
-                want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
-            const int64_t reserved = budget.Acquire(want);
-            item.IsValid();  // the picture is gone again once its size is taken
-            budget.Release(reserved);
-            reached[i] = !cancelled();  // what is done after a cancel is not wanted
-            if (hooks.finished) hooks.finished(i);
+    RunOnAllCores(n, [&](size_t i) {
+        if (stopped) return;
+        if (hooks.starting) hooks.starting(i);
+        if (cancelled()) {
+            stopped = true;
+            return;
         }
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min(n, cores);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-        work();
-    }
+        TImageListItem &item = *items[i];
+        if (!FitsListFile(item.FileName)) {  // refused as Add refuses it
+            if (hooks.finished) hooks.finished(i);
+            return;
+        }
+        int width = 0, height = 0;
+        int64_t want = budget.Limit();
+        if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+            want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
+        const int64_t reserved = budget.Acquire(want);
+        item.IsValid();  // the picture is gone again once its size is taken
+        budget.Release(reserved);
+        reached[i] = !cancelled();  // what is done after a cancel is not wanted
+        if (hooks.finished) hooks.finished(i);
+    });
     decoded.peakBytes = budget.Peak();
     for (size_t i = 0; i < n; ++i)
         if (!reached[i] || !items[i]->IsValid()) items[i].reset();
@@ -347,6 +498,7 @@ void TImagesList::Remove(TImageListItem *entry) {
 }
 
 void TImagesList::Clear() {
+    FAwayLines.clear();
     FPathList.reset();
     FEntries.clear();
     DropOrderedView();
@@ -400,6 +552,18 @@ void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     // The program's orders give one kind of key throughout, sorted as plain
     // strings or numbers; anything else goes through the general comparison.
     const int32_t order = FSortOrder;
+    if (order == soType || order == soDimension) {
+        std::vector<TCompactKey> keys;
+        keys.reserve(n);
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kPrefetchAhead < n) PrefetchEntry(list[k + kPrefetchAhead]);
+            keys.push_back({list[k]->GetCompactKey(order), list[k]});
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [order](const TCompactKey &a, const TCompactKey &b) { return CompactKeyLess(order, a, b); });
+        for (size_t i = 0; i < n; ++i) list[i] = keys[i].item;
+        return;
+    }
     auto ascending = [](const auto &a, const auto &b) { return a.first < b.first; };
     std::vector<std::pair<std::string, TImageListItem *>> strings;
     std::vector<std::pair<int32_t, TImageListItem *>> numbers;
@@ -442,24 +606,53 @@ bool TImagesList::ValidateListed(TImageListItem &item) { return item.ValidateFro
 
 bool TImagesList::Load(const std::string &fileName) {
     std::string text;
-    if (!FileExists(fileName) || !ReadTextFile(fileName, text)) {
+    if (ReadWholeFile(fileName, text, std::numeric_limits<int64_t>::max()) != TReadResult::Read) {
         DropOrderedView();
         return false;
     }
     Clear();
-    // The text comes with every line break as CR LF.
-    std::vector<std::unique_ptr<TImageListItem>> items;
+    // The lines are cut into chunks that the cores take in turn, each reading
+    // the headers of its own lines' pictures; the chunks' entries and kept
+    // lines then go together in file order.
+    struct TChunk {
+        size_t begin = 0, end = 0;
+        std::vector<std::unique_ptr<TImageListItem>> items;
+        std::vector<std::string> away;
+    };
     const std::string_view all(text);
-    for (size_t start = 0; start < all.size();) {
-        size_t end = all.find("\r\n", start);
-        if (end == std::string_view::npos) end = all.size();
-        const std::string_view line = all.substr(start, end - start);
-        start = end + 2;
-        const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) continue;
-        auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
-        if (item->ReadInfo(std::string(line.substr(tab + 1))) && ValidateListed(*item))
-            items.push_back(std::move(item));
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
+    std::vector<TChunk> chunks;
+    for (size_t begin = 0; begin < all.size();) {
+        const size_t end = NextLineStart(all, std::min(all.size(), begin + chunkBytes));
+        chunks.push_back({begin, end, {}, {}});
+        begin = end;
+    }
+    RunOnAllCores(chunks.size(), [&](size_t c) {
+        TChunk &chunk = chunks[c];
+        TAwayFolders away;
+        for (size_t start = chunk.begin; start < chunk.end;) {
+            const size_t next = NextLineStart(all.substr(0, chunk.end), start);
+            std::string_view line = all.substr(start, next - start);
+            start = next;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+            const size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) continue;
+            auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
+            if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
+            if (ValidateListed(*item))
+                chunk.items.push_back(std::move(item));
+            else if (!HasNul(item->FileName) && away.IsAway(item->FileName))
+                chunk.away.emplace_back(line);
+        }
+    });
+    std::vector<std::unique_ptr<TImageListItem>> items;
+    size_t total = 0;
+    for (const TChunk &chunk : chunks) total += chunk.items.size();
+    items.reserve(total);
+    for (TChunk &chunk : chunks) {
+        for (auto &item : chunk.items) items.push_back(std::move(item));
+        for (std::string &line : chunk.away) FAwayLines.push_back(std::move(line));
     }
     InsertItems(std::move(items));
     DropOrderedView();  // also when nothing was inserted
@@ -468,12 +661,26 @@ bool TImagesList::Load(const std::string &fileName) {
 
 bool TImagesList::Save(const std::string &fileName) {
     std::string text;
+    // The lines of pictures whose folder was away go back in among the
+    // entries, by path, each in the order it was read.
+    size_t away = 0;
+    auto awayBefore = [&](std::string_view path) {
+        for (; away < FAwayLines.size() && LinePath(FAwayLines[away]) < path; ++away) {
+            text += FAwayLines[away];
+            text += "\r\n";
+        }
+    };
     for (int i = 0; i < GetCount(); ++i) {
         TImageListItem *item = GetItem(i);
+        awayBefore(item->FileName);
         if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName)) continue;
         text += item->FileName;
         text += '\t';
         text += item->GetInfo();
+        text += "\r\n";
+    }
+    for (; away < FAwayLines.size(); ++away) {
+        text += FAwayLines[away];
         text += "\r\n";
     }
     return WriteTextFile(fileName, text);

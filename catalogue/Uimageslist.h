@@ -28,6 +28,22 @@ using TSortKey = std::variant<std::monostate, std::string, int32_t>;
 // for empty keys, which are never compared.
 bool SortKeyGreater(const TSortKey &a, const TSortKey &b);
 
+class TImageListItem;
+// The Type and Dimension keys (soType, soDimension) as numbers, kept with each
+// entry so sorting builds no strings: a number orders as its key's text does,
+// except that two equal numbers may stand for texts too long for them to tell
+// apart (see TiedKeysDiffer).
+struct TCompactKey {
+    uint64_t value;
+    TImageListItem *item;
+};
+// Whether entries with equal compact keys for code must still be told apart by
+// their key texts (theirs are too long for the number to hold all of them).
+bool KeyMayBeCut(int32_t code, uint64_t value);
+// a's key text for code sorts before b's: the numbers first, the texts on a tie
+// that the numbers cannot settle.
+bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b);
+
 // One picture of the list: a path plus the texts the list shows, learnt from the
 // picture once.
 class TImageListItem {
@@ -59,16 +75,24 @@ public:
     virtual TSortKey GetSortKey(int32_t code);
 
     // Like IsValid, but settles validity from the picture's header alone (its
-    // width and height are all the texts need); no effect once settled.
+    // width and height are all the texts need), with the file opened once for
+    // header and size; no effect once settled.
     bool ValidateFromHeader();
     int32_t GetFileSize() const { return FFileSize; }
+    // The soType or soDimension key as a number (see TCompactKey); settles
+    // validity first, like the key's own getter. 0 for any other code.
+    uint64_t GetCompactKey(int32_t code);
 
     // A decode of the file failed (the entry's own CreateGraphic and
     // CreateReducedGraphic note it themselves; code that decodes the file
     // elsewhere tells the entry). Validation may read only the header, so a
-    // damaged body shows only then. The entry stays for the run but
-    // is not written to the list file, so the next start no longer lists it.
-    void NoteDecodeFailed() { FDecodeFailed = true; }
+    // damaged body shows only then. Noted only while the file is there: one
+    // that is away for a moment (renamed, its disk unmounted) is no damaged
+    // picture. A noted entry stays for the run but is not written to the list
+    // file, so the next start no longer lists it.
+    void NoteDecodeFailed();
+    // A decode succeeded: whatever failed before is forgotten.
+    void NoteDecoded() { FDecodeFailed = false; }
     bool DecodeFailed() const { return FDecodeFailed; }
 
     const std::string FileName;
@@ -85,7 +109,14 @@ private:
     // known, else the given one ("invalid", "n/a").
     std::string NoSizeText(const char *invalid) const { return FWidth == kNoInfo ? std::string() : invalid; }
 
-    int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
+    // The compact keys for the texts the entry shows now.
+    void UpdateCompactKeys();
+    // The extension without its dot, upper-cased.
+    std::string TypeText() const;
+
+    uint64_t FTypeKey = 0;       // the type text's first 8 bytes, big-endian
+    uint64_t FDimensionKey = 0;  // the dimension key's digits, base 11 (see Uimageslist.cpp)
+    int32_t FWidth = kNoInfo;    // or kInvalid; the size once known
     int32_t FHeight = 0;
     int32_t FFileSize = 0;
     int8_t FState = -1;  // -1 not yet known, 0 invalid, 1 valid
@@ -108,16 +139,21 @@ public:
     virtual ~TImagesList();
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
+    // A line whose picture's folder is away (see AwayLines) makes no entry but
+    // is kept for Save.
     virtual bool Load(const std::string &fileName);
     // Writes one CR LF line per entry in path order: path, TAB, GetInfo(); an
-    // entry whose decode failed is left out.
+    // entry whose decode failed is left out. The kept lines go in among them
+    // by path, unchanged.
     virtual bool Save(const std::string &fileName);
     virtual bool Contains(const std::string &path);
     // The first entry of that exact path in path order, or none.
     virtual TImageListItem *Find(const std::string &path);
-    // A new entry for the picture, or none when it does not decode.
+    // A new entry for the picture, or none when it does not decode or its path
+    // holds a line break or a TAB, which the list file cannot keep.
     virtual TImageListItem *Add(const std::string &path);
     virtual void Remove(TImageListItem *entry);
+    // Drops the kept lines too: the user cleared the whole list.
     virtual void Clear();
     virtual int GetCount();
     // The entry at index in path order; throws std::out_of_range outside it.
@@ -165,6 +201,11 @@ public:
     // Takes valid entries in as if each were inserted in turn, like Add does.
     void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
 
+    // The lines of the last Load whose picture could not be read because its
+    // folder was not there (a disk not mounted, a share away), in file order:
+    // not entries, since they show no picture, but not forgotten either.
+    const std::vector<std::string> &AwayLines() const { return FAwayLines; }
+
     // Bytes of decoded pixels AddFiles lets be in flight at once; a single
     // larger picture is decoded alone.
     void SetDecodeBudget(int64_t bytes) { FDecodeBudget = bytes; }
@@ -177,6 +218,7 @@ protected:
     // How Load checks a listed picture: by its header, since width and height
     // are all the entry needs; a body that turns out damaged is noted by
     // whoever decodes it (NoteDecodeFailed), and the entry is not saved again.
+    // Called on all cores at once, each call with an entry of its own.
     virtual bool ValidateListed(TImageListItem &item);
 
 private:
@@ -187,6 +229,7 @@ private:
 
     std::unique_ptr<TPathList> FPathList;  // borrows the entries held by FEntries
     std::vector<std::unique_ptr<TImageListItem>> FEntries;  // in no particular order
+    std::vector<std::string> FAwayLines;
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;
     int32_t FSortOrder = 0;

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,20 @@ QIcon ActionIcon(const std::string &name) {
     icon.addPixmap(pixmap("-24-disabled"), QIcon::Disabled);
     icon.addPixmap(pixmap("-16"), QIcon::Normal);
     return icon;
+}
+
+// Sorts (key, row) pairs by key, stably, a byte of the key at a time: far
+// fewer passes over the rows than comparisons of them.
+void RadixSort(std::vector<std::pair<uint32_t, uint32_t>> &items) {
+    std::vector<std::pair<uint32_t, uint32_t>> sorted(items.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<size_t, 257> start{};
+        for (const auto &item : items) ++start[((item.first >> shift) & 0xFF) + 1];
+        if (std::find(start.begin(), start.end(), items.size()) != start.end()) continue;  // one value
+        for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (const auto &item : items) sorted[start[(item.first >> shift) & 0xFF]++] = item;
+        items.swap(sorted);
+    }
 }
 
 // The bytes of a local file's URL as the file system has them (a name that is
@@ -214,7 +229,8 @@ void TfrmFileList::FillList() {
     for (int i = 0; i < count; ++i) {
         TImageListItem *item = catalogue->GetItem(i);
         if (!item->IsValid()) continue;
-        rows.push_back({item, item->GetName(), item->GetType(), item->GetDimension(), item->GetSizeKb(), {}});
+        rows.push_back({item, item->GetName(), item->GetType(), item->GetDimension(), item->GetSizeKb(), {},
+                        item->GetCompactKey(soType), item->GetCompactKey(soDimension), item->GetFileSize()});
     }
     setUpdatesEnabled(false);
     std::vector<uint32_t> order = SortOrder(rows);
@@ -249,6 +265,21 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
         order.reserve(keyed.size());
         for (const auto &k : keyed) order.push_back(k.second);
     };
+    // The same for keys with a strict order, ascending by less: equal keys
+    // stay in row order either way (their order is free, lvViewCompare never
+    // calling two keys equal), so a plain stable sort does it.
+    auto byLess = [&](auto &&keyOf, auto less) {
+        using TKey = std::decay_t<decltype(keyOf(size_t(0)))>;
+        std::vector<std::pair<TKey, uint32_t>> keyed;
+        keyed.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(keyOf(i), uint32_t(i));
+        if (FAscending)
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(b.first, a.first); });
+        order.reserve(keyed.size());
+        for (const auto &k : keyed) order.push_back(k.second);
+    };
     // Text is compared through its first eight bytes taken as a number, which
     // decides most comparisons without a trip to the text itself (neither names
     // nor keys hold a NUL byte, so the zero padding of a short text sorts it
@@ -272,6 +303,25 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
                   if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
                   return CompareIgnoringCase(a.text, b.text);
               });
+        return order;
+    }
+    // Type and Dimension by the numbers each entry keeps for them (copied into
+    // the rows by FillList).
+    if (FSortColumn == soType || FSortColumn == soDimension) {
+        const int32_t code = FSortColumn;
+        byLess([&](size_t i) { return TCompactKey{code == soType ? rows[i].typeKey : rows[i].dimensionKey, rows[i].item}; },
+               [code](const TCompactKey &a, const TCompactKey &b) { return CompactKeyLess(code, a, b); });
+        return order;
+    }
+    // Size by the bytes each entry keeps, its key (GetSortKey(soFileSize)).
+    if (FSortColumn == soFileSize) {
+        // As unsigned numbers in the same order (or the reverse, descending).
+        const uint32_t flip = FAscending ? 0x80000000u : 0x7FFFFFFFu;
+        std::vector<std::pair<uint32_t, uint32_t>> keyed(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) keyed[i] = {uint32_t(rows[i].fileSize) ^ flip, uint32_t(i)};
+        RadixSort(keyed);
+        order.reserve(keyed.size());
+        for (const auto &k : keyed) order.push_back(k.second);
         return order;
     }
     std::vector<TSortKey> keys;

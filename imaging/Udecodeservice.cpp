@@ -10,7 +10,7 @@ std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
     // No file can be named with a NUL byte; handed to the system such a path
     // would name the file before the NUL instead.
     if (path.find('\0') != std::string::npos) return nullptr;
-    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadReducedGraphicFromFile(path, box);
+    return box.isEmpty() ? LoadGraphicFromFile(path) : LoadFittedGraphicFromFile(path, box);
 }
 
 // The header tells how many pixel bytes the decode will hold; an unreadable one
@@ -39,17 +39,14 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
         std::unique_ptr<TGraphic> picture = Load(request.path, request.box);
         if (!picture) return result;
         result.natural = picture->NaturalSize();
+        result.decoded = picture->DecodedSize();
         if (request.prepare) {
             QImage prepared = request.prepare(picture->ToImage());
-            picture = std::make_unique<TBitmap>(std::move(prepared));
+            picture = std::make_unique<TBitmap>(std::move(prepared), result.natural);
         }
-        if (!request.box.isEmpty()) {
-            // Fitted by the natural size, which a reduced decode rounds up.
-            const QSize fitted = FittedSize(result.natural, request.box);
-            result.fitted = picture->ToImage();
-            if (result.fitted.size() != fitted)
-                result.fitted = result.fitted.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
+        // A fitted load holds the picture at exactly its fitted size already:
+        // the copy shares its pixels.
+        if (!request.box.isEmpty()) result.fitted = picture->ToImage();
         result.picture = std::move(picture);
     } catch (...) {
         // Out of memory while preparing or scaling: the picture counts as not decoded.

@@ -37,7 +37,8 @@ public:
         std::string path;
         // Empty: the whole picture. Otherwise the picture is only to be shown
         // inside this box: decoded only as large as that needs (a JPEG at the
-        // smallest DCT scale that covers it) and scaled down to fit (never up).
+        // smallest DCT scale that covers it, its rows averaged down as they
+        // come) and held at exactly its fitted size (never scaled up).
         QSize box;
         TPrepare prepare = nullptr;
     };
@@ -45,11 +46,14 @@ public:
     struct TResult {
         TTicket ticket = kNoTicket;
         std::string path;
-        // None when the file does not decode. With a box, the reduced decode.
+        // None when the file does not decode. With a box, the picture at
+        // exactly FittedSize(natural, box); its NaturalSize stays the file's.
         std::shared_ptr<TGraphic> picture;
         // The picture's size as stored in its file.
         QSize natural;
-        // With a box: the picture at exactly FittedSize(natural, box).
+        // The size the file was decoded at, before any scaling down.
+        QSize decoded;
+        // With a box: the fitted picture's pixels (shared with picture).
         QImage fitted;
     };
     using TOnDecoded = std::function<void(const TResult &result)>;

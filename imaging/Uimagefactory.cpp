@@ -52,6 +52,21 @@ std::unique_ptr<TGraphic> GraphicForFile(const std::string &fileName) {
     return CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
 }
 
+// The picture of the file's class, filled by load; none when there is no class
+// for it or load throws.
+template <class TLoad>
+std::unique_ptr<TGraphic> LoadGraphicWith(const std::string &fileName, TLoad load) {
+    try {
+        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        if (!graphic) return nullptr;
+        load(*graphic);
+        return graphic;
+    } catch (...) {
+        // The half-made picture is gone with the unique_ptr; the error goes no further.
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
@@ -67,25 +82,34 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {
 }
 
 std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box) {
-    try {
-        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
-        if (!graphic) return nullptr;
+    return LoadGraphicWith(fileName, [box, &fileName](TGraphic &graphic) {
         if (box.isValid())
-            graphic->LoadReducedFromFile(fileName, box);
+            graphic.LoadReducedFromFile(fileName, box);
         else
-            graphic->LoadFromFile(fileName);
-        return graphic;
-    } catch (...) {
-        // The half-made picture is gone with the unique_ptr; the error goes no further.
-        return nullptr;
-    }
+            graphic.LoadFromFile(fileName);
+    });
+}
+
+std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName, QSize box) {
+    return LoadGraphicWith(fileName, [box, &fileName](TGraphic &graphic) { graphic.LoadFittedFromFile(fileName, box); });
+}
+
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName) {
+    return LoadGraphicWith(fileName, [&fileName](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {
+    int64_t fileSize = 0;
+    return ReadGraphicHeaderFromFile(fileName, width, height, fileSize);
+}
+
+bool ReadGraphicHeaderFromFile(const std::string &fileName, int &width, int &height, int64_t &fileSize) {
     try {
-        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        std::unique_ptr<TGraphic> graphic = CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
         if (!graphic) return false;
-        graphic->LoadSizeFromFile(fileName);
+        // The one open tells a regular file from anything else, and its size.
+        const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+        graphic->LoadSizeFromOpenFile(file, fileSize, fileName);
         width = graphic->Width();
         height = graphic->Height();
         return true;

@@ -21,7 +21,20 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName);
 // invalid box decodes the whole picture.
 std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName, QSize box);
 
+// Like LoadGraphicFromFile, for telling whether the file holds a picture and
+// of what size (NaturalSize): the same refusals, with the pixels made only as
+// far as its class needs to decode all of the file (TGraphic::LoadCheckFromFile).
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName);
+// Like LoadGraphicFromFile, for a picture to be shown within box: its pixels
+// are exactly its fitted size (TGraphic::LoadFittedFromFile). An invalid box
+// decodes the whole picture.
+std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName, QSize box);
+
 // Like LoadGraphicFromFile, but reads only the header through the same class:
 // true with the picture's width and height, false whenever LoadGraphicFromFile
 // would give none for a reason the header shows.
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height);
+
+// ReadGraphicSizeFromFile that also gives the file's size in bytes, from the
+// one open the header read makes.
+bool ReadGraphicHeaderFromFile(const std::string &fileName, int &width, int &height, int64_t &fileSize);

@@ -4,8 +4,8 @@
 #include "Upicturesource.h"
 #include "uImageView.h"
 
-TImagesViewer::TImagesViewer(TPictureSource &pictures, TDecodeService &decoder)
-    : FPictures(pictures), FDecoder(decoder) {}
+TImagesViewer::TImagesViewer(TPictureSource &pictures, TDecodeService &decoder, QWidget *owner)
+    : FPictures(pictures), FDecoder(decoder), FOwner(owner) {}
 
 TImagesViewer::~TImagesViewer() { CloseAll(); }
 
@@ -32,7 +32,7 @@ bool TImagesViewer::ShowImage(const std::string &fileName) {
     if (IsOpening(fileName)) return true;
     if (!FPictures.IsListed(fileName)) return false;
     FOpening[fileName] =
-        FDecoder.Decode({fileName, QSize(), nullptr}, [this](const TDecodeService::TResult &result) {
+        FDecoder.Decode({fileName, TfmImageView::PictureBox(FOwner), nullptr}, [this](const TDecodeService::TResult &result) {
             PictureDecoded(result);
         });
     return true;
@@ -44,8 +44,10 @@ void TImagesViewer::PictureDecoded(const TDecodeService::TResult &result) {
     FOpening.erase(opening);
     std::string dimension;
     if (!FPictures.PictureArrived(result.path, result.picture != nullptr, dimension)) return;
-    auto view = std::make_unique<TfmImageView>();
-    if (!view->LoadImage(result.path, result.picture->ToImage(), dimension)) return;
+    // Without a screen to fit into, the picture came whole.
+    const QImage picture = result.fitted.isNull() ? result.picture->ToImage() : result.fitted;
+    auto view = std::make_unique<TfmImageView>(FOwner);
+    if (!view->LoadImage(result.path, picture, dimension, picture.size() != result.natural)) return;
     TfmImageView *shown = view.release();  // from here on it is in the register
     shown->OnViewClose = [this](TfmImageView *closed) { ViewClosed(closed); };
     GetViewList().Add(result.path, shown);

@@ -13,11 +13,14 @@
 
 class TfmImageView;
 class TPictureSource;
+class QWidget;
 
 class TImagesViewer {
 public:
-    // pictures and decoder are borrowed and must outlive the viewer.
-    TImagesViewer(TPictureSource &pictures, TDecodeService &decoder);
+    // pictures and decoder are borrowed and must outlive the viewer; owner, when
+    // given, is the window the views are opened from (TfmImageView) and must
+    // outlive them too.
+    TImagesViewer(TPictureSource &pictures, TDecodeService &decoder, QWidget *owner = nullptr);
     TImagesViewer(const TImagesViewer &) = delete;
     TImagesViewer &operator=(const TImagesViewer &) = delete;
 
@@ -26,8 +29,9 @@ public:
     // Closes every window.
     virtual ~TImagesViewer();
     // Shows the file's window, raising it when it is open already; otherwise
-    // the picture is decoded on a worker and its window opens when it arrives
-    // (none when it does not decode). False when the file is not in the list.
+    // the picture is decoded on a worker, fitted into the work area when it is
+    // larger, and its window opens when it arrives (none when it does not
+    // decode). False when the file is not in the list.
     virtual bool ShowImage(const std::string &fileName);
     // A picture asked for is still being decoded.
     bool IsOpening(const std::string &fileName) const { return FOpening.count(fileName) != 0; }
@@ -55,6 +59,7 @@ private:
 
     TPictureSource &FPictures;
     TDecodeService &FDecoder;
+    QWidget *FOwner;
     // Path -> the ticket of its picture being decoded.
     std::map<std::string, TDecodeService::TTicket> FOpening;
     // Path -> window. The windows are owned here; one the user closes deletes

@@ -47,11 +47,7 @@ QImage RawReducedJpeg(const std::string &path) {
     int w = 0, h = 0;
     RawJpegDecode(path, true, w, h);
     const QSize fitted = QSize(w, h).scaled(kPanel, Qt::KeepAspectRatio);
-    unsigned n = 1;
-    while (n < 8 && ((w * n + 7) / 8 < unsigned(fitted.width()) ||
-                     (h * n + 7) / 8 < unsigned(fitted.height())))
-        ++n;
-    return RawJpegDecode(path, false, w, h, n)
+    return RawJpegDecode(path, false, w, h, SmallestCoveringScale(QSize(w, h), fitted))
         .scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -47,6 +47,18 @@ public:
         }
         return paths;
     }
+    // count distinct paths of the twelve-megapixel JPEG pictures alone
+    std::vector<std::string> JpegPaths(size_t count) {
+        std::vector<std::string> paths;
+        const char *bases[] = {"a.jpg", "c.jpeg", "e.jpg"};
+        for (size_t i = 0; i < count; ++i) {
+            const std::string base = bases[i % std::size(bases)];
+            const std::string link = FDir + "jlink" + std::to_string(i) + "-" + base;
+            if (!Exists(link)) ::link((FDir + base).c_str(), link.c_str());
+            paths.push_back(link);
+        }
+        return paths;
+    }
     // count distinct paths of one hundred-megapixel picture
     std::vector<std::string> HugePaths(size_t count) {
         if (!Exists(FDir + "huge.png")) WritePicture(FDir + "huge.png", 10000, 10000);
@@ -164,21 +176,45 @@ void BM_AddFiles(benchmark::State &state) {
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
-// The machine's own ceiling: the bare factory decoding the same files on all
-// cores, with no catalogue, no header reads and no budget.
-void BM_BareDecodeAllCores(benchmark::State &state) {
-    const auto paths = TFixture::Get().BigPaths(size_t(state.range(0)));
+// decode(path) for every path, on all cores, in each iteration.
+template <class Decode>
+void DecodeOnAllCores(benchmark::State &state, const std::vector<std::string> &paths, Decode decode) {
     for (auto _ : state) {
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < paths.size();)
-                benchmark::DoNotOptimize(LoadGraphicFromFile(paths[i]));
+            for (size_t i; (i = next.fetch_add(1)) < paths.size();) benchmark::DoNotOptimize(decode(paths[i]));
         };
         std::vector<std::jthread> threads;
         for (unsigned t = 0; t < std::thread::hardware_concurrency(); ++t) threads.emplace_back(work);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
+
+// The machine's own ceiling: the bare factory decoding the same files on all
+// cores, with no catalogue, no header reads and no budget.
+void BM_BareDecodeAllCores(benchmark::State &state) {
+    DecodeOnAllCores(state, TFixture::Get().BigPaths(size_t(state.range(0))),
+                     [](const std::string &path) { return LoadGraphicFromFile(path); });
+}
+// Adding 200 twelve-megapixel JPEG pictures at once, against the machine's
+// floor for checking them: the bare 1/8 DCT decode of the same files on all
+// cores, with no catalogue and no budget.
+void BM_AddJpegFiles(benchmark::State &state) {
+    const auto paths = TFixture::Get().JpegPaths(size_t(state.range(0)));
+    for (auto _ : state) {
+        TImagesList list;
+        if (list.AddFiles(paths).size() != paths.size() || list.GetCount() != int(paths.size()))
+            state.SkipWithError("pictures refused");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
+void BM_EighthDecodeAllCores(benchmark::State &state) {
+    DecodeOnAllCores(state, TFixture::Get().JpegPaths(size_t(state.range(0))),
+                     [](const std::string &path) { return LoadReducedGraphicFromFile(path, QSize(1, 1)); });
+}
+BENCHMARK(BM_AddJpegFiles)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EighthDecodeAllCores)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_AddOneByOne)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiles)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecodeAllCores)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -249,7 +285,7 @@ void BM_RebuildOrderedView(benchmark::State &state) {
         benchmark::DoNotOptimize(list.GetOrderedList().data());
     }
 }
-BENCHMARK(BM_RebuildOrderedView)->ArgsProduct({{soName, soDimension, soFileSize}, {1, 0}})
+BENCHMARK(BM_RebuildOrderedView)->ArgsProduct({{soType, soName, soDimension, soFileSize}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // The baseline: std::stable_sort of keys fetched beforehand, in path order.
@@ -276,7 +312,7 @@ void BM_StableSortReadyKeys(benchmark::State &state) {
         benchmark::DoNotOptimize(n.data());
     }
 }
-BENCHMARK(BM_StableSortReadyKeys)->Arg(soName)->Arg(soDimension)->Arg(soFileSize)
+BENCHMARK(BM_StableSortReadyKeys)->Arg(soType)->Arg(soName)->Arg(soDimension)->Arg(soFileSize)
     ->Unit(benchmark::kMillisecond);
 
 // Taking many entries in at once, as Load and AddFiles do.

@@ -1,6 +1,7 @@
 // The picture list frame's costs against their obvious baselines, measured in one
 // run: filling and re-sorting 10,000 rows (against building the same rows and a
-// plain std::stable_sort of their keys), how filling, adding and removing grow
+// plain std::stable_sort of their keys), sorting 100,000 rows by a click with the
+// repaint (against std::stable_sort of ready keys), how filling, adding and removing grow
 // with the count, adding 200 twelve-megapixel pictures through the frame
 // (against the catalogue's AddFiles alone, with the GUI thread's longest stall),
 // and writing the list file after changes (one save, and the writes of a burst).
@@ -152,6 +153,72 @@ void BM_RowsAndStableSort(benchmark::State &state) {
     FreeFactory();
 }
 BENCHMARK(BM_RowsAndStableSort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// ---- sorting 100,000 rows by a click, the repaint included
+
+// A click on the column header (in the other direction each time) until the
+// view has painted the rows it shows, on a shown frame.
+void BM_ClickSortAndPaint(benchmark::State &state) {
+    const int column = int(state.range(0));
+    FreshCatalogue(100'000);
+    auto frame = MakeFrame();
+    frame->show();
+    SortBy(*frame, column);
+    frame->FillList();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        frame->lvViewColumnClick(column);
+        frame->lvView->viewport()->repaint();
+    }
+    frame.reset();
+    FreeFactory();
+}
+BENCHMARK(BM_ClickSortAndPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The repaint alone, for what the click adds to the sort.
+void BM_PaintRows(benchmark::State &state) {
+    FreshCatalogue(100'000);
+    auto frame = MakeFrame();
+    frame->show();
+    frame->FillList();
+    QCoreApplication::processEvents();
+    for (auto _ : state) frame->lvView->viewport()->repaint();
+    frame.reset();
+    FreeFactory();
+}
+BENCHMARK(BM_PaintRows)->Unit(benchmark::kMillisecond);
+
+// The baseline: std::stable_sort of the 100,000 rows' keys, made beforehand
+// (texts for Name, Type and Dimension, numbers for the size), each with its row.
+void BM_StableSortReadyRowKeys(benchmark::State &state) {
+    const int column = int(state.range(0));
+    FreshCatalogue(100'000);
+    TImagesList *catalogue = GetFactory()->GetImagesList();
+    std::vector<std::pair<std::string, size_t>> texts;
+    std::vector<std::pair<int32_t, size_t>> numbers;
+    for (int i = 0; i < catalogue->GetCount(); ++i) {
+        TImageListItem *item = catalogue->GetItem(i);
+        if (column == soFileSize)
+            numbers.push_back({item->GetFileSize(), size_t(i)});
+        else
+            texts.push_back({column == 0 ? item->GetName() : std::get<std::string>(item->GetSortKey(column)), size_t(i)});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = texts;
+        auto n = numbers;
+        state.ResumeTiming();
+        if (column == 0)
+            std::stable_sort(t.begin(), t.end(), [](auto &a, auto &b) { return CaptionLess(a.first, b.first); });
+        else
+            std::stable_sort(t.begin(), t.end(), [](auto &a, auto &b) { return a.first < b.first; });
+        std::stable_sort(n.begin(), n.end(), [](auto &a, auto &b) { return a.first < b.first; });
+        benchmark::DoNotOptimize(t.data());
+        benchmark::DoNotOptimize(n.data());
+    }
+    FreeFactory();
+}
+BENCHMARK(BM_StableSortReadyRowKeys)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // ---- growth with the count: refilling, removing half the rows, adding
 

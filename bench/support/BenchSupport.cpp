@@ -37,6 +37,14 @@ TProcessUsage ProcessUsage() {
                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3};
 }
 
+unsigned SmallestCoveringScale(QSize natural, QSize fitted) {
+    unsigned n = 1;
+    while (n < 8 && ((natural.width() * n + 7) / 8 < unsigned(fitted.width()) ||
+                     (natural.height() * n + 7) / 8 < unsigned(fitted.height())))
+        ++n;
+    return n;
+}
+
 double ResidentMb() {
     FILE *f = std::fopen("/proc/self/statm", "r");
     if (!f) return -1;

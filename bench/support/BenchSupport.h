@@ -37,6 +37,10 @@ double Ms();
 // The q-quantile (0.5 the median) of the samples, NaN when there are none.
 double Quantile(std::vector<double> samples, double q);
 
+// The smallest n (1 to 8) at which libjpeg's n/8 DCT scaling of a picture of
+// size natural still covers fitted.
+unsigned SmallestCoveringScale(QSize natural, QSize fitted);
+
 // libjpeg on its own, with its standard file source: the header's width and
 // height, and unless headerOnly the pixels as RGB32 rows at scaleNum/8 of the
 // picture's size (libjpeg's DCT scaling); null when the file does not decode.

@@ -50,6 +50,18 @@ public:
         }
         return static_cast<int>(index);
     }
+    // Puts s last, where it must sort (not before the last string): a list
+    // built from strings in order needs no search for each.
+    void Append(const std::string &s, T *object = nullptr) {
+        assert(FItems.empty() || Compare(TextOf(FItems.back()), s) <= 0);
+        if constexpr (kBorrowed) {
+            assert(object && &(object->*Key) == &s);
+            FItems.push_back(Entry{object});
+        } else {
+            FItems.push_back(Entry{s, object});
+        }
+    }
+    void Reserve(size_t count) { FItems.reserve(count); }
     void Delete(int index) { FItems.erase(FItems.begin() + index); }
     void Clear() { FItems.clear(); }
 

@@ -115,37 +115,40 @@ TEST_F(PreviewController, DropsWhatIsNoLongerPreviewed) {
     EXPECT_TRUE(bad->DecodeFailed());
 }
 
-// "Test Splash" decodes the previewed picture whole, once however often it is
-// asked meanwhile; nothing without a shown picture, nothing for a picture gone
-// bad (noted, and the preview hidden), nothing for one removed meanwhile.
-TEST_F(PreviewController, TestSplashDecodesWholeOnce) {
-    Preview().TestSplash();
+// "Test Splash" decodes the previewed picture for the box it is given (whole
+// for none), once however often it is asked meanwhile; nothing without a shown
+// picture, nothing for a picture gone bad (noted, and the preview hidden),
+// nothing for one removed meanwhile.
+TEST_F(PreviewController, TestSplashDecodesForItsBoxOnce) {
+    Preview().TestSplash(QSize());
     EXPECT_EQ(Preview().TestSplashDecodes(), 0);
     TImageListItem *photo = Picture("a.jpg", 2000, 1500, "JPEG");
     Preview().Selected(photo);
     Tick(0.31);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Preview().DecodedSize(), QSize(250, 188));  // 1/8 of the photo
-    Preview().TestSplash();
-    Preview().TestSplash();
+    Preview().TestSplash(QSize());
+    Preview().TestSplash(QSize());
     EXPECT_EQ(Preview().TestSplashDecodes(), 1);
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(FSplashed, std::vector<QSize>{QSize(2000, 1500)});
+    Preview().TestSplash(QSize(1000, 1000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FSplashed, (std::vector<QSize>{QSize(2000, 1500), QSize(1000, 750)}));
 
-    Preview().TestSplash();
+    Preview().TestSplash(QSize());
     ASSERT_TRUE(Preview().IsTestSplashPending());
     Preview().Removed(photo);
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(FSplashed.size(), 1u);
+    EXPECT_EQ(FSplashed.size(), 2u);
 
     TImageListItem *bad = Picture("b.png", 400, 300);
     Preview().Selected(bad);
     Tick(0.31);
     ASSERT_TRUE(Settled());
     ASSERT_TRUE(WriteBytes(bad->FileName, "no longer a picture"));
-    Preview().TestSplash();
+    Preview().TestSplash(QSize());
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(FSplashed.size(), 1u);
+    EXPECT_EQ(FSplashed.size(), 2u);
     EXPECT_TRUE(bad->DecodeFailed());
     EXPECT_FALSE(Preview().IsShown());
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <string>
 
 #include "Urandom.h"
 
@@ -10,9 +12,14 @@ namespace {
 const QRect kScreen(0, 0, 1024, 768);
 const QRect kWindow(100, 100, 400, 300);
 
+QRect PlaceRect(int8_t code, QSize picture, const QRect &screen = kScreen,
+                std::optional<QRect> foreground = std::nullopt, bool foregroundMayBeHidden = false) {
+    return PlaceSplash(SplashArea(code, screen, foreground, foregroundMayBeHidden), picture, code);
+}
+
 QPoint Place(int8_t code, QSize picture, const QRect &screen = kScreen,
              std::optional<QRect> foreground = std::nullopt, bool foregroundMayBeHidden = false) {
-    return PlaceInArea(SplashArea(code, screen, foreground, foregroundMayBeHidden), picture, code);
+    return PlaceRect(code, picture, screen, foreground, foregroundMayBeHidden).topLeft();
 }
 }  // namespace
 
@@ -27,8 +34,8 @@ TEST(SplashPlacement, AreaAndPosition) {
         QPoint want;
     } cases[] = {
         {"800x600 centred", 0, {800, 600}, kScreen, {}, false, {112, 84}},
-        {"1200x900 overhangs evenly", 0, {1200, 900}, kScreen, {}, false, {-88, -66}},
-        {"odd overhang, to zero", 0, {1025, 769}, kScreen, {}, false, {0, 0}},
+        {"1200x900 fitted: the screen", 0, {1200, 900}, kScreen, {}, false, {0, 0}},
+        {"a pixel too large, fitted", 0, {1025, 769}, kScreen, {}, false, {0, 0}},
         {"screen-sized, random", 1, {1024, 768}, kScreen, {}, false, {0, 0}},
         {"own origin", 0, {800, 600}, {1920, 40, 1024, 768}, {}, false, {2032, 124}},
         {"screen, not window", 0, {200, 100}, kScreen, kWindow, false, {412, 334}},
@@ -44,8 +51,8 @@ TEST(SplashPlacement, AreaAndPosition) {
     }
 }
 
-// Random placement covers the whole range of offsets, for pictures smaller and
-// larger than their area alike, and nothing is clipped to the area.
+// Random placement covers the whole range of offsets, for pictures smaller than
+// their area and for fitted ones, which keep the rest of the area's free side.
 TEST(SplashPlacement, RandomStaysWithinTheDifferences) {
     struct Case {
         const char *what;
@@ -55,7 +62,7 @@ TEST(SplashPlacement, RandomStaysWithinTheDifferences) {
         QRect corners;  // the rectangle the top-left corner must fill
     } cases[] = {
         {"smaller than the screen", 1, {200, 100}, {}, QRect(QPoint(0, 0), QPoint(823, 667))},
-        {"larger than the screen", 1, {1200, 900}, {}, QRect(QPoint(0, 0), QPoint(175, 131))},
+        {"wider than the screen", 1, {2048, 384}, {}, QRect(QPoint(0, 0), QPoint(0, 575))},
         {"smaller than the window",
          3,
          {200, 100},
@@ -65,7 +72,7 @@ TEST(SplashPlacement, RandomStaysWithinTheDifferences) {
          3,
          {500, 350},
          kWindow,
-         QRect(QPoint(100, 100), QPoint(199, 149))},
+         QRect(QPoint(100, 100), QPoint(100, 119))},
     };
     SetRandomSeed(2024);
     for (const Case &c : cases) {
@@ -90,4 +97,53 @@ TEST(SplashPlacement, DrawsTheVerticalOffsetFirst) {
     ASSERT_NE(QPoint(x, y), QPoint(xFirst, yThen));  // the order shows in the result
     SetRandomSeed(99);
     EXPECT_EQ(Place(1, {200, 100}), QPoint(x, y));
+}
+
+// Every picture is seen whole: for the four codes, pictures smaller than, equal
+// to, wider than, taller than and much larger than the screen and the active
+// window land inside their area, scaled down to the largest size that fits
+// with their proportions kept (within a pixel), and unscaled when they fit.
+// Without a foreground window there is no area to fit into.
+TEST(SplashPlacement, EveryPictureFitsInsideItsArea) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect window(300, 200, 640, 480);
+    struct Case {
+        const char *what;
+        QSize picture;
+        QSize onScreen, inWindow;  // the size shown in each area
+    } cases[] = {
+        {"smaller", {320, 240}, {320, 240}, {320, 240}},
+        {"the window's size", {640, 480}, {640, 480}, {640, 480}},
+        {"the screen's size", {1600, 1000}, {1600, 1000}, {640, 400}},
+        {"wider", {3200, 400}, {1600, 200}, {640, 80}},
+        {"taller", {300, 2000}, {150, 1000}, {72, 480}},
+        {"a 60 MP photo", {9487, 6325}, {1499, 1000}, {640, 426}},
+        {"a long strip", {100000, 3}, {1600, 1}, {640, 1}},
+    };
+    SetRandomSeed(7);
+    for (const Case &c : cases) {
+        for (int8_t code = 0; code < 4; ++code) {
+            const QRect area = IsScreenPosition(code) ? screen : window;
+            const QSize want = IsScreenPosition(code) ? c.onScreen : c.inWindow;
+            for (int draw = 0; draw < (IsCentredPosition(code) ? 1 : 50); ++draw) {
+                const QRect r = PlaceRect(code, c.picture, screen, window);
+                const std::string what = std::string(c.what) + ", code " + std::to_string(code);
+                ASSERT_EQ(r.size(), want) << what;
+                EXPECT_TRUE(area.contains(r)) << what;
+                // Proportions: the shown height is the picture's at the shown width, within a pixel.
+                EXPECT_LE(std::abs(double(r.height()) - double(r.width()) * c.picture.height() / c.picture.width()),
+                          1.0)
+                    << what;
+                if (IsCentredPosition(code)) {
+                    EXPECT_EQ(r.center(), area.center()) << what;
+                }
+            }
+        }
+    }
+    // No foreground window: the picture keeps its size at the empty area's point.
+    EXPECT_EQ(PlaceRect(2, {9487, 6325}, screen), QRect(-4743, -3162, 9487, 6325));
+    EXPECT_EQ(PlaceRect(3, {200, 100}, screen).size(), QSize(200, 100));
+    // The box a splash is decoded for: its area's size; none for the empty area.
+    EXPECT_EQ(SplashBox(window), QSize(640, 480));
+    EXPECT_FALSE(SplashBox(QRect(0, 0, 0, 0)).isValid());
 }

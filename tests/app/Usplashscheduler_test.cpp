@@ -8,10 +8,12 @@
 #include <QFile>
 #include <cmath>
 #include <QImage>
+#include <QSemaphore>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
@@ -25,29 +27,38 @@ namespace {
 constexpr double kDay = 86400.0;
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
 
+// Holds each worker's picture until the test lets it go.
+QSemaphore gGate;
+QImage Gated(QImage image) {
+    gGate.acquire();
+    return image;
+}
+
 class SplashScheduler : public WindowTest {
 protected:
     SplashScheduler() : WindowTest(46000.25) {}
     void SetUp() override {
         WindowTest::SetUp();
-        MakeScheduler();
+        MakeScheduler(nullptr);
     }
     void TearDown() override {
         FScheduler.reset();
         FPause.reset();
         WindowTest::TearDown();
     }
-    // Made anew, as at a restart: the pause is taken up again from the registry.
-    void MakeScheduler() {
+    // A scheduler whose workers do prepare to each picture; made anew, as at a
+    // restart, the pause is taken up again from the registry.
+    void MakeScheduler(TDecodeService::TPrepare prepare) {
         FScheduler.reset();
         FPause = std::make_unique<TSplashPause>("Software\\Ruvo\\Glarin");
         FScheduler = std::make_unique<TSplashScheduler>(
             TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
                                       [this] { return FHidden; },
                                       [this](const TGraphic &picture) {
-                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now()});
+                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
+                                                            QSize(picture.Width(), picture.Height())});
                                       },
-                                      nullptr, FPause.get(), &FQuiet, nullptr},
+                                      prepare, [this] { return FBox; }, FPause.get(), &FQuiet, nullptr},
             FService);
     }
 
@@ -97,8 +108,10 @@ protected:
     struct Shown {
         QRgb colour;
         TDateTime at;
+        QSize size;
     };
     std::vector<Shown> FShown;
+    QSize FBox;  // the area the pictures are splashed in
 
 private:
     TMemoSettings FSettings;
@@ -153,7 +166,8 @@ TEST_F(SplashScheduler, OnePictureEveryTimeAndAnEmptyCatalogueNever) {
 }
 
 // A picture gone from disk is skipped: the last splash time stays, the next one
-// comes about 100 ms after the failed attempt, and the entry stays listed.
+// comes about 100 ms after the failed attempt, and the entry stays listed, in the
+// list file too (the file may be back soon).
 TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     AddPicture("a.png", kRed);
     const std::string gone = AddPicture("b.png", kGreen);
@@ -175,7 +189,7 @@ TEST_F(SplashScheduler, SkipsAPictureThatNoLongerDecodes) {
     EXPECT_NEAR((Scheduler().LastSplashTime() - attempt) * kDay, 0.101, 1e-6);
     EXPECT_EQ(Scheduler().SplashCount(), 2);
     ASSERT_TRUE(List().Find(gone));
-    EXPECT_TRUE(List().Find(gone)->DecodeFailed());
+    EXPECT_FALSE(List().Find(gone)->DecodeFailed());
 }
 
 TEST_F(SplashScheduler, DoNotSplashNeverSplashesAndWaitsForNothing) {
@@ -260,6 +274,56 @@ TEST_F(SplashScheduler, DropsThePictureOfARemovedEntryOrAShownWindow) {
     EXPECT_EQ(Scheduler().LastSplashTime(), Clock());  // only the one splash stamped it
 }
 
+// Showing the window while a picture decodes drops the picture, not its turn:
+// in the sorted order the next attempt takes the same picture again.
+TEST_F(SplashScheduler, APictureDroppedByShowingTheWindowIsNotSkipped) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    AddPicture("c.png", kBlue);
+    List().SetSortOrder(soName);
+    MakeScheduler(&Gated);
+    Activate(0);  // attempts made here only
+
+    Scheduler().SplashNext();  // position 1: b, held on its worker
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    Show();
+    Hide();
+    gGate.release();
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
+    for (size_t n = 1; n <= 3; ++n) {
+        gGate.release();
+        Scheduler().SplashNext();
+        ASSERT_TRUE(WaitSplashes(n));
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "c.png", "a.png"}));
+    EXPECT_EQ(Scheduler().SplashCount(), 3);
+}
+
+// Each picture is decoded to fit the area as it is when its decode starts: a
+// picture larger than that area comes scaled down to fit it, one that fits
+// comes whole, and no area at all decodes the whole picture.
+TEST_F(SplashScheduler, DecodesEachPictureToFitItsAreaAsItStarts) {
+    const std::string path = FDir.File("photo.jpg");
+    ASSERT_TRUE(QuadrantPicture(3000, 2000).save(QString::fromStdString(path), "JPEG"));
+    ASSERT_TRUE(List().Add(path));
+    Activate(0);
+    const struct {
+        QSize box, shown;
+    } cases[] = {{QSize(1000, 1000), QSize(1000, 666)},
+                 {QSize(1920, 1080), QSize(1620, 1080)},
+                 {QSize(4000, 3000), QSize(3000, 2000)},
+                 {QSize(), QSize(3000, 2000)}};
+    for (const auto &c : cases) {
+        FBox = c.box;
+        Scheduler().SplashNext();
+        FBox = QSize(10, 10);  // changed after the start: not used
+        ASSERT_TRUE(WaitSplashes(Splashes() + 1));
+        EXPECT_EQ(FShown.back().size, c.shown) << c.box.width() << "x" << c.box.height();
+    }
+}
+
 // While the bus says "not now" no timer waits; the splashes due meanwhile are
 // skipped, a period apart, and the next comes a period after the last skipped
 // one. The skips are no attempts: the order goes on where it stopped.
@@ -329,7 +393,7 @@ TEST_F(SplashScheduler, APauseHoldsAcrossARestartAndEndsByItself) {
     EXPECT_FALSE(SplashComes());
 
     Advance(60);
-    MakeScheduler();
+    MakeScheduler(nullptr);
     Activate(10);
     EXPECT_TRUE(Pause().IsPaused());
     EXPECT_DOUBLE_EQ(Pause().Until() * 1440.0, std::ceil(Pause().Until() * 1440.0 - 1e-9));  // a whole minute
@@ -358,7 +422,8 @@ TEST_F(SplashScheduler, UntilTomorrowCrossesTheDayChangeAndResumeEndsIt) {
 }
 
 // A pause, or the bus's "not now", that comes while the picture is decoded
-// keeps it off the screen; the attempt counts as skipped.
+// keeps it off the screen; the attempt counts as skipped at its due moment, and
+// the picture, never seen, keeps its turn in the order.
 TEST_F(SplashScheduler, APictureDecodedMeanwhileStaysOffTheScreenWhenPausedOrQuiet) {
     AddPicture("a.png", kRed);
     Activate(0);  // attempts made here only
@@ -375,6 +440,7 @@ TEST_F(SplashScheduler, APictureDecodedMeanwhileStaysOffTheScreenWhenPausedOrQui
     ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
     EXPECT_FALSE(SplashComes());
     EXPECT_EQ(Scheduler().LastSplashTime(), 0.0);
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::ScreenLocked);
 
     FQuiet.SetHeld(TQuietSource::ScreenSaver, false);

@@ -2,6 +2,7 @@
 // file in a temporary folder, and the clock in the test's hand.
 #pragma once
 
+#include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <map>
@@ -11,6 +12,16 @@
 #include "Ufactory.h"
 #include "Uimageslist.h"
 #include "Usysutils.h"
+
+// Makes a window the application's active one, also while it is hidden, so
+// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
+// call for programs; a test on the offscreen platform still has no other way.
+inline void MakeActive(QWidget *window) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
 
 class WindowTest : public XdgConfigTest {
 protected:

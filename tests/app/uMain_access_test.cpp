@@ -154,7 +154,7 @@ TEST_F(WindowAccess, EachControlIsNamedAfterItsGroup) {
 // then on to the start-up mode; Insert and Delete in the list add and remove.
 TEST_F(WindowAccess, TheKeyboardReachesTheToolBarAndAddsAndRemovesInTheList) {
     TfmMain fm;
-    QApplication::setActiveWindow(&fm);
+    MakeActive(&fm);
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::green);
     const std::string path = FDir.File("added.png");

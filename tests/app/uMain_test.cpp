@@ -11,9 +11,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <cstdlib>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
@@ -22,6 +26,7 @@
 #include "Uimageslist.h"
 #include "Ruvotrayicon.h"
 #include "Usplashpause.h"
+#include "Usplashplacement.h"
 #include "Usysutils.h"
 #include "uSplash.h"
 
@@ -184,6 +189,48 @@ TEST_F(SplashEngine, CentresOnThePrimaryScreen) {
               screen.topLeft() + QPoint((screen.width() - 200) / 2, (screen.height() - 100) / 2));
     EXPECT_EQ(fm.GetSplashCount(), 0);  // a splash by hand is no scheduled one
     EXPECT_EQ(fm.GetLastSplashTime(), 0.0);
+}
+
+// A picture larger than the screen is decoded at the size it is shown at and
+// splashed whole, centred or at random, inside the screen; a whole picture
+// handed to SplashPicture is scaled down to fit as well.
+TEST_F(SplashEngine, APictureLargerThanTheScreenIsSplashedWholeInsideIt) {
+    const std::string path = FDir.File("photo.jpg");
+    ASSERT_TRUE(QuadrantPicture(3000, 2000).save(QString::fromStdString(path), "JPEG"));
+    ASSERT_TRUE(List().Add(path));
+    TfmMain fm;
+    const QRect screen = ScreenPixels(*QGuiApplication::primaryScreen());
+    const QSize fitted = QSize(3000, 2000).scaled(screen.size(), Qt::KeepAspectRatio);
+    std::vector<TfmSplash *> splashes;
+    for (int8_t code : {0, 1}) {
+        fm.GetWorkingSettings().SetPosition(code);
+        fm.SplashNextPicture();
+        ASSERT_TRUE(WaitSplashes(splashes.size() + 1)) << int(code);
+        TfmSplash *splash = Last().splash;
+        EXPECT_EQ(fm.SplashDecodedSize(), fitted) << int(code);
+        EXPECT_EQ(splash->Picture().size(), fitted) << int(code);
+        EXPECT_EQ(splash->SplashRect().size(), fitted) << int(code);
+        EXPECT_TRUE(screen.contains(splash->SplashRect())) << int(code);
+        // The whole picture: its four corners' colours at the splash's corners.
+        const QImage &shown = splash->Picture();
+        const int r = shown.width() - 3, b = shown.height() - 3;
+        for (const auto &[x, y, want] : {std::tuple{2, 2, kRed}, {r, 2, kGreen}, {2, b, kBlue},
+                                         {r, b, qRgb(255, 255, 255)}}) {
+            const QRgb got = shown.pixel(x, y);
+            EXPECT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                          std::abs(qBlue(got) - qBlue(want)),
+                      30)
+                << int(code) << " at " << x << "," << y;
+        }
+        splashes.push_back(splash);
+    }
+    EXPECT_EQ(splashes[0]->SplashRect().center(), screen.center());
+
+    fm.GetWorkingSettings().SetPosition(0);
+    fm.SplashPicture(TBitmap(QuadrantPicture(screen.width() * 2, screen.height())));
+    ASSERT_EQ(Splashes(), 3u);
+    EXPECT_EQ(Last().splash->SplashRect().size(), QSize(screen.width(), screen.height() / 2));
+    EXPECT_TRUE(screen.contains(Last().splash->SplashRect()));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -35,16 +37,6 @@
 #include "Usysutils.h"
 #include "uMain.h"
 #include "uSplash.h"
-
-// Makes a window the application's active one, also while it is hidden, so
-// that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
-// call for programs; a test on the offscreen platform still has no other way.
-static void MakeActive(QWidget *window) {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(window);
-    QT_WARNING_POP
-}
 
 namespace {
 class SettingsWindow : public WindowTest {
@@ -359,13 +351,13 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
 
 // A big photo is previewed from a reduced decode, fitted into the panel; a small
 // picture is shown centred at its natural size. "Test Splash" decodes the
-// previewed picture in full on a worker and splashes it at its natural size,
-// once however often it is clicked meanwhile.
+// previewed picture on a worker, fitted to the screen when it is larger, once however often it is clicked meanwhile, and splashes it whole.
 TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     Picture("a-photo.jpg", 2000, 1500, "JPEG");
     Picture("b-small.jpg", 100, 80, "JPEG");
     TfmMain fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
+    fm.SetPosition(0);  // "Centered at screen"
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     EXPECT_EQ(fm.PreviewDecodedSize(), QSize(250, 188));  // 1/8 of the photo
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
@@ -376,8 +368,13 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     ASSERT_EQ(Splashes().size(), 1u);
-    EXPECT_EQ(Splashes()[0]->Picture().size(), QSize(2000, 1500));
-    EXPECT_EQ(Splashes()[0]->SplashRect().size(), QSize(2000, 1500));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize fitted = QSize(2000, 1500).scaled(screen.size(), Qt::KeepAspectRatio);
+    EXPECT_EQ(fm.SplashDecodedSize(), fitted);
+    EXPECT_EQ(Splashes()[0]->Picture().size(), fitted);
+    EXPECT_EQ(Splashes()[0]->SplashRect(), QRect(screen.topLeft() + QPoint((screen.width() - fitted.width()) / 2,
+                                                                         (screen.height() - fitted.height()) / 2),
+                                                 fitted));
     DeleteSplashes();
     // Once it has come, the next click splashes again.
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);

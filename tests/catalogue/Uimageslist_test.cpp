@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
@@ -232,6 +233,19 @@ TEST(ImagesList, OrderedViewForEachSortOrder) {
     EXPECT_EQ(some, (std::vector<TImageListItem *>{list.GetItem(3), list.GetItem(0), list.GetItem(4)}));
 }
 
+// The numbers kept for the Type and Dimension keys sort exactly as the keys'
+// texts do, however long the texts.
+TEST(ImagesList, KeptTypeAndDimensionKeysSortAsTheirTexts) {
+    TImagesList list;
+    list.InsertItems(KeyEdgeItems());
+    std::vector<TImageListItem *> inPathOrder;
+    for (int i = 0; i < list.GetCount(); ++i) inPathOrder.push_back(list.GetItem(i));
+    for (int32_t code : {soType, soDimension}) {
+        list.SetSortOrder(code);
+        EXPECT_EQ(list.GetOrderedList(), SortedByKeyTexts(inPathOrder, code)) << code;
+    }
+}
+
 TEST(ImagesList, OrderedViewIsRebuiltOnlyAfterAChange) {
     TempDir dir;
     ASSERT_TRUE(WritePicture(dir.File("real.png"), 2, 2));
@@ -257,7 +271,7 @@ TEST(ImagesList, OrderedViewIsRebuiltOnlyAfterAChange) {
         const char *what;
         std::function<void()> change;
     } steps[] = {
-        {"another order", [&] { list.SetSortOrder(soType); }},
+        {"another order", [&] { list.SetSortOrder(soFileSize); }},
         {"add", [&] { list.Add(dir.File("real.png")); }},
         {"failed add keeps it", [] {}},
         {"remove", [&] { list.Remove(list.Find(dir.File("real.png"))); }},
@@ -432,6 +446,82 @@ TEST(ImagesList, AnEntryWhoseDecodeFailedStaysForTheRunButIsNotSaved) {
     EXPECT_EQ(Paths(next), (std::vector<std::string>{dir.File("good.png")}));
 }
 
+// What the list file keeps of each line across a load and a save, with the
+// disk of some pictures away and files coming and going during the run.
+TEST(ImagesList, PicturesWhoseFolderIsAwayStayInTheListFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("here").c_str(), 0755), 0);
+    for (const char *name : {"here/a.png", "here/b.png", "here/moved.png", "here/fixed.png"})
+        ASSERT_TRUE(WritePicture(dir.File(name), 8, 6));
+    ASSERT_TRUE(WriteBytes(dir.File("here/damaged.png"), "not a picture"));
+    const std::string fixedBytes = ReadBytes(dir.File("here/fixed.png"));
+    auto saved = [&](const char *name) {
+        return dir.File(name) + "\t8x6\t" + std::to_string(FileSizeOf(dir.File(name))) + "\r\n";
+    };
+    struct Line {
+        const char *name;
+        std::string text;  // as listed, after the path
+        bool kept;         // written back by the save
+    };
+    const Line lines[] = {
+        {"here/b.png", "\t1x1\t1", true},                 // recomputed as always
+        {"usb/2024/far.jpg", "\t4000x3000\t123\textra", true},  // folder away: kept unchanged
+        {"here/gone.png", "\t8x6\t99", false},            // gone from a folder that is there
+        {"here/damaged.png", "\t8x6\t13", false},         // there, but no picture
+        {"here/a.png", "\t8x6\t1", true},
+        {"usb/2023/near.png", "\t1x1\t1", true},            // kept, in path order
+        {"here/moved.png", "\t8x6\t1", true},             // renamed away during the run
+        {"here/fixed.png", "\t8x6\t1", true},             // damaged for a while during the run
+    };
+    std::string listed;
+    for (const Line &l : lines) listed += dir.File(l.name) + l.text + "\r\n";
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), listed));
+
+    TImagesList list;
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    // Only pictures that load are entries.
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("here/a.png"), dir.File("here/b.png"),
+                                                     dir.File("here/fixed.png"), dir.File("here/moved.png")}));
+    TImageListItem *moved = list.Find(dir.File("here/moved.png"));
+    TImageListItem *fixed = list.Find(dir.File("here/fixed.png"));
+    ASSERT_TRUE(moved && fixed);
+    ASSERT_EQ(std::rename(dir.File("here/moved.png").c_str(), dir.File("here/moved.tmp").c_str()), 0);
+    EXPECT_EQ(moved->CreateGraphic(), nullptr);
+    EXPECT_FALSE(moved->DecodeFailed());
+    moved->NoteDecodeFailed();  // as a decode elsewhere reports it
+    EXPECT_FALSE(moved->DecodeFailed());
+    ASSERT_TRUE(WriteBytes(dir.File("here/fixed.png"), "half written"));
+    EXPECT_EQ(fixed->CreateGraphic(), nullptr);
+    EXPECT_TRUE(fixed->DecodeFailed());
+    ASSERT_TRUE(WriteBytes(dir.File("here/fixed.png"), fixedBytes));
+    EXPECT_NE(fixed->CreateGraphic(), nullptr);
+    EXPECT_FALSE(fixed->DecodeFailed());
+
+    // Saved while moved.png is still away.
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")),
+              saved("here/a.png") + saved("here/b.png") + saved("here/fixed.png") +
+                  dir.File("here/moved.png") + "\t8x6\t" + std::to_string(moved->GetFileSize()) + "\r\n" +
+                  dir.File("usb/2024/far.jpg") + "\t4000x3000\t123\textra\r\n" +
+                  dir.File("usb/2023/near.png") + "\t1x1\t1\r\n");
+    for (const Line &l : lines)
+        EXPECT_EQ(ReadBytes(dir.File("images.lst")).find(dir.File(l.name) + "\t") != std::string::npos, l.kept)
+            << l.name;
+
+    // The disk is back: its pictures are entries again.
+    ASSERT_EQ(mkdir(dir.File("usb").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("usb/2023").c_str(), 0755), 0);
+    ASSERT_TRUE(WritePicture(dir.File("usb/2023/near.png"), 5, 5));
+    TImagesList next;
+    ASSERT_TRUE(next.Load(dir.File("images.lst")));
+    EXPECT_NE(next.Find(dir.File("usb/2023/near.png")), nullptr);
+    EXPECT_EQ(next.AwayLines(), (std::vector<std::string>{dir.File("usb/2024/far.jpg") + "\t4000x3000\t123\textra"}));
+    // Clearing the list clears them too.
+    next.Clear();
+    ASSERT_TRUE(next.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), "");
+}
+
 TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
     TempDir dir;
     const std::string path = dir.File("caf\xe9-\xff.png");  // Latin-1 and a stray byte
@@ -480,20 +570,34 @@ TEST(ImagesList, LoadOfAMissingOrUnreadableFileLeavesTheEntries) {
     EXPECT_EQ(list.GetCount(), 0);
 }
 
-TEST(ImagesList, PathsTheListFileCannotHoldAreNotWritten) {
+TEST(ImagesList, PathsTheListFileCannotHoldAreRefusedAndNeverWritten) {
     // A TAB would cut the path short on reading, a line break would split the
-    // line: either could name another picture that happens to exist.
+    // line: either could name another picture that happens to exist. Such
+    // pictures are refused when added, one at a time or many at once.
     TempDir dir;
-    for (const std::string name : {"a.png", "b.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
+    const std::vector<std::string> unfit = {"a.png\tb.png", "x\nb.png", "y\rb.png"};
+    for (const char *name : {"a.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
         ASSERT_TRUE(WritePicture(dir.File("tmp.png"), 3, 3) &&
                     std::rename(dir.File("tmp.png").c_str(), dir.File(name).c_str()) == 0);
     TImagesList list;
-    for (const std::string name : {"a.png", "a.png\tb.png", "x\nb.png", "y\rb.png"})
-        ASSERT_NE(list.Add(dir.File(name)), nullptr) << name;
+    ASSERT_NE(list.Add(dir.File("a.png")), nullptr);
+    std::vector<std::string> many = {dir.File("a.png")};
+    for (const std::string &name : unfit) {
+        EXPECT_EQ(list.Add(dir.File(name)), nullptr) << name;
+        many.push_back(dir.File(name));
+    }
+    const std::vector<TImageListItem *> added = list.AddFiles(many);
+    EXPECT_NE(added[0], nullptr);
+    EXPECT_EQ(std::count(added.begin(), added.end(), nullptr), 3);
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{dir.File("a.png"), dir.File("a.png")}));
+    // Put in by other means, they are still not written.
+    std::vector<std::unique_ptr<TImageListItem>> forced;
+    for (const std::string &name : unfit) forced.push_back(MakeItem(dir.File(name)));
+    list.InsertItems(std::move(forced));
     ASSERT_TRUE(list.Save(dir.File("images.lst")));
     TImagesList again;
     ASSERT_TRUE(again.Load(dir.File("images.lst")));
-    EXPECT_EQ(Paths(again), (std::vector<std::string>{dir.File("a.png")}));
+    EXPECT_EQ(Paths(again), (std::vector<std::string>{dir.File("a.png"), dir.File("a.png")}));
 }
 
 // A load that decodes every listed picture in full.
@@ -529,6 +633,47 @@ TEST(ImagesList, HeaderLoadGivesWhatAFullDecodeLoadGives) {
     ASSERT_TRUE(byDecode.Load(dir.File("images.lst")));
     EXPECT_EQ(byHeader.GetCount(), 11);
     EXPECT_EQ(DescribeAll(byHeader), DescribeAll(byDecode));
+}
+
+// A list long enough to be read in many pieces on many cores, with every kind
+// of line and line break: the same entries and kept lines as adding its
+// pictures one after another in file order.
+TEST(ImagesList, LongListLoadsAsItsLinesOneAfterAnother) {
+    TempDir dir;
+    const char *exts[] = {"png", "bmp", "gif", "jpg", "tif"};
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(WritePicture(dir.File(std::string("base.") + exts[k]), 3 + k, 9 - k));
+    std::string text;
+    std::vector<std::string> pictures, away;
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string ext = exts[i % 5];
+        std::string path = dir.File("p" + std::to_string(i) + "." + ext);
+        std::string line;
+        if (i % 11 == 0) {
+            line = dir.File("away" + std::to_string(i % 3) + "/q" + std::to_string(i) + ".png") + "\t1x1\t" +
+                   std::to_string(i);
+            away.push_back(line);
+        } else if (i % 7 == 0) {
+            line = path + "\t1x1\t1";  // no such file
+        } else if (i % 13 == 0) {
+            line = "no tab " + std::to_string(i);
+        } else {
+            ASSERT_EQ(link(dir.File("base." + ext).c_str(), path.c_str()), 0);
+            if (i % 17 == 0) path = pictures[size_t(i) % pictures.size()];  // listed twice
+            line = path + "\t0x0\t0";
+            pictures.push_back(path);
+        }
+        text += line + breaks[i % 3];
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), text));
+
+    TImagesList loaded, added;
+    ASSERT_TRUE(loaded.Load(dir.File("images.lst")));
+    for (const std::string &path : pictures) ASSERT_NE(added.Add(path), nullptr) << path;
+    EXPECT_EQ(loaded.GetCount(), int(pictures.size()));
+    EXPECT_EQ(DescribeAll(loaded), DescribeAll(added));
+    EXPECT_EQ(loaded.AwayLines(), away);
 }
 
 TEST(ImagesList, AddFilesGivesWhatAddingOneByOneGives) {

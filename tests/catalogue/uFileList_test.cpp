@@ -303,12 +303,52 @@ TEST_F(FileListTest, NameOrderFoldsLettersOnlyAndComparesBytes) {
     EXPECT_EQ(frame->Model().Row(3).dimension, "16x16");
 }
 
+// The Type and Dimension columns sort by the numbers the entries keep, as
+// their texts would sort, and the size column by bytes, both ways.
+TEST_F(FileListTest, TypeDimensionAndSizeColumnsSortAsTheirKeys) {
+    Catalogue()->InsertItems(KeyEdgeItems());
+    frame->FillList();
+    std::vector<TImageListItem *> inPathOrder;
+    for (int i = 0; i < Catalogue()->GetCount(); ++i) inPathOrder.push_back(Catalogue()->GetItem(i));
+    auto column = [&](int code, bool ascending) {
+        while (frame->SortColumn() != code || frame->Ascending() != ascending) ClickHeader(code);
+        std::vector<std::string> keys;
+        for (int i = 0; i < frame->Model().Count(); ++i)
+            keys.push_back(std::get<std::string>(frame->Model().Row(i).item->GetSortKey(code)));
+        return keys;
+    };
+    for (int code : {soType, soDimension}) {
+        std::vector<std::string> expected;
+        for (TImageListItem *item : SortedByKeyTexts(inPathOrder, code))
+            expected.push_back(std::get<std::string>(item->GetSortKey(code)));
+        EXPECT_EQ(column(code, true), expected) << code;
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(column(code, false), expected) << code;
+    }
+    // Sizes, negative ones (files of 2 GB and more) included.
+    std::vector<std::unique_ptr<TImageListItem>> sized;
+    for (int32_t size : {5, -7, 2147483647, 0, -2147483647 - 1, 5, 70000, -1})
+        sized.push_back(MakeItem("/s/" + std::to_string(size) + ".png", 1, 1, size));
+    Catalogue()->InsertItems(std::move(sized));
+    frame->FillList();
+    for (bool ascending : {true, false}) {
+        while (frame->SortColumn() != soFileSize || frame->Ascending() != ascending) ClickHeader(soFileSize);
+        std::vector<int32_t> sizes;
+        for (int i = 0; i < frame->Model().Count(); ++i) sizes.push_back(frame->Model().Row(i).item->GetFileSize());
+        std::vector<int32_t> expected = sizes;
+        std::sort(expected.begin(), expected.end());
+        if (!ascending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(sizes, expected) << ascending;
+    }
+}
+
 TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     std::vector<std::unique_ptr<TImageListItem>> items;
     std::vector<TFileListRow> rows;
     for (int i = 0; i < 40; ++i) {
         items.push_back(MakeItem("/p/" + std::to_string(i) + ".png", 10, 10, 4096));
-        rows.push_back({items.back().get(), items.back()->GetName(), "", "", "", items.back()->GetSortKey(soFileSize)});
+        rows.push_back({items.back().get(), items.back()->GetName(), "", "", "", items.back()->GetSortKey(soFileSize), 0, 0,
+                        items.back()->GetFileSize()});
     }
     ClickHeader(3);
     EXPECT_EQ(frame->lvViewCompare(rows[0], rows[1]), -1);

@@ -46,24 +46,25 @@ class Desktop:
             self.close()
             raise
 
-    def _start_wm(self):
-        """icewm, started again should it end before it manages the screen; what
-        it said is shown when it never does."""
+    def _start_wm(self, argv=("icewm",)):
+        """The window manager (icewm unless told), started again should it end
+        before it manages the screen; what it said is shown when it never does."""
+        name = os.path.basename(argv[0])
         for attempt in range(3):
-            log_path = os.path.join(self.home, f"icewm-{attempt}.log")
+            log_path = os.path.join(self.home, f"{name}-{attempt}.log")
             with open(log_path, "w") as log:
-                wm = subprocess.Popen(["icewm"], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                wm = subprocess.Popen(list(argv), env=self.env, stdout=log, stderr=subprocess.STDOUT,
                                       stdin=subprocess.DEVNULL, start_new_session=True)
-            self.procs.append(("icewm", wm))
+            self.procs.append((name, wm))
             try:
                 self.wait_for(lambda: self._has_wm() or wm.poll() is not None, "the window manager")
             except AssertionError:
-                print("icewm said:", open(log_path).read()[-2000:], flush=True)
+                print(f"{name} said:", open(log_path).read()[-2000:], flush=True)
                 raise
             if self._has_wm():
                 return
-            print(f"icewm ended at start with {wm.returncode}:", open(log_path).read()[-2000:], flush=True)
-        raise RuntimeError("icewm did not start")
+            print(f"{name} ended at start with {wm.returncode}:", open(log_path).read()[-2000:], flush=True)
+        raise RuntimeError(f"{name} did not start")
 
     def start_tray(self):
         """A tray of its own (trayer, at the top edge) beside icewm's taskbar;
@@ -621,8 +622,7 @@ class I3Desktop(Desktop):
             path = os.path.join(self.home, "i3.config")
             with open(path, "w") as f:
                 f.write("font pango:DejaVu Sans 10\ndefault_border normal 2\n")
-            self.start(["i3", "-c", path], name="i3")
-            self.wait_for(lambda: self._has_wm(), "the window manager")
+            self._start_wm(["i3", "-c", path])
             self.env["I3SOCK"] = self.run(["i3", "--get-socketpath"]).strip()
         except BaseException:
             self.close()

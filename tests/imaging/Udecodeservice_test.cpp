@@ -52,7 +52,7 @@ QImage Throw(QImage) { throw std::runtime_error("no memory for the copy"); }
 
 // Whole, the picture comes at its natural size; fitted, it comes at exactly the
 // size that fits the box (never larger than natural), decoded no smaller than
-// that (a JPEG at the smallest DCT scale covering it).
+// that (a JPEG at the smallest DCT scale covering it) and scaled down from there.
 TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
     TDecodeService service;
     const struct {
@@ -63,7 +63,8 @@ TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
         {300, 200, "png", QSize(), QSize(0, 0), QSize(300, 200)},
         {2000, 1500, "jpeg", QSize(189, 127), QSize(169, 127), QSize(250, 188)},
         {4000, 3000, "jpeg", QSize(1600, 1000), QSize(1333, 1000), QSize(1500, 1125)},
-        {2000, 1500, "png", QSize(189, 127), QSize(169, 127), QSize(169, 127)},
+        // A reader that cannot scale as it reads decodes whole; the picture is scaled after.
+        {2000, 1500, "png", QSize(189, 127), QSize(169, 127), PngReaderScales() ? QSize(169, 127) : QSize(2000, 1500)},
         {100, 80, "jpeg", QSize(189, 127), QSize(100, 80), QSize(100, 80)},
     };
     for (const auto &c : cases) {
@@ -73,8 +74,11 @@ TEST_F(DecodeService, WholeAndFittedIntoAnyBox) {
         ASSERT_NE(result.picture, nullptr);
         EXPECT_EQ(result.path, path);
         EXPECT_EQ(result.natural, QSize(c.width, c.height));
-        EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), c.decoded);
+        EXPECT_EQ(result.decoded, c.decoded);
         EXPECT_EQ(result.fitted.size(), c.fitted);
+        // Fitted, only the fitted picture is held.
+        EXPECT_EQ(QSize(result.picture->Width(), result.picture->Height()), c.box.isEmpty() ? c.decoded : c.fitted);
+        EXPECT_EQ(result.picture->NaturalSize(), result.natural);
         if (!c.box.isEmpty()) {
             const QColor corner = result.fitted.pixelColor(2, 2);  // red, through JPEG's losses
             EXPECT_GT(corner.red(), 200);

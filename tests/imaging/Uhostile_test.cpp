@@ -6,9 +6,10 @@
 
 namespace {
 
-// Every file runs through the three entry points under every extension (the
-// whole picture, the header, the reduced decode for a preview): a crash or a
-// hang fails the run, and they must agree on what they found.
+// Every file runs through the four entry points under every extension (the
+// whole picture, the header, the reduced decode for a preview, the fitted one
+// for a splash): a crash or a hang fails the run, and they must agree on what
+// they found.
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
@@ -20,7 +21,19 @@ void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir,
             const bool sized = ReadGraphicSizeFromFile(path, w, h);
             auto reduced = LoadReducedGraphicFromFile(path, QSize(8, 8));
             EXPECT_EQ(bool(reduced), bool(g)) << file << " as " << ext;
+            // The check when a picture is added decodes at reduced size too.
+            auto checked = LoadGraphicForCheck(path);
+            EXPECT_EQ(bool(checked), bool(g)) << file << " as " << ext;
+            auto fitted = LoadFittedGraphicFromFile(path, QSize(5, 3));
+            EXPECT_EQ(bool(fitted), bool(g)) << file << " as " << ext;
+            if (g && fitted) {
+                EXPECT_EQ(fitted->ToImage().size(), FittedSize(g->ToImage().size(), QSize(5, 3)))
+                    << file << " as " << ext;
+            }
             if (!g) continue;
+            if (checked) {
+                EXPECT_EQ(checked->NaturalSize(), g->ToImage().size()) << file << " as " << ext;
+            }
             ++pictures;
             EXPECT_TRUE(sized) << file << " as " << ext;
             EXPECT_EQ(QSize(w, h), g->ToImage().size()) << file << " as " << ext;
@@ -45,6 +58,8 @@ TEST(HostileFiles, DebianFailAndRandomlyModifiedFolders) {
     RunUnderEveryExtension(fail, dir, pictures);
     RunUnderEveryExtension(modified, dir, pictures);
     RunUnderEveryExtension(gifs, dir, pictures);
+    // SDL_image's samples, many of kinds no class here reads.
+    RunUnderEveryExtension(FilesIn("/usr/libexec/installed-tests/SDL2_image"), dir, pictures);
     // The valid ones among them still load under their own extension.
     EXPECT_GE(pictures, 10);
 }
@@ -93,6 +108,9 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         int w = 0, h = 0;
         const bool sized = ReadGraphicSizeFromFile(dir.File(b.first), w, h);
         auto reduced = LoadReducedGraphicFromFile(dir.File(b.first), QSize(189, 127));
+        EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File(b.first), QSize(1920, 1080)) &&
+                     std::string(b.first) != "frame.gif")
+            << b.first;
         if (std::string(b.first) == "frame.gif") {
             // Qt's reader clips the frame to the screen: a small picture, not a bomb.
             EXPECT_TRUE(!g || g->ToImage().size() == QSize(2, 1));

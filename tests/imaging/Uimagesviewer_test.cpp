@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <set>
 
@@ -91,6 +93,44 @@ TEST_F(ViewerTest, WindowFitsThePictureAndNamesIt) {
     EXPECT_FALSE(view.LoadImage(moon, Decoded(moon), "20x20"));
     EXPECT_EQ(view.FileName(), path);
     EXPECT_EQ(view.size(), QSize(640, 480));
+}
+
+// A picture larger than the work area opens scaled down to fit inside it, with
+// its proportions kept, holding only the pixels it shows; the caption keeps the
+// picture's real size. One that fits opens at its natural size, as above.
+TEST_F(ViewerTest, APictureLargerThanTheWorkAreaIsFittedIntoIt) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize natural(work.width() * 4, work.height() * 2);
+    const std::string path = Picture("big.png", natural.width(), natural.height());
+    TImagesViewer viewer(pictures, decoder);
+    TfmImageView *view = Open(viewer, path);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const QSize frame = view->frameGeometry().size() - view->size();
+    const QSize fitted = natural.scaled(work.size() - frame, Qt::KeepAspectRatio);
+    EXPECT_EQ(view->size(), fitted);
+    EXPECT_TRUE(work.contains(view->frameGeometry())) << view->frameGeometry().x() << "," << view->frameGeometry().y();
+    EXPECT_EQ(view->Picture().size(), fitted);
+    EXPECT_EQ(view->windowTitle(),
+              QString::fromStdString(path) + QStringLiteral("[%1x%2]").arg(natural.width()).arg(natural.height()));
+    const QImage shown = view->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(fitted.width() - 3, fitted.height() - 3), QColor(Qt::white));
+}
+
+// Opened from a window that stays above other programs' windows, a view stays
+// above them too, so it comes up in front of the window it was opened from.
+TEST_F(ViewerTest, AViewStandsAsHighAsItsOwner) {
+    QWidget owner;
+    owner.setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    TImagesViewer viewer(pictures, decoder, &owner);
+    const std::string small = Picture("small.png", 40, 30);
+    TfmImageView *view = Open(viewer, small);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(view->size(), QSize(40, 30));
+    TfmImageView plain;
+    EXPECT_FALSE(plain.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 // An unlisted picture gets no window; an undecodable one gets none when its

@@ -109,12 +109,22 @@ TEST(JPEGImage, ErrorsThrowAndWarningsDoNot) {
         for (int x = 0; x < 256; ++x) noisy.setPixel(x, y, qRgb((x * y) & 255, (x ^ y) & 255, (x * 7) & 255));
     const std::string good = EncodeWithQt(noisy, "jpeg");
     ASSERT_GT(good.size(), 10000u);
-    // Cut inside the entropy-coded data: libjpeg warns and the decoded part stays.
-    WriteBytes(dir.File("cut.jpg"), good.substr(0, good.size() * 3 / 4));
-    TJPEGImage cut;
-    EXPECT_NO_THROW(cut.LoadFromFile(dir.File("cut.jpg")));
-    EXPECT_EQ(cut.Width(), 256);
-    EXPECT_TRUE(Near(cut.ToImage().pixel(1, 1), qRgb(255, 0, 0), 12));
+    // Garbage inside the entropy-coded data: libjpeg warns and the picture stays.
+    std::string garbled = good;
+    std::fill(garbled.begin() + long(good.size() * 3 / 4), garbled.begin() + long(good.size() * 3 / 4) + 40, '\x55');
+    WriteBytes(dir.File("garbled.jpg"), garbled);
+    TJPEGImage kept;
+    EXPECT_NO_THROW(kept.LoadFromFile(dir.File("garbled.jpg")));
+    EXPECT_EQ(kept.Width(), 256);
+    EXPECT_TRUE(Near(kept.ToImage().pixel(1, 1), qRgb(255, 0, 0), 12));
+    // Cut inside the entropy-coded data, or just after its header: libjpeg
+    // warns that the data ended early, and the picture, mostly grey, is refused.
+    for (size_t keep : {good.size() * 3 / 4, good.size() - 3, size_t(700)}) {
+        WriteBytes(dir.File("cut.jpg"), good.substr(0, keep));
+        TJPEGImage cut;
+        EXPECT_THROW(cut.LoadFromFile(dir.File("cut.jpg")), EInvalidGraphic) << keep;
+        EXPECT_FALSE(LoadGraphicFromFile(dir.File("cut.jpg"))) << keep;
+    }
     // Cut inside the header: an error.
     WriteBytes(dir.File("head.jpg"), good.substr(0, 100));
     TJPEGImage head;
@@ -127,8 +137,9 @@ TEST(JPEGImage, ErrorsThrowAndWarningsDoNot) {
 
 // A file cut short: PNG and TIFF readers report an error and give no picture
 // (even though Qt's PNG reader has filled part of one); a bitmap is refused
-// because its rows are missing; JPEG and GIF decoders fill what is missing
-// themselves (grey, transparent) and the picture is kept.
+// because its rows are missing, and a JPEG because libjpeg says its data ended
+// early; the GIF decoder fills what is missing (transparent) and the picture is
+// kept.
 TEST(PictureClasses, TruncatedFilesGiveAPictureOrNoneByFormat) {
     TempDir dir;
     QImage noisy(128, 96, QImage::Format_RGB32);
@@ -144,7 +155,7 @@ TEST(PictureClasses, TruncatedFilesGiveAPictureOrNoneByFormat) {
         {".bmp", EncodeWithQt(noisy.convertToFormat(QImage::Format_Indexed8), "bmp"), false},
         {".png", EncodeWithQt(noisy, "png"), false},
         {".tif", EncodeWithQt(noisy, "tiff"), false},
-        {".jpg", EncodeWithQt(noisy, "jpeg"), true},
+        {".jpg", EncodeWithQt(noisy, "jpeg"), false},
         {".gif", ReadBytes(PixbufTestImages() + "/randomly-modified/valid.1.gif"), true},
     };
     for (const auto &c : cases) {
@@ -236,6 +247,44 @@ TEST(PictureClasses, HeaderSizeIsDecodedSize) {
         EXPECT_EQ(g->ToImage().size(), QSize(g->Width(), g->Height())) << path;
     }
     EXPECT_GE(readable, 160);
+}
+
+// Headers read from their fixed layout: a file cut anywhere in its first bytes
+// gives its true size or none, and a header Qt's reader would refuse is refused
+// (a damaged PNG header checksum, an unknown bitmap depth, a TIFF directory
+// outside the file).
+TEST(PictureClasses, HeaderReadsOfCutAndDamagedHeaders) {
+    TempDir dir;
+    const QImage picture = QuadrantPicture(37, 23);
+    const std::pair<const char *, std::string> files[] = {
+        {".png", EncodeWithQt(picture, "png")}, {".bmp", EncodeWithQt(picture, "bmp")},
+        {".gif", GifWithSize(37, 23)},          {".tif", EncodeWithQt(picture, "tiff")},
+        {".jpg", EncodeWithQt(picture, "jpeg")}};
+    for (const auto &[ext, bytes] : files) {
+        const std::string path = dir.File(std::string("cut") + ext);
+        for (size_t keep = 0; keep < std::min<size_t>(bytes.size(), 400); ++keep) {
+            ASSERT_TRUE(WriteBytes(path, bytes.substr(0, keep)));
+            int w = -1, h = -1;
+            if (ReadGraphicSizeFromFile(path, w, h)) {
+                EXPECT_EQ(QSize(w, h), QSize(37, 23)) << ext << " " << keep;
+            }
+        }
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        int w = -1, h = -1;
+        EXPECT_TRUE(ReadGraphicSizeFromFile(path, w, h)) << ext;
+        EXPECT_EQ(QSize(w, h), QSize(37, 23)) << ext;
+    }
+    auto refused = [&](const char *name, std::string bytes, size_t at, char value) {
+        bytes[at] = value;
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        int w, h;
+        EXPECT_FALSE(ReadGraphicSizeFromFile(path, w, h)) << name;
+        EXPECT_FALSE(LoadGraphicFromFile(path)) << name;
+    };
+    refused("crc.png", files[0].second, 29, char(files[0].second[29] ^ 1));
+    refused("depth.bmp", files[1].second, 28, 3);
+    refused("far.tif", files[3].second, 7, 0x7F);
 }
 
 // Qt decodes a GIF to its logical screen, whatever the size of its first frame.
@@ -347,14 +396,6 @@ TEST(PictureSizeBound, AppliesFromEveryHeader) {
 }
 
 
-// Whether Qt's PNG reader can scale a picture as it reads it.
-static bool PngReaderScales() {
-    QBuffer buffer;
-    buffer.setData(QByteArray::fromStdString(EncodeWithQt(QuadrantPicture(8, 8), "png")));
-    QImageReader reader(&buffer, "png");
-    return reader.supportsOption(QImageIOHandler::ScaledSize);
-}
-
 // A picture only shown within the preview's 189 x 127 is decoded no larger than
 // covering its fitted size needs: JPEG at n/8 of its size by libjpeg's DCT
 // scaling, PNG by Qt's reader scaling as it reads, the other formats in full.
@@ -417,22 +458,93 @@ TEST(ReducedDecode, HostileAndDamagedJpegsAsInFull) {
     WriteBytes(dir.File("huge.jpg"), JpegWithSize(60000, 60000));
     WriteBytes(dir.File("over.jpg"), JpegWithSize(12500, 12500));
     WriteBytes(dir.File("scans.jpg"), ProgressiveGreyJpeg(16, 16, 10));
-    for (const char *refused : {"head.jpg", "text.jpg", "huge.jpg", "over.jpg", "scans.jpg"}) {
+    for (const char *refused : {"cut.jpg", "head.jpg", "text.jpg", "huge.jpg", "over.jpg", "scans.jpg"}) {
         TJPEGImage jpeg;
         EXPECT_THROW(jpeg.LoadReducedFromFile(dir.File(refused), box), EInvalidGraphic) << refused;
         EXPECT_FALSE(LoadReducedGraphicFromFile(dir.File(refused), box)) << refused;
     }
-    // Cut in the data: the decoded part stays, at 2/8.
-    TJPEGImage cut;
-    EXPECT_NO_THROW(cut.LoadReducedFromFile(dir.File("cut.jpg"), box));
-    EXPECT_EQ(cut.ToImage().size(), QSize(256, 192));
-    EXPECT_TRUE(Near(cut.ToImage().pixel(1, 1), qRgb(255, 0, 0), 12));
     // A header claiming 144 megapixels over a few bytes of data: within the
     // bound, and the reduced decode holds 1/64 of its pixels.
     WriteBytes(dir.File("claims.jpg"), JpegWithSize(12000, 12000));
     TJPEGImage claims;
     EXPECT_NO_THROW(claims.LoadReducedFromFile(dir.File("claims.jpg"), box));
     EXPECT_EQ(claims.ToImage().size(), QSize(1500, 1500));
+}
+
+// A picture to be shown within a box comes back at exactly its fitted size (the
+// natural size when it fits), with its proportions kept, its colours where they
+// were, and its natural size known: JPEG from the smallest DCT scale covering
+// the fitted size, PNG read straight to it, the other formats decoded whole;
+// each then scaled down by averaging.
+TEST(FittedDecode, GivesExactlyTheFittedSize) {
+    TempDir dir;
+    const QSize box(1600, 1000);
+    struct {
+        const char *name;
+        int width, height;
+        QSize fitted, decoded;
+    } cases[] = {
+        {"small.jpg", 800, 600, {800, 600}, {800, 600}},        // fits: untouched
+        {"screen.jpg", 1600, 1000, {1600, 1000}, {1600, 1000}},
+        {"photo.jpg", 6000, 4000, {1500, 1000}, {1500, 1000}},  // 2/8 is the fitted size
+        {"odd.jpg", 4001, 2999, {1334, 1000}, {1501, 1125}},    // 3/8, then scaled
+        {"wide.jpg", 8000, 1000, {1600, 200}, {2000, 250}},     // 2/8 covers the width
+        {"tall.png", 1000, 4000, {250, 1000}, PngReaderScales() ? QSize(250, 1000) : QSize(1000, 4000)},
+        {"photo.bmp", 3200, 2400, {1333, 1000}, {3200, 2400}},
+        {"photo.tiff", 2000, 1200, {1600, 960}, {2000, 1200}},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.File(c.name);
+        std::string ext = std::string(c.name).substr(std::string(c.name).rfind('.') + 1);
+        if (ext == "jpg") ext = "jpeg";
+        ASSERT_TRUE(WriteBytes(path, EncodeWithQt(QuadrantPicture(c.width, c.height), ext.c_str()))) << c.name;
+        auto g = LoadFittedGraphicFromFile(path, box);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(QSize(g->Width(), g->Height()), c.fitted) << c.name;
+        EXPECT_EQ(g->ToImage().size(), c.fitted) << c.name;
+        EXPECT_EQ(g->NaturalSize(), QSize(c.width, c.height)) << c.name;
+        EXPECT_EQ(g->DecodedSize(), c.decoded) << c.name;
+        ExpectQuadrants(g->ToImage(), 24);
+    }
+    // Grey and CMYK rows are scaled as they come too, grey staying grey.
+    QImage grey(1000, 800, QImage::Format_Grayscale8);
+    grey.fill(200);
+    ASSERT_TRUE(WriteBytes(dir.File("grey.jpg"), EncodeWithQt(grey, "jpeg")));
+    auto g = LoadFittedGraphicFromFile(dir.File("grey.jpg"), QSize(300, 300));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->ToImage().size(), QSize(300, 240));
+    EXPECT_EQ(g->DecodedSize(), QSize(375, 300));
+    EXPECT_EQ(g->ToImage().format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(Near(g->ToImage().pixel(150, 120), qRgb(200, 200, 200), 2));
+    const uint8_t red[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(WriteBytes(dir.File("cmyk.jpg"), CmykJpeg(400, 400, red, false, true)));
+    auto cmyk = LoadFittedGraphicFromFile(dir.File("cmyk.jpg"), QSize(90, 90));
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->ToImage().size(), QSize(90, 90));
+    EXPECT_EQ(cmyk->DecodedSize(), QSize(100, 100));
+    EXPECT_TRUE(Near(cmyk->ToImage().pixel(45, 45), qRgb(255, 0, 0), 6));
+    // An invalid box: the whole picture, as LoadGraphicFromFile gives it.
+    auto whole = LoadFittedGraphicFromFile(dir.File("photo.jpg"), QSize());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->ToImage().size(), QSize(6000, 4000));
+    // What the whole decode refuses, the fitted one refuses too.
+    WriteBytes(dir.File("over.jpg"), JpegWithSize(12500, 12500));
+    WriteBytes(dir.File("text.png"), "not a picture");
+    EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File("over.jpg"), box));
+    EXPECT_FALSE(LoadFittedGraphicFromFile(dir.File("text.png"), box));
+}
+
+// The scale averages: a fine black-and-white checkerboard fitted to half its
+// size is an even grey, not a pattern picked out of every other pixel.
+TEST(FittedDecode, ScalesDownByAveraging) {
+    QImage checker(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage scaled = ScaleDownTo(checker, QSize(133, 133));
+    ASSERT_EQ(scaled.size(), QSize(133, 133));
+    for (const QPoint p : {QPoint(0, 0), QPoint(66, 66), QPoint(132, 17), QPoint(5, 131)})
+        EXPECT_TRUE(Near(scaled.pixel(p), qRgb(128, 128, 128), 24)) << p.x() << "," << p.y();
+    EXPECT_EQ(ScaleDownTo(checker, checker.size()).constBits(), checker.constBits());  // its size: untouched
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ImagingFixtures.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 #include <cstdio>
@@ -265,4 +266,11 @@ std::vector<std::string> FilesIn(const std::string &folder) {
     closedir(dir);
     std::sort(files.begin(), files.end());
     return files;
+}
+
+bool PngReaderScales() {
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromStdString(EncodeWithQt(QuadrantPicture(8, 8), "png")));
+    QImageReader reader(&buffer, "png");
+    return reader.supportsOption(QImageIOHandler::ScaledSize);
 }

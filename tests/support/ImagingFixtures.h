@@ -13,6 +13,8 @@ QImage QuadrantPicture(int width, int height);
 
 // The picture written by Qt's writer for format ("bmp", "png", "jpeg", "tiff").
 std::string EncodeWithQt(const QImage &image, const char *format, bool progressive = false);
+// Whether Qt's PNG reader can scale a picture as it reads it (Qt 6.4's can, 6.8's cannot).
+bool PngReaderScales();
 
 // A 2 x 1 GIF: red pixel, then blue.
 std::string TinyGif();

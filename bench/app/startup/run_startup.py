@@ -5,19 +5,28 @@ X server (Xvfb with icewm's tray, no compositor).
 
 Re-run after a build, from the source tree:
 
-    python3 bench/app/startup/run_startup.py [--build build] [--halvorix PATH] [--repeat 15]
+    python3 bench/app/startup/run_startup.py [--build build] [--halvorix PATH]
+        [--baseline PATH] [--repeat 9] [--million]
+    taskset -c 0,1 python3 bench/app/startup/run_startup.py ...   # on 2 cores
 
   start-up   exec to the tray icon shown (embedded and painted) and the window
-             painted, the later of the two; for the minimal program, the program
-             with an empty images.lst and with 1,000 twelve-megapixel pictures in it.
-             Goals: empty list <= 1.5 x minimal; 1,000 pictures <= empty list + 100 ms.
-  memory     resident size of the hidden program (its autostart entry present) with
-             10,000 entries in its list, against the minimal program with only its
-             icon shown. Goal: <= minimal + 10 MB.
+             painted, the later of the two; for the minimal program, and for the
+             program with 0, 1,000, 10,000 and 100,000 twelve-megapixel pictures
+             in its images.lst. The slope is the least-squares growth per entry.
+             Goals: empty list <= 1.5 x minimal; 100,000 entries <= empty list
+             + 300 ms (15 cores); slope <= 10 us per entry (2 cores).
+  memory     resident size of the hidden program (its autostart entry present)
+             with an empty list and with 100,000 entries: the growth per entry
+             against the list's mean path length. Goal: <= path + 64 bytes.
+  --million  the program with 1,000,000 entries: exec to its window painted, and
+             its peak resident size against what it keeps once loaded (both over
+             the empty list's). Goals: <= 3 s; peak growth <= 2 x kept growth.
+  --baseline another build of the program, measured in the same runs (before
+             and after a change).
 
 Each program runs as a copy in a temporary folder with its images.lst beside it
 and fresh XDG folders, so nothing of the user's is read or written; the pictures
-are hard links to four generated ones. Runs are interleaved; medians are given.
+are hard links to a few generated ones. Runs are interleaved; medians are given.
 --smoke makes one repetition with small lists and only checks that every figure
 could be taken (no goal is checked): the ctest of this runner.
 """
@@ -35,12 +44,12 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import harness  # noqa: E402
 
 
-def probe(desk, tools, argv, env, settle=0.0):
-    """{'TRAY': ms or None, 'WINDOW': ms or None, 'RSS': kB} of one start."""
-    out = subprocess.run([os.path.join(tools, "startup_probe"), "--timeout", "15", "--grace", "0.5",
+def probe(tools, argv, env, settle=0.0, timeout=15):
+    """{'TRAY': ms, 'WINDOW': ms, 'RSS': kB, 'PEAK': kB}, None where not seen."""
+    out = subprocess.run([os.path.join(tools, "startup_probe"), "--timeout", str(timeout), "--grace", "0.5",
                           "--settle", str(settle), "--"] + argv,
-                         env=env, capture_output=True, text=True, timeout=60)
-    got = {"TRAY": None, "WINDOW": None, "RSS": None}
+                         env=env, capture_output=True, text=True, timeout=timeout + 60)
+    got = {"TRAY": None, "WINDOW": None, "RSS": None, "PEAK": None}
     for line in out.stdout.splitlines():
         key, _, value = line.partition(" ")
         if key in got and value != "none":
@@ -75,99 +84,164 @@ class Install:
 
 
 def picture_list(tools, pictures, count):
+    if count == 0:
+        return ""
     path = os.path.join(pictures, f"list-{count}")
     subprocess.run([os.path.join(tools, "startup_pictures"), pictures, str(count), path], check=True)
     with open(path, newline="") as f:
         return f.read()
 
 
+def mean_path_length(text):
+    lines = [line for line in text.split("\r\n") if line]
+    return statistics.mean(len(line.split("\t")[0].encode()) for line in lines) if lines else 0
+
+
+def median(values):
+    good = [v for v in values if v is not None]
+    return statistics.median(good) if good else None
+
+
 def describe(values):
     good = [v for v in values if v is not None]
     if not good:
-        return "never shown", None
-    m = statistics.median(good)
+        return "never shown"
     missing = len(values) - len(good)
-    return (f"median {m:7.1f}  min {min(good):7.1f}  max {max(good):7.1f}"
-            + (f"  ({missing} runs without it)" if missing else "")), m
+    return (f"median {statistics.median(good):7.1f}  min {min(good):7.1f}  max {max(good):7.1f}"
+            + (f"  ({missing} runs without it)" if missing else ""))
+
+
+def slope(points):
+    """Least-squares growth of ms per entry over (entries, ms) points, in us."""
+    points = [(n, ms) for n, ms in points if ms is not None]
+    if len(points) < 2:
+        return None
+    mn = statistics.mean(n for n, _ in points)
+    mm = statistics.mean(ms for _, ms in points)
+    den = sum((n - mn) ** 2 for n, _ in points)
+    return 1000 * sum((n - mn) * (ms - mm) for n, ms in points) / den if den else None
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--halvorix", help="the program to measure (default BUILD/app/halvorix)")
-    parser.add_argument("--repeat", type=int, default=15)
+    parser.add_argument("--baseline", help="another build of the program, measured alongside")
+    parser.add_argument("--repeat", type=int, default=9)
+    parser.add_argument("--million", action="store_true")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     tools = os.path.join(args.build, "bench", "app", "startup")
-    program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
+    programs = {"program": os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))}
+    if args.baseline:
+        programs["baseline"] = os.path.abspath(args.baseline)
     minimal = os.path.join(tools, "minimal_tray")
-    repeat, few, many = (1, 20, 50) if args.smoke else (args.repeat, 1000, 10000)
+    repeat, sizes = (1, [0, 20, 50]) if args.smoke else (args.repeat, [0, 1000, 10000, 100000])
+    largest = sizes[-1]
+    cores = len(os.sched_getaffinity(0))
 
     work = tempfile.mkdtemp(prefix="halvorix-startup-")
     try:
         pictures = os.path.join(work, "pictures")
         os.makedirs(pictures)
-        lists = {n: picture_list(tools, pictures, n) for n in (few, many)}
+        lists = {n: picture_list(tools, pictures, n) for n in sizes}
+        path_length = mean_path_length(lists[largest])
         with harness.Desktop(compositor=False) as desk:
-            empty = Install(work, "empty", program, "", desk)
-            full = Install(work, "full", program, lists[few], desk)
-            hidden = Install(work, "hidden", program, lists[many], desk, autostart=True)
-            runs = {"minimal": ([minimal], desk.env), "empty": ([empty.program], empty.env),
-                    "full": ([full.program], full.env)}
+            runs = {("minimal", 0): ([minimal], desk.env)}
+            hidden = {}
+            for name, program in programs.items():
+                for n in sizes:
+                    inst = Install(work, f"{name}-{n}", program, lists[n], desk)
+                    runs[(name, n)] = ([inst.program], inst.env)
+                for n in (0, largest):
+                    inst = Install(work, f"{name}-hidden-{n}", program, lists[n], desk, autostart=True)
+                    hidden[(name, n)] = ([inst.program], inst.env)
             for argv, env in runs.values():  # warm the caches; not counted
-                probe(desk, tools, argv, env)
-            got = {name: [] for name in runs}
+                probe(tools, argv, env)
+            got = {key: [] for key in runs}
             for _ in range(repeat):
-                for name, (argv, env) in runs.items():
-                    got[name].append(probe(desk, tools, argv, env))
-            memory = {"minimal": [], "hidden": []}
+                for key, (argv, env) in runs.items():
+                    got[key].append(probe(tools, argv, env))
+            memory = {("minimal", 0): []}
+            memory.update({key: [] for key in hidden})
             hidden_showed_window = False
             for _ in range(1 if args.smoke else 3):
-                memory["minimal"].append(probe(desk, tools, [minimal, "--hidden"], desk.env, settle=2)["RSS"])
-                seen = probe(desk, tools, [hidden.program], hidden.env, settle=2)
-                memory["hidden"].append(seen["RSS"])
-                hidden_showed_window |= seen["WINDOW"] is not None
+                memory[("minimal", 0)].append(probe(tools, [minimal, "--hidden"], desk.env, settle=2)["RSS"])
+                for key, (argv, env) in hidden.items():
+                    seen = probe(tools, argv, env, settle=2)
+                    memory[key].append(seen["RSS"])
+                    hidden_showed_window |= seen["WINDOW"] is not None
+            million = {}
+            if args.million and not args.smoke:
+                text = picture_list(tools, pictures, 1000000)
+                for name, program in programs.items():
+                    inst = Install(work, f"{name}-million", program, text, desk)
+                    empty_argv, empty_env = runs[(name, 0)]
+                    million[name] = {"million": probe(tools, [inst.program], inst.env, settle=3, timeout=300),
+                                     "empty": probe(tools, empty_argv, empty_env, settle=3)}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"program: {program}")
+    print(f"cores: {cores}")
+    for name, program in programs.items():
+        print(f"{name}: {program}")
     print(f"start-up in ms, exec to tray icon and window shown, {repeat} runs each:")
     medians = {}
-    labels = {"minimal": "minimal Qt program", "empty": "empty list",
-              "full": f"{few} twelve-megapixel pictures"}
-    for name, results in got.items():
-        text, medians[name] = describe([started(r) for r in results])
-        print(f"  {labels[name]:32} {text}")
+    for key, results in got.items():
+        name, n = key
+        label = "minimal Qt program" if name == "minimal" else f"{name}, {n:,} entries"
+        medians[key] = median([started(r) for r in results])
+        print(f"  {label:34} {describe([started(r) for r in results])}")
         for what in ("TRAY", "WINDOW"):
-            part, _ = describe([r[what] for r in results])
-            print(f"    {what.lower():6} {part}")
-    rss = {k: statistics.median(v) if None not in v else None for k, v in memory.items()}
-    print(f"resident size in MB, hidden, median of {len(memory['minimal'])}:")
-    for name, label in (("minimal", "minimal Qt program, icon only"),
-                        ("hidden", f"the program with {many} entries")):
-        print(f"  {label:32} " + (f"{rss[name] / 1024:7.1f}" if rss[name] else "not measured"))
-    if all(r["TRAY"] is None for r in got["empty"] + got["full"]):
+            print(f"    {what.lower():6} {describe([r[what] for r in results])}")
+    rss = {key: median(values) for key, values in memory.items()}
+    print(f"resident size in MB, hidden, median of {len(memory[('minimal', 0)])}:")
+    for (name, n), kb in rss.items():
+        label = "minimal Qt program, icon only" if name == "minimal" else f"{name}, {n:,} entries"
+        print(f"  {label:34} " + (f"{kb / 1024:7.1f}" if kb else "not measured"))
+    if all(r["TRAY"] is None for key, rs in got.items() if key[0] != "minimal" for r in rs):
         print("note: the program showed no tray icon; its start-up is that of its window alone")
     if hidden_showed_window:
         print("note: the program showed its window although its autostart entry was there")
 
     if args.smoke:
-        # The minimal program shows both; the program at least one of them.
-        complete = (all(r["TRAY"] is not None and r["WINDOW"] is not None for r in got["minimal"])
-                    and all(started(r) is not None for r in got["empty"] + got["full"])
+        complete = (all(r["TRAY"] is not None and r["WINDOW"] is not None for r in got[("minimal", 0)])
+                    and all(started(r) is not None for key, rs in got.items() for r in rs)
                     and None not in rss.values())
         print("smoke run:", "every figure taken" if complete else "some figures missing")
         return 0 if complete else 1
+
     print("goals:")
-    if None not in medians.values():
-        ratio = medians["empty"] / medians["minimal"]
-        extra = medians["full"] - medians["empty"]
-        print(f"  empty list {ratio:.2f} x minimal (goal <= 1.5): {'met' if ratio <= 1.5 else 'NOT met'}")
-        print(f"  {few} pictures {extra:+.1f} ms over the empty list (goal <= 100): "
-              f"{'met' if extra <= 100 else 'NOT met'}")
-    if None not in rss.values():
-        extra = (rss["hidden"] - rss["minimal"]) / 1024
-        print(f"  memory {extra:+.1f} MB over minimal (goal <= 10): {'met' if extra <= 10 else 'NOT met'}")
+    for name in programs:
+        print(f"  {name}:")
+        empty, most = medians[(name, 0)], medians[(name, largest)]
+        if empty and medians[("minimal", 0)]:
+            ratio = empty / medians[("minimal", 0)]
+            print(f"    empty list {ratio:.2f} x minimal (goal <= 1.5): {verdict(ratio <= 1.5)}")
+        if empty and most:
+            print(f"    {largest:,} entries {most - empty:+.1f} ms over the empty list "
+                  f"(goal <= 300 on 15 cores; {cores} here): {verdict(most - empty <= 300)}")
+        per_entry = slope([(n, medians[(name, n)]) for n in sizes])
+        if per_entry is not None:
+            print(f"    slope {per_entry:.2f} us per entry (goal <= 10 on 2 cores; {cores} here): "
+                  f"{verdict(per_entry <= 10)}")
+        if rss.get((name, 0)) and rss.get((name, largest)):
+            grow = (rss[(name, largest)] - rss[(name, 0)]) * 1024 / largest
+            print(f"    hidden, {grow:.0f} bytes per entry with paths of {path_length:.0f} bytes "
+                  f"(goal <= path + 64): {verdict(grow <= path_length + 64)}")
+        if name in million:
+            m, e = million[name]["million"], million[name]["empty"]
+            window = m["WINDOW"]
+            print(f"    1,000,000 entries: window painted after "
+                  + (f"{window / 1000:.2f} s (goal <= 3): {verdict(window <= 3000)}" if window else "never"))
+            if m["RSS"] and m["PEAK"] and e["RSS"]:
+                kept, peak = m["RSS"] - e["RSS"], m["PEAK"] - e["RSS"]
+                print(f"    1,000,000 entries: {kept / 1024:.0f} MB kept, {peak / 1024:.0f} MB at the peak "
+                      f"({peak / kept:.2f} x; goal <= 2): {verdict(peak <= 2 * kept)}")
     return 0
 
 

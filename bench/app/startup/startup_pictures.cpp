@@ -6,6 +6,7 @@
 // Makes the pictures in FOLDER (once; they are kept for the next call) and writes
 // LISTFILE naming COUNT of them, one line per picture as the program keeps it.
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "PictureFiles.h"
 
@@ -45,11 +47,27 @@ int main(int argc, char **argv) {
     for (const Base &b : kBases)
         if (FileSize(folder + b.name) < 0 && !WritePicture(folder + b.name, b.width, b.height)) return 1;
     std::ofstream list(argv[3], std::ios::binary);
+    // A file takes only so many hard links (65,000 on ext4): every 60,000 links
+    // to a picture go to a copy of it of their own.
+    constexpr long kLinksPerFile = 60000;
+    std::vector<std::string> lines;
     for (long i = 0; i < count; ++i) {
         const Base &b = kBases[size_t(i) % std::size(kBases)];
+        const long copy = i / long(std::size(kBases)) / kLinksPerFile;
+        const std::string base = copy == 0 ? folder + b.name : folder + "copy" + std::to_string(copy) + "-" + b.name;
+        if (FileSize(base) < 0) {
+            std::ifstream from(folder + b.name, std::ios::binary);
+            std::ofstream to(base, std::ios::binary);
+            to << from.rdbuf();
+            if (!to.good()) return 1;
+        }
         const std::string link = folder + "p" + std::to_string(i) + "-" + b.name;
-        if (FileSize(link) < 0 && ::link((folder + b.name).c_str(), link.c_str()) != 0) return 1;
-        list << link << '\t' << b.width << 'x' << b.height << '\t' << FileSize(link) << "\r\n";
+        if (FileSize(link) < 0 && ::link(base.c_str(), link.c_str()) != 0) return 1;
+        lines.push_back(link + '\t' + std::to_string(b.width) + 'x' + std::to_string(b.height) + '\t' +
+                        std::to_string(FileSize(link)) + "\r\n");
     }
+    // In path order, as the program writes its list.
+    std::sort(lines.begin(), lines.end());
+    for (const std::string &line : lines) list << line;
     return list.good() ? 0 : 1;
 }

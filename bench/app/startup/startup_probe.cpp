@@ -7,6 +7,7 @@
 //   TRAY ms | none
 //   WINDOW ms | none
 //   RSS kB           read --settle seconds after the last of the two (or the timeout)
+//   PEAK kB          the most it was resident until then
 // A window counts as the program's by its _NET_WM_PID; painted is its first
 // damage (the X server's record of drawing into it), so nothing is polled. The
 // icon is the program's window that an XEmbed tray has taken in.
@@ -66,12 +67,13 @@ xcb_window_t Parent(xcb_connection_t *c, xcb_window_t w) {
     return parent;
 }
 
-long ResidentKb(pid_t pid) {
+// A size in kB from the process's status: VmRSS: now, VmHWM: its peak so far.
+long StatusKb(pid_t pid, const std::string &field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     long kb = -1;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             status >> kb;
             break;
         }
@@ -183,7 +185,8 @@ int main(int argc, char **argv) {
     Report("TRAY", trayShown);
     Report("WINDOW", windowPainted);
     ::usleep(useconds_t(settle * 1e6));
-    std::printf("RSS %ld\n", ResidentKb(child));
+    std::printf("RSS %ld\n", StatusKb(child, "VmRSS:"));
+    std::printf("PEAK %ld\n", StatusKb(child, "VmHWM:"));
     std::fflush(stdout);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

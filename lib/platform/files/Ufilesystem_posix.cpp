@@ -53,9 +53,11 @@ int OpenRegular(const std::string &path, int flags, bool &notRegular, mode_t mod
         return -1;
     }
     if (size) *size = int64_t(st.st_size);
-    // Reads and writes of the regular file may block as usual. No other status
-    // flag (O_APPEND and the like) is ever asked for, so this clears O_NONBLOCK alone.
-    ::fcntl(fd, F_SETFL, 0);
+    // Writes to the regular file may block as usual. No other status flag
+    // (O_APPEND and the like) is ever asked for, so this clears O_NONBLOCK
+    // alone. A regular file's reads ignore the flag, so a file only read (a
+    // list of pictures opens each) is spared the call.
+    if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 

@@ -32,6 +32,10 @@ void CheckPictureSize(int64_t width, int64_t height);
 // size when it fits, else scaled down to fit with its proportions kept.
 QSize FittedSize(QSize natural, QSize box);
 
+// The picture scaled down to exactly size, each target pixel the average of the
+// source pixels it covers (Qt's smooth scaling); unchanged when it has that size.
+QImage ScaleDownTo(QImage image, QSize size);
+
 // Opens a regular file for reading. Never blocks (a FIFO named x.png is refused,
 // not waited on); throws EInvalidGraphic when the file cannot be opened or is
 // not a regular file. fileSize, when given, receives the file's size in bytes.
@@ -47,7 +51,12 @@ public:
     virtual void LoadFromFile(const std::string &fileName) = 0;
     // Reads only as much of the file as gives the picture's width and height
     // (no pixels are decoded); throws like LoadFromFile on anything it cannot read.
-    virtual void LoadSizeFromFile(const std::string &fileName) = 0;
+    void LoadSizeFromFile(const std::string &fileName);
+    // LoadSizeFromFile on the file already open as file (by OpenPictureFile,
+    // nothing read from it yet), fileSize bytes long: a list of many pictures
+    // opens each once.
+    virtual void LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize,
+                                      const std::string &fileName) = 0;
     // Like LoadFromFile, for a picture that is only to be shown within box: a
     // class that can decode at a smaller size does, but never below the
     // picture's FittedSize. Width and Height then give the decoded size. The
@@ -55,6 +64,18 @@ public:
     virtual void LoadReducedFromFile(const std::string &fileName, QSize /*box*/) {
         LoadFromFile(fileName);
     }
+    // Reads the whole file as LoadFromFile does, refusing all it refuses, only
+    // to tell whether it holds a picture and of what size (NaturalSize): a
+    // class whose decoder can skip most of the pixel work does (JPEG at 1/8).
+    virtual void LoadCheckFromFile(const std::string &fileName) { LoadFromFile(fileName); }
+    // For a picture only to be shown within box: Width x Height become exactly
+    // its FittedSize (the natural size when it fits), from LoadReducedFromFile
+    // scaled down to it by ScaleDownTo (a class that can scale as it decodes
+    // does), so a 60-megapixel photo shown on a screen is never decoded in
+    // full. NaturalSize stays the file's. An invalid box decodes the whole picture.
+    virtual void LoadFittedFromFile(const std::string &fileName, QSize box);
+    // The size the pixels were decoded at, before a fitted load scaled them.
+    QSize DecodedSize() const { return FDecodedSize.isValid() ? FDecodedSize : QSize(Width(), Height()); }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() == 0 || Height() == 0; }
@@ -63,6 +84,14 @@ public:
     virtual QSize NaturalSize() const { return QSize(Width(), Height()); }
     // The picture as a bitmap of its own size.
     virtual QImage ToImage() const = 0;
+
+protected:
+    // Takes the decoded pixels scaled to their fitted size; the natural size stays.
+    virtual void SetFittedPixels(QImage image) = 0;
+    void SetDecodedSize(QSize size) { FDecodedSize = size; }
+
+private:
+    QSize FDecodedSize;  // set by the loads that scale what they decode
 };
 
 // A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
@@ -80,9 +109,15 @@ class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
     explicit TBitmap(QImage image) : FImage(std::move(image)), FSize(FImage.size()) {}
+    // A picture shown at another size than its file's: natural is the file's.
+    TBitmap(QImage image, QSize natural) : FImage(std::move(image)), FSize(natural) {}
 
     void LoadFromFile(const std::string &fileName) override;
-    void LoadSizeFromFile(const std::string &fileName) override;
+    // From the fixed layout of a plain header where the format has one (the
+    // header is checked as strictly as Qt's reader checks it); anything less
+    // plain goes to Qt's reader.
+    void LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize,
+                              const std::string &fileName) override;
     // Where Qt's reader for the format scales while it reads (PNG), it reads
     // straight to the fitted size; the others read the whole picture.
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
@@ -98,8 +133,13 @@ public:
     }
 
 protected:
+    void SetFittedPixels(QImage image) override { FImage = std::move(image); }
     // The Qt image format name this class reads.
     virtual const char *ReaderFormat() const { return "bmp"; }
+    // The size from the header's fixed layout: true with size set, false when
+    // the header is not plain enough to tell and Qt's reader must look; throws
+    // on a header no reader could read.
+    virtual bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const;
     // Reads the pixels, reduced to fit a valid box where the reader can.
     void ReadPixels(const std::string &fileName, QSize box);
 
@@ -110,6 +150,7 @@ protected:
 class TPNGGraphic : public TBitmap {
 protected:
     const char *ReaderFormat() const override { return "png"; }
+    bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const override;
 };
 
 // The first frame of an animation. Qt decodes a GIF to its logical screen, so
@@ -119,20 +160,21 @@ protected:
 class TGIFGraphic : public TBitmap {
 public:
     void LoadFromFile(const std::string &fileName) override;
-    void LoadSizeFromFile(const std::string &fileName) override;
+    void LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize,
+                              const std::string &fileName) override;
     // The whole first frame: the screen's size must be checked first.
     void LoadReducedFromFile(const std::string &fileName, QSize) override { LoadFromFile(fileName); }
 
 protected:
     const char *ReaderFormat() const override { return "gif"; }
-
-private:
-    // The logical screen's width and height from the file's first bytes.
-    static QSize ReadScreenSize(const std::string &fileName);
+    // The screen's size, once a frame is found after it.
+    bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const override;
 };
 
 // The first page of a multi-page file.
 class TTIFFGraphic : public TBitmap {
 protected:
     const char *ReaderFormat() const override { return "tiff"; }
+    // The first page's width and length tags.
+    bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const override;
 };

@@ -5,7 +5,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "Uareascaler.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,6 +54,7 @@ struct TJpegContext {
     size_t bufferSize;
     bool startOfFile;
     bool tooManyScans;
+    bool endedEarly;  // the data stopped before the picture did
 };
 
 TJpegContext *ContextOf(j_common_ptr cinfo) { return reinterpret_cast<TJpegContext *>(cinfo); }
@@ -60,9 +64,13 @@ extern "C" {
 
 void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(ContextOf(cinfo)->jump, 1); }
 
-// Warnings (corrupt data, an early end of file) are counted, never fatal.
+// Warnings are counted, never fatal in themselves; a file that ends before its
+// picture does is noted, so the decode can refuse it once libjpeg is done (what
+// is missing would show as a grey area).
 void JpegEmitMessage(j_common_ptr cinfo, int msgLevel) {
-    if (msgLevel < 0) cinfo->err->num_warnings++;
+    if (msgLevel >= 0) return;
+    cinfo->err->num_warnings++;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) ContextOf(cinfo)->endedEarly = true;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -162,14 +170,16 @@ bool JpegStart(TJpegContext *c) {
     return jpeg_start_decompress(&c->cinfo) != 0;
 }
 
-// Stage 3: decode every row into bits; CMYK rows go through cmykRow.
+// Stage 3: decode every row into bits; CMYK rows go through cmykRow. With a
+// scaler, bits holds four rows, which are handed to it as they are decoded.
 bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, unsigned char *cmykRow,
-                  bool adobeInverted) {
+                  bool adobeInverted, TAreaScaler *scaler) {
     if (setjmp(c->jump)) return false;
     j_decompress_ptr cinfo = &c->cinfo;
     const JDIMENSION width = cinfo->output_width;
     while (cinfo->output_scanline < cinfo->output_height) {
-        unsigned char *target = bits + size_t(cinfo->output_scanline) * bytesPerLine;
+        const JDIMENSION first = cinfo->output_scanline;
+        unsigned char *target = scaler ? bits : bits + size_t(first) * bytesPerLine;
         if (cmykRow) {
             JSAMPROW row = cmykRow;
             if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
@@ -193,6 +203,9 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
             for (JDIMENSION i = 0; i < n; ++i) rows[i] = target + i * bytesPerLine;
             if (jpeg_read_scanlines(cinfo, rows, n) == 0) return false;
         }
+        if (scaler)
+            for (JDIMENSION y = first; y < cinfo->output_scanline; ++y)
+                scaler->AddRow(target + (y - first) * bytesPerLine);
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -202,22 +215,34 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
 class TJpegReader {
 public:
     TJpegReader(const std::string &fileName, size_t bufferSize)
-        : FFile(OpenPictureFile(fileName)),
-          FContext(new TJpegContext(), TContextDeleter()),
-          FBuffer(new JOCTET[bufferSize]) {
-        FContext->file = FFile.Native();
-        FContext->buffer = FBuffer.get();
-        FContext->bufferSize = bufferSize;
-        FContext->startOfFile = true;
-        if (!JpegReadHeader(FContext.get())) Fail();
-        CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
-        FOutputWidth = FContext->cinfo.image_width;
-        FOutputHeight = FContext->cinfo.image_height;
-    }
+        : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize) {}
+    // Reads the file open as file (from its current position, its start),
+    // which stays open after.
+    TJpegReader(const TFileHandle &file, size_t bufferSize) : TJpegReader(TFileHandle(), &file, bufferSize) {}
     TJpegReader(const TJpegReader &) = delete;
     TJpegReader &operator=(const TJpegReader &) = delete;
 
     jpeg_decompress_struct &Info() { return FContext->cinfo; }
+    // The size the decode gives, before any scaling of its rows.
+    QSize OutputSize() const { return QSize(int(FOutputWidth), int(FOutputHeight)); }
+
+private:
+    TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize)
+        : FFile(std::move(owned)),
+          FContext(new TJpegContext(), TContextDeleter()),
+          FBuffer(new JOCTET[bufferSize]) {
+        FContext->file = borrowed ? borrowed->Native() : FFile.Native();
+        FContext->buffer = FBuffer.get();
+        FContext->bufferSize = bufferSize;
+        FContext->startOfFile = true;
+        if (!JpegReadHeader(FContext.get())) Fail();
+        CheckComplete();
+        CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
+        FOutputWidth = FContext->cinfo.image_width;
+        FOutputHeight = FContext->cinfo.image_height;
+    }
+
+public:
 
     // Decode at the smallest scale that still gives at least size.
     void ReduceTo(QSize size) {
@@ -226,7 +251,9 @@ public:
         FOutputHeight = FContext->cinfo.output_height;
     }
 
-    QImage Decode() {
+    // The pixels; with a valid size below the output's, scaled down to it by
+    // averaging as the rows come.
+    QImage Decode(QSize scaledTo = QSize()) {
         jpeg_decompress_struct &cinfo = FContext->cinfo;
         QImage::Format format;
         bool cmyk = false;
@@ -253,16 +280,34 @@ public:
         if (cinfo.output_width != FOutputWidth || cinfo.output_height != FOutputHeight)
             throw EInvalidGraphic("JPEG output size is not the size asked for");
 
-        QImage image(int(cinfo.output_width), int(cinfo.output_height), format);
+        const QSize output(int(cinfo.output_width), int(cinfo.output_height));
+        const bool scaled = scaledTo.isValid() && scaledTo != output;
+        QImage image(scaled ? scaledTo : output, format);
         if (image.isNull()) throw EInvalidGraphic("Not enough memory for the JPEG picture");
         std::vector<unsigned char> cmykRow(cmyk ? size_t(cinfo.output_width) * 4 : 0);
-        if (!JpegReadRows(FContext.get(), image.bits(), size_t(image.bytesPerLine()),
-                          cmyk ? cmykRow.data() : nullptr, cinfo.saw_Adobe_marker != 0))
+        std::optional<TAreaScaler> scaler;
+        std::vector<unsigned char> rows;  // four output rows on their way to the scaler
+        size_t bytesPerLine = size_t(image.bytesPerLine());
+        unsigned char *bits = image.bits();
+        if (scaled) {
+            scaler.emplace(output, image);
+            bytesPerLine = size_t(output.width()) * size_t(image.depth() / 8);
+            rows.resize(bytesPerLine * 4);
+            bits = rows.data();
+        }
+        if (!JpegReadRows(FContext.get(), bits, bytesPerLine, cmyk ? cmykRow.data() : nullptr,
+                          cinfo.saw_Adobe_marker != 0, scaler ? &*scaler : nullptr))
             Fail();
+        CheckComplete();
         return image;
     }
 
 private:
+    // A file cut short is damaged, however much of it decoded.
+    void CheckComplete() const {
+        if (FContext->endedEarly) throw EInvalidGraphic("JPEG file ends before its picture does");
+    }
+
     [[noreturn]] void Fail() {
         if (FContext->tooManyScans) throw EInvalidGraphic("JPEG picture has too many scans");
         char message[JMSG_LENGTH_MAX] = "JPEG picture is not valid";
@@ -287,26 +332,29 @@ private:
 
 }  // namespace
 
-void TJPEGImage::ReadPixels(const std::string &fileName, QSize box) {
+void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact) {
     TJpegReader reader(fileName, kFullReadBuffer);
     const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
-    if (box.isValid()) {
-        const QSize fitted = FittedSize(natural, box);
-        if (fitted != natural) reader.ReduceTo(fitted);
-    }
-    QImage image = reader.Decode();
+    const QSize fitted = box.isValid() ? FittedSize(natural, box) : natural;
+    if (fitted != natural) reader.ReduceTo(fitted);
+    SetDecodedSize(reader.OutputSize());
+    QImage image = reader.Decode(exact ? fitted : QSize());
     FImage = std::move(image);
     FSize = natural;
 }
 
-void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
+void TJPEGImage::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize(), false); }
 
 void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
-    ReadPixels(fileName, box);
+    ReadPixels(fileName, box, false);
 }
 
-void TJPEGImage::LoadSizeFromFile(const std::string &fileName) {
-    TJpegReader reader(fileName, kHeaderReadBuffer);
+void TJPEGImage::LoadFittedFromFile(const std::string &fileName, QSize box) {
+    ReadPixels(fileName, box, true);
+}
+
+void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {
+    TJpegReader reader(file, kHeaderReadBuffer);
     FImage = QImage();
     FSize = QSize(int(reader.Info().image_width), int(reader.Info().image_height));
 }
