@@ -31,7 +31,7 @@ QDateTime LocalDateTime(TDateTime stamp) {
         date = date.addDays(1);
         ms -= qint64(kSecondsPerDay * 1000.0);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 TDateTime Stamp(const QDateTime &local) {
@@ -80,9 +80,9 @@ void TSplashPause::PauseFor(double seconds) {
 }
 
 void TSplashPause::PauseUntilMorning() {
-    QDateTime morning(LocalDateTime(Now()).date(), QTime(kMorningHour, 0), Qt::LocalTime);
+    QDateTime morning(LocalDateTime(Now()).date(), QTime(kMorningHour, 0));
     TDateTime until = Stamp(morning);
-    if (until <= Now()) until = Stamp(QDateTime(morning.date().addDays(1), QTime(kMorningHour, 0), Qt::LocalTime));
+    if (until <= Now()) until = Stamp(QDateTime(morning.date().addDays(1), QTime(kMorningHour, 0)));
     PauseUntil(until);
 }
 

@@ -31,7 +31,7 @@ protected:
         registry.WriteString(TSplashPause::ValueName, text);
     }
     static std::string Seconds(int hour, int minute, int day = 9) {
-        return std::to_string(QDateTime(QDate(2025, 12, day), QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch());
+        return std::to_string(QDateTime(QDate(2025, 12, day), QTime(hour, minute)).toSecsSinceEpoch());
     }
 };
 }  // namespace
