@@ -5,9 +5,11 @@
 
 #include "Uabstractsettings.h"
 #include "Uimageslist.h"
+#include "Usplashpause.h"
 
 namespace {
 constexpr int64_t kNsPerSecond = 1000000000;
+constexpr double kSecondsPerDay = 86400.0;
 // After a picture that gave none, the next one is tried this much later.
 constexpr int64_t kRetryNs = kNsPerSecond / 10;
 // Besides twice the last decode's time, a decode ahead starts this much earlier:
@@ -27,11 +29,36 @@ TSplashScheduler::TSplashScheduler(TInputs inputs, TDecodeService &decoder)
         Act();
         Arm();
     });
+    // A pause's end emits from inside IsPaused(): the reschedule comes after, not within.
+    if (FInputs.pause)
+        QObject::connect(FInputs.pause, &TSplashPause::Changed, &FDueTimer, [this] { Reschedule(); },
+                         Qt::QueuedConnection);
+    if (FInputs.quiet)
+        QObject::connect(FInputs.quiet, &TQuietSources::Changed, &FDueTimer, [this] { QuietChanged(); });
 }
 
 TSplashScheduler::~TSplashScheduler() { FDecoder.Cancel(FTicket); }
 
 bool TSplashScheduler::IsActive() const { return FInputs.hidden() && FInputs.settings->GetPeriod() > 0; }
+
+bool TSplashScheduler::IsPaused() const { return FInputs.pause && FInputs.pause->IsPaused(); }
+
+TQuietReason TSplashScheduler::HeldReason() const {
+    return FInputs.quiet ? FInputs.quiet->HeldReason() : TQuietReason::None;
+}
+
+TQuietReason TSplashScheduler::QuietReason() const {
+    const TQuietReason held = HeldReason();
+    return held != TQuietReason::None ? held : FSkipReason;
+}
+
+bool TSplashScheduler::SkipNow(int64_t dueNs) {
+    // The active window is asked now, at the moment the splash falls due.
+    FSkipReason = FInputs.quiet ? FInputs.quiet->Reason() : TQuietReason::None;
+    if (FSkipReason == TQuietReason::None) return false;
+    FSkipNs = dueNs;  // the next falls due a period later
+    return true;
+}
 
 void TSplashScheduler::Step() { Act(); }
 
@@ -42,6 +69,9 @@ void TSplashScheduler::Act() {
         if (now < FDueNs) return;
         if (ChoiceStale()) {
             Withdraw();  // chosen anew below
+        } else if (SkipNow(FDueNs)) {
+            Withdraw();  // not seen, so it keeps its turn
+            return;
         } else {
             std::shared_ptr<TGraphic> picture = std::move(FHeld);
             Show(*picture);
@@ -49,9 +79,12 @@ void TSplashScheduler::Act() {
         }
     }
     if (IsDecodePending()) return;
+    // Paused from the tray, or the bus says "not now": nothing is chosen.
+    if (IsPaused() || HeldReason() != TQuietReason::None) return;
     const int64_t due = NextDueNs();
     if (due == kNever || now >= due) {
         FEmptyAhead = false;
+        if (SkipNow(due == kNever ? now : due)) return;
         // The catalogue was empty: while the window is hidden nothing can add to
         // it, so it is looked at again a period later rather than at once.
         if (!Choose(now)) FRetryNs = now + FInputs.settings->GetPeriod() * kNsPerSecond;
@@ -96,10 +129,18 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
         // The entry is found again by its path: it may have been removed, or the
         // list cleared, while its picture was being decoded.
         TImageListItem *entry = FDropped ? nullptr : FInputs.catalogue()->Find(result.path);
-        // Dropped because the window was shown, the picture was not skipped: the
-        // next attempt takes the same place in the order again.
-        if (FDropped) --FSplashCount;
-        if (entry && result.picture) {
+        // Paused, or told by the bus to keep quiet, while the picture was decoded (a
+        // big one takes a while; at start-up the bus has not answered yet when the
+        // first one falls due): it counts as skipped at the moment it fell due.
+        const bool keptOff = entry && result.picture && (IsPaused() || HeldReason() != TQuietReason::None);
+        // Dropped because the window was shown, or kept off the screen, the picture
+        // was not seen: the next attempt takes the same place in the order again.
+        if (FDropped || keptOff) --FSplashCount;
+        if (keptOff) {
+            FAhead = false;
+            FSkipReason = HeldReason();
+            FSkipNs = FDueNs;
+        } else if (entry && result.picture) {
             entry->NoteDecoded();  // a picture that failed once may be back
             if (now < FDueNs)
                 FHeld = result.picture;  // shown when it falls due
@@ -140,15 +181,25 @@ bool TSplashScheduler::ChoiceStale() {
 // is later; kNever when nothing was splashed nor skipped yet (due at once).
 int64_t TSplashScheduler::NextDueNs() const {
     int64_t due = kNever;
-    if (FLastSplashNs != kNever) due = FLastSplashNs + FInputs.settings->GetPeriod() * kNsPerSecond + 1;
+    if (const int64_t last = LastDueNs(); last != kNever)
+        due = last + FInputs.settings->GetPeriod() * kNsPerSecond + 1;
     return std::max(due, FRetryNs);
+}
+
+TDateTime TSplashScheduler::NextDue() const {
+    const int64_t due = NextDueNs(), now = MonotonicNanoseconds();
+    if (due == kNever || due <= now) return Now();
+    return Now() + double(due - now) / kNsPerSecond / kSecondsPerDay;
 }
 
 int64_t TSplashScheduler::LeadNs() const { return 2 * FLastDecodeNs + kLeadMarginNs; }
 
+// While paused, or while the bus says "not now", no timer waits: the pause and
+// the bus tell when that ends.
 void TSplashScheduler::Arm() {
     FDueTimer.Stop();
-    if (!IsActive() || IsDecodePending()) return;
+    if (FInputs.changed) FInputs.changed();
+    if (!IsActive() || IsDecodePending() || IsPaused() || HeldReason() != TQuietReason::None) return;
     const int64_t now = MonotonicNanoseconds();
     int64_t at = now;
     if (FHeld) {
@@ -169,6 +220,30 @@ void TSplashScheduler::Pause() {
     FDueTimer.Stop();
     Withdraw();
     FDropped = true;
+    FSkipReason = TQuietReason::None;
+}
+
+void TSplashScheduler::QuietChanged() {
+    const int64_t now = MonotonicNanoseconds();
+    if (HeldReason() != TQuietReason::None) {
+        if (FQuietSinceNs == kNever) FQuietSinceNs = now;
+    } else if (FQuietSinceNs != kNever) {
+        SkipDueWhileQuiet(now);
+        FQuietSinceNs = kNever;
+        // What the bus said no longer holds; a full-screen window is asked again when the next falls due.
+        if (FSkipReason != TQuietReason::FullScreen) FSkipReason = TQuietReason::None;
+    }
+    Reschedule();
+}
+
+void TSplashScheduler::SkipDueWhileQuiet(int64_t now) {
+    const int64_t period = int64_t(FInputs.settings->GetPeriod()) * kNsPerSecond;
+    if (!IsActive() || IsPaused() || period <= 0) return;
+    // The first splash that fell due while it held, then one each period.
+    const int64_t due = NextDueNs();
+    const int64_t first = due == kNever ? FQuietSinceNs : std::max(due, FQuietSinceNs);
+    if (first > now) return;
+    FSkipNs = first + (now - first) / period * period;
 }
 
 void TSplashScheduler::Resume() {

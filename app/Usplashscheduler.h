@@ -1,8 +1,11 @@
 // When the next picture is splashed, and which: one period after the start of
 // the last splash, the catalogue's next entry in its order, decoded on a worker.
 // A picture that gives none is skipped and the next one tried a moment later;
-// while the settings window is shown, splashing pauses. No widgets: the window
-// says whether it is hidden and gets the decoded picture to splash.
+// while the settings window is shown, splashing pauses. A splash that falls due
+// at a bad moment (paused from the tray, a full-screen window, a locked screen,
+// do not disturb) is skipped, and the next falls due a period after it. No
+// widgets: the window says whether it is hidden and gets the decoded picture to
+// splash.
 // The schedule runs on the monotonic clock, so setting the wall clock back or
 // forward moves no splash. The next picture is chosen and decoded a little
 // before it falls due (about twice the last decode's time), so that it is
@@ -10,6 +13,7 @@
 #pragma once
 
 #include <QSize>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,11 +21,13 @@
 
 #include "Udecodeservice.h"
 #include "Uprecisetimer.h"
+#include "Uquietsources.h"
 #include "Usysutils.h"
 
 class TAbstractSettings;
 class TGraphic;
 class TImagesList;
+class TSplashPause;
 
 class TSplashScheduler {
 public:
@@ -39,6 +45,12 @@ public:
         // The box the picture is decoded to fit, taken as its decode starts:
         // the area it will be splashed in. None or empty: the whole picture.
         std::function<QSize()> box;
+        // The pause from the tray menu, and what says "not now"; borrowed, none
+        // when null.
+        TSplashPause *pause = nullptr;
+        TQuietSources *quiet = nullptr;
+        // Told after each change of what the scheduler waits for (the tray's hint).
+        std::function<void()> changed;
     };
 
     // decoder is borrowed and must outlive the scheduler.
@@ -61,6 +73,13 @@ public:
     void Pause();
     // The window is hidden again: it looks at once.
     void Resume();
+
+    // The moment the next attempt falls due.
+    TDateTime NextDue() const;
+    // Why the last due splash was skipped, or why none is waited for now.
+    TQuietReason QuietReason() const;
+    // Paused from the tray menu; a pause whose end has come ends here.
+    bool IsPaused() const;
 
     // On the wall clock, for whoever reports it; the schedule does not use it.
     TDateTime LastSplashTime() const { return FLastSplashTime; }
@@ -90,6 +109,16 @@ private:
     // The moment the next attempt falls due, and how long before it the decode starts.
     int64_t NextDueNs() const;
     int64_t LeadNs() const;
+    // At the moment a splash falls due: true when it is a bad one (the active
+    // window is asked now), the skip noted.
+    bool SkipNow(int64_t dueNs);
+    TQuietReason HeldReason() const;
+    // The start of the last splash, or the moment the last due one was skipped.
+    int64_t LastDueNs() const { return std::max(FLastSplashNs, FSkipNs); }
+    void QuietChanged();
+    // The bus said "not now" until now: the splashes that fell due meanwhile
+    // were skipped, one each period.
+    void SkipDueWhileQuiet(int64_t now);
 
     TInputs FInputs;
     TDecodeService &FDecoder;
@@ -116,4 +145,7 @@ private:
     // The catalogue was empty when looked at ahead: it is looked at again only
     // when the attempt falls due.
     bool FEmptyAhead = false;
+    int64_t FSkipNs = kNever;        // the last due splash skipped at a bad moment
+    int64_t FQuietSinceNs = kNever;  // when the bus began to say "not now"
+    TQuietReason FSkipReason = TQuietReason::None;  // why the last due splash was skipped
 };

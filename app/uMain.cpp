@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "Uabstractsettings.h"
+#include "Ubusquietwatch.h"
 #include "Uconsts.h"
 #include "Udesktop.h"
 #include "Ufactory.h"
@@ -40,10 +42,12 @@
 #include "Ruvotrayicon.h"
 #include "Usaferegistry.h"
 #include "Usavefailurereporter.h"
+#include "Usplashpause.h"
 #include "Utraywatch.h"
 #include "Usplashplacement.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
+#include "Utrayhint.h"
 #include "uSplash.h"
 #include "ui_uMain.h"
 const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
@@ -79,8 +83,12 @@ const TSortOrderEntry kSortOrders[] = {
     {"Sort By Dimension", soDimension}, {"Sort By File Size", soFileSize},
 };
 // The pictures of the window's icon list that are picked by their place in it.
-enum TIconIndex { iiExit = 0, iiProgram = 3 };
+// While paused, the tray shows the "Activate" glyph, as a player shows its play
+// symbol while it is paused.
+enum TIconIndex { iiExit = 0, iiActivate = 2, iiProgram = 3 };
 constexpr int kSaveDelayMs = 500;
+constexpr double kShortPauseSeconds = 15 * 60;
+constexpr double kHourPauseSeconds = 60 * 60;
 // The preview image fills the panel's client area.
 const QSize kPreviewSize(189, 127);
 }  // namespace
@@ -90,11 +98,24 @@ TfmMain::TfmMain(QWidget *parent)
       ui(std::make_unique<Ui::fmMain>()),
       FDecoder(std::make_unique<TDecodeService>()) {
     SetUpForm();
+    // A pause kept from the last run is taken up again; splashing waits for its end.
+    FPause = std::make_unique<TSplashPause>(SettingsKeyPath);
+    connect(FPause.get(), &TSplashPause::Changed, this, &TfmMain::PauseChanged, Qt::QueuedConnection);
+    FQuiet = std::make_unique<TQuietSources>([this] {
+        TDesktop &desktop = GetDesktop();
+        return desktop.IsFullScreen(desktop.GetForegroundWindow());
+    });
+    // The session bus once the loop runs: connecting to it takes a while, and
+    // nothing may wait for its answers anyway.
+    QTimer::singleShot(0, this, [this] {
+        FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
+    });
     const auto catalogue = [] { return GetFactory()->GetImagesList(); };
     FScheduler = std::make_unique<TSplashScheduler>(
         TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
                                   [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
-                                  [this] { return SplashBox(SplashAreaNow()); }},
+                                  [this] { return SplashBox(SplashAreaNow()); }, FPause.get(), FQuiet.get(),
+                                  [this] { UpdateHint(); }},
         *FDecoder);
     FPreview = std::make_unique<TPreviewController>(
         TPreviewController::TOutputs{catalogue,
@@ -150,6 +171,7 @@ TfmMain::~TfmMain() {
     FViewer.reset();  // closes every viewer window
     // Before the catalogue goes: nothing waits for a picture of it any more.
     FScheduler.reset();
+    FBusWatch.reset();
     FPreview.reset();
     FDecoder.reset();
     FWorkingSettings.reset();
@@ -257,6 +279,20 @@ void TfmMain::SetUpForm() {
     pmMain->addAction(acAutoStart);
     pmMain->addSeparator();
     pmMain->addAction(acExit);
+    acPauseShort = new QAction(QStringLiteral("Pause for 15 minutes"), this);
+    acPauseHour = new QAction(QStringLiteral("Pause for 1 hour"), this);
+    acPauseTomorrow = new QAction(QStringLiteral("Pause until tomorrow"), this);
+    acResume = new QAction(QStringLiteral("Resume"), this);
+    acResume->setVisible(false);
+    connect(acPauseShort, &QAction::triggered, this, &TfmMain::acPauseShortExecute);
+    connect(acPauseHour, &QAction::triggered, this, &TfmMain::acPauseHourExecute);
+    connect(acPauseTomorrow, &QAction::triggered, this, &TfmMain::acPauseTomorrowExecute);
+    connect(acResume, &QAction::triggered, this, &TfmMain::acResumeExecute);
+    pmMain->addSeparator();
+    pmMain->addAction(acPauseShort);
+    pmMain->addAction(acPauseHour);
+    pmMain->addAction(acPauseTomorrow);
+    pmMain->addAction(acResume);
     connect(pmMain, &QMenu::aboutToShow, this, &TfmMain::pmMainPopup);
 
     connect(cbSplashPeriod, &QComboBox::currentIndexChanged, this, &TfmMain::onChangeParams);
@@ -290,6 +326,8 @@ void TfmMain::SetUpTray() {
     trayIcon->SetIconIndex(iiProgram);
     trayIcon->HookWindow = false;
     trayIcon->Loaded();
+    if (FPause->IsPaused()) PauseChanged();
+    UpdateHint();
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
     trayIcon->OnDblClick = [this](QObject *) { trayIconDblClick(); };
@@ -515,7 +553,26 @@ void TfmMain::trayIconMinimize() {
 
 void TfmMain::trayIconRestore() { acOpenExecute(); }
 
-void TfmMain::pmMainPopup() { acAutoStart->setChecked(IsAutoStartOn()); }
+void TfmMain::pmMainPopup() {
+    acAutoStart->setChecked(IsAutoStartOn());
+    // A pause that has just ended takes its "Resume" with it.
+    acResume->setVisible(FPause->IsPaused());
+}
+
+void TfmMain::acPauseShortExecute() { FPause->PauseFor(kShortPauseSeconds); }
+
+void TfmMain::acPauseHourExecute() { FPause->PauseFor(kHourPauseSeconds); }
+
+void TfmMain::acPauseTomorrowExecute() { FPause->PauseUntilMorning(); }
+
+void TfmMain::acResumeExecute() { FPause->Resume(); }
+
+void TfmMain::PauseChanged() {
+    const bool paused = FPause->IsPaused();
+    acResume->setVisible(paused);
+    if (trayIcon) trayIcon->SetIconIndex(paused ? iiActivate : iiProgram);
+    UpdateHint();
+}
 
 void TfmMain::acAutoStartExecute() { SetAutoStart(!IsAutoStartOn()); }
 
@@ -607,6 +664,22 @@ void TfmMain::SplashNextPicture() { FScheduler->SplashNext(); }
 
 void TfmMain::RescheduleSplash() { FScheduler->Reschedule(); }
 
+void TfmMain::UpdateHint() {
+    if (!trayIcon) return;
+    TTrayState state;
+    state.windowShown = isVisible() && !isMinimized();
+    if (!state.windowShown) {
+        // A picture on its way: the hint changes when its splash is shown.
+        if (FScheduler->IsDecodePending()) return;
+        state.pausedUntil = FPause->IsPaused() ? FPause->Until() : 0.0;
+        state.splashing = GetWorkingSettings().GetPeriod() > 0;
+        state.listEmpty = GetFactory()->GetImagesList()->GetCount() == 0;
+        state.quiet = FScheduler->QuietReason();
+        state.nextSplash = FScheduler->NextDue();
+    }
+    trayIcon->SetHint(TrayHintText(state));
+}
+
 void TfmMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     FTray->WindowShown();
@@ -622,8 +695,10 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window splashes nothing, and a picture still being decoded for a
 // splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (!IsHiddenForSplashing())
+    if (!IsHiddenForSplashing()) {
         FScheduler->Pause();
-    else
+        UpdateHint();
+    } else {
         FScheduler->Resume();
+    }
 }

@@ -18,6 +18,7 @@
 #include "Uabstractsettings.h"
 #include "Udecodeservice.h"
 #include "Upreviewcontroller.h"
+#include "Uquietsources.h"
 #include "Usplashscheduler.h"
 #include "Usysutils.h"
 #include "Utraypresence.h"
@@ -31,6 +32,7 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class TBusQuietWatch;
 class TDesktop;
 class TGraphic;
 class TImageListItem;
@@ -41,6 +43,7 @@ class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
 class TSaveFailureReporter;
+class TSplashPause;
 namespace Ui {
 class fmMain;
 }
@@ -127,6 +130,11 @@ public:
     void trayIconMinimize();
     void trayIconRestore();
     void trayIconDblClick();
+    // The tray menu's pauses; Resume ends a pause.
+    void acPauseShortExecute();
+    void acPauseHourExecute();
+    void acPauseTomorrowExecute();
+    void acResumeExecute();
     // The desktop session saves (a checkpoint or a logout): the settings and
     // the list are written now; the program keeps running.
     void SessionSaves();
@@ -157,6 +165,12 @@ public:
     // How many decodes "Test Splash" has started, and whether one is in flight.
     int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
     bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
+    // The pause of the scheduled splashes, kept across restarts; made with the window.
+    TSplashPause &Pause() { return *FPause; }
+    // What tells the program to keep quiet (tests stand in for the bus with it).
+    TQuietSources &Quiet() { return *FQuiet; }
+    // Whether the session bus is followed yet (it is asked for once the loop runs).
+    TBusQuietWatch *BusWatch() const { return FBusWatch.get(); }
     // Whether a notification area is there to hide in; followed while the program runs.
     bool HasTray() const { return FTray->HasTray(); }
     // Tests stand in for a desktop without a tray.
@@ -177,6 +191,7 @@ public:
     TfrmFileList *frmFiles;
     TRuvoIconList *ilImages;
     QAction *acOpen, *acExit, *acAutoStart;
+    QAction *acPauseShort, *acPauseHour, *acPauseTomorrow, *acResume;
     QMenu *pmMain;
     TRuvoTrayIcon *trayIcon = nullptr;
 
@@ -197,6 +212,10 @@ private:
     // Hidden, minimised, or minimised by the program and not brought back by a person.
     bool IsHiddenForSplashing() const;
     void SettingsChanged();
+    // The menu's "Resume" and the tray icon follow the pause.
+    void PauseChanged();
+    // The tray's hint says what splashing does now.
+    void UpdateHint();
     TDesktop &GetDesktop();
     // The area the working copy's position names, as the desktop is now.
     QRect SplashAreaNow();
@@ -209,6 +228,10 @@ private:
     std::unique_ptr<TDesktop> FDesktop;
     // First made, last gone: the others below ask it for pictures.
     std::unique_ptr<TDecodeService> FDecoder;
+    // Consulted by the scheduler, so made before it and gone after it.
+    std::unique_ptr<TSplashPause> FPause;
+    std::unique_ptr<TQuietSources> FQuiet;
+    std::unique_ptr<TBusQuietWatch> FBusWatch;
     std::unique_ptr<TSplashScheduler> FScheduler;
     std::unique_ptr<TPreviewController> FPreview;
     std::unique_ptr<TTrayPresence> FTray;

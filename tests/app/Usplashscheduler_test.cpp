@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include "Udecodeservice.h"
 #include "Ugraphics.h"
 #include "Uimageslist.h"
+#include "Uquietsources.h"
+#include "Usplashpause.h"
 
 namespace {
 constexpr double kDay = 86400.0;
@@ -55,6 +58,12 @@ protected:
     SplashScheduler() : WindowTest(46000.25) {}
     void SetUp() override {
         WindowTest::SetUp();
+        MakeScheduler();
+    }
+    // Made anew, as at a restart, the pause is taken up again from the registry.
+    void MakeScheduler() {
+        FScheduler.reset();
+        FPause = std::make_unique<TSplashPause>("Software\\Ruvo\\Glarin");
         FScheduler = std::make_unique<TSplashScheduler>(
             TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
                                       [this] { return FHidden; },
@@ -62,13 +71,25 @@ protected:
                                           FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
                                                             QSize(picture.Width(), picture.Height())});
                                       },
-                                      &TDecodeGate::Pass, [this] { return FBox; }},
+                                      &TDecodeGate::Pass, [this] { return FBox; }, FPause.get(), &FQuiet, nullptr},
             FService);
     }
     void TearDown() override {
         TDecodeGate::Instance().Set(true);
         FScheduler.reset();
+        FPause.reset();
         WindowTest::TearDown();
+    }
+    // No splash until a moment before seconds from now, the next one a moment after.
+    testing::AssertionResult NextSplashAfter(double seconds) {
+        const size_t before = Splashes();
+        Advance(seconds - 0.001);
+        FScheduler->Reschedule();
+        if (SplashComes()) return testing::AssertionFailure() << "a splash came before " << seconds << " s";
+        Advance(0.002);
+        FScheduler->Reschedule();
+        if (!WaitSplashes(before + 1)) return testing::AssertionFailure() << "no splash after " << seconds << " s";
+        return testing::AssertionSuccess();
     }
 
     std::vector<std::string> Names() {
@@ -119,6 +140,9 @@ protected:
     }
     TMemoSettings &Settings() { return FSettings; }
     TSplashScheduler &Scheduler() { return *FScheduler; }
+    TSplashPause &Pause() { return *FPause; }
+    // The "not now" sources, with the full-screen question in the test's hand.
+    TQuietSources FQuiet;
 
     struct Shown {
         QRgb colour;
@@ -132,6 +156,7 @@ private:
     TMemoSettings FSettings;
     bool FHidden = false;
     TDecodeService FService;
+    std::unique_ptr<TSplashPause> FPause;
     std::unique_ptr<TSplashScheduler> FScheduler;
 };
 }  // namespace
@@ -417,4 +442,129 @@ TEST_F(SplashScheduler, DecodesEachPictureToFitItsAreaAsItStarts) {
         ASSERT_TRUE(WaitSplashes(Splashes() + 1));
         EXPECT_EQ(FShown.back().size, c.shown) << c.box.width() << "x" << c.box.height();
     }
+}
+
+// While the bus says "not now" no timer waits; the splashes due meanwhile are
+// skipped, a period apart, and the next comes a period after the last skipped
+// one. The skips are no attempts: the order goes on where it stopped.
+TEST_F(SplashScheduler, KeptQuietByTheBusTheDueSplashesAreSkipped) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    List().SetSortOrder(soName);
+    Activate(10);
+    ASSERT_TRUE(WaitSplashes(1));
+    const TDateTime first = Scheduler().LastSplashTime();
+
+    FQuiet.SetHeld(TQuietSource::NotificationsInhibited, true);
+    EXPECT_FALSE(Scheduler().IsWaiting());
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::NotificationsOff);
+    Advance(25);  // due at 10 s and 20 s
+    Scheduler().Reschedule();
+    EXPECT_FALSE(SplashComes());
+    FQuiet.SetHeld(TQuietSource::ScreenSaver, true);
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::ScreenLocked);
+    FQuiet.SetHeld(TQuietSource::NotificationsInhibited, false);
+    FQuiet.SetHeld(TQuietSource::ScreenSaver, false);
+    EXPECT_TRUE(Scheduler().IsWaiting());
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
+    EXPECT_NEAR((Scheduler().NextDue() - first) * kDay, 30.0, 1e-3);
+    ASSERT_TRUE(NextSplashAfter(5));
+    EXPECT_NEAR((Scheduler().LastSplashTime() - first) * kDay, 30.001, 1e-6);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "a.png"}));
+    EXPECT_EQ(Scheduler().SplashCount(), 2);
+}
+
+// A full-screen window is looked for when a splash falls due: that one is
+// skipped and the next is due a period later, when it is looked for again.
+TEST_F(SplashScheduler, AFullScreenWindowAtTheDueMomentSkipsThatSplash) {
+    AddPicture("a.png", kRed);
+    bool fullScreen = false;
+    int asked = 0;
+    FQuiet.SetFullScreenQuery([&] {
+        ++asked;
+        return fullScreen;
+    });
+    Activate(10);
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_EQ(asked, 1);
+    fullScreen = true;
+    Advance(10.001);
+    Scheduler().Reschedule();
+    ASSERT_TRUE(WaitFor([&] { return asked == 2; }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::FullScreen);
+    EXPECT_TRUE(Scheduler().IsWaiting());
+    fullScreen = false;
+    ASSERT_TRUE(NextSplashAfter(10));  // a period after the skipped one
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
+}
+
+// Paused: no splash and no timer waiting; still paused after a restart; at its
+// end splashing goes on by itself, at once when a period has passed.
+TEST_F(SplashScheduler, APauseHoldsAcrossARestartAndEndsByItself) {
+    AddPicture("a.png", kRed);
+    Activate(10);
+    ASSERT_TRUE(WaitSplashes(1));
+    Advance(20);
+    Pause().PauseFor(15 * 60);
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsWaiting(); }));
+    Scheduler().Reschedule();
+    EXPECT_FALSE(Scheduler().IsWaiting());
+    EXPECT_FALSE(SplashComes());
+
+    Advance(60);
+    MakeScheduler();
+    Activate(10);
+    EXPECT_TRUE(Pause().IsPaused());
+    EXPECT_DOUBLE_EQ(Pause().Until() * 1440.0, std::ceil(Pause().Until() * 1440.0 - 1e-9));  // a whole minute
+    EXPECT_FALSE(SplashComes(150));
+    EXPECT_FALSE(Scheduler().IsWaiting());
+
+    ASSERT_TRUE(NextSplashAfter(14 * 60 + 40));  // 06:16
+    EXPECT_FALSE(Pause().IsPaused());
+}
+
+// "Until tomorrow" reaches over midnight to 06:00; "Resume" ends it at once.
+TEST_F(SplashScheduler, UntilTomorrowCrossesTheDayChangeAndResumeEndsIt) {
+    AddPicture("a.png", kRed);
+    Activate(10);
+    ASSERT_TRUE(WaitSplashes(1));
+    Advance(16 * 3600);  // 22:00
+    Pause().PauseUntilMorning();
+    EXPECT_DOUBLE_EQ(Pause().Until(), 46001.25);
+    Advance(7 * 3600);  // 05:00 the next day
+    Scheduler().Reschedule();
+    EXPECT_FALSE(SplashComes());
+    EXPECT_TRUE(Pause().IsPaused());
+    Pause().Resume();
+    ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_FALSE(Pause().IsPaused());
+}
+
+// A pause, or the bus's "not now", that comes while the picture is decoded
+// keeps it off the screen; the attempt counts as skipped at its due moment, and
+// the picture, never seen, keeps its turn in the order.
+TEST_F(SplashScheduler, APictureDecodedMeanwhileStaysOffTheScreenWhenPausedOrQuiet) {
+    AddPicture("a.png", kRed);
+    Activate(0);  // attempts made here only
+    Scheduler().SplashNext();
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    Pause().PauseFor(60);
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    Pause().Resume();
+
+    Scheduler().SplashNext();
+    ASSERT_TRUE(Scheduler().IsDecodePending());
+    FQuiet.SetHeld(TQuietSource::ScreenSaver, true);
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Scheduler().LastSplashTime(), 0.0);
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::ScreenLocked);
+
+    FQuiet.SetHeld(TQuietSource::ScreenSaver, false);
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
+    Scheduler().SplashNext();
+    ASSERT_TRUE(WaitSplashes(1));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,6 +24,8 @@
 #include "Ufactory.h"
 #include "Ugraphics.h"
 #include "Uimageslist.h"
+#include "Ruvotrayicon.h"
+#include "Usplashpause.h"
 #include "Usplashplacement.h"
 #include "Usysutils.h"
 #include "uSplash.h"
@@ -228,4 +231,68 @@ TEST_F(SplashEngine, APictureLargerThanTheScreenIsSplashedWholeInsideIt) {
     ASSERT_EQ(Splashes(), 3u);
     EXPECT_EQ(Last().splash->SplashRect().size(), QSize(screen.width(), screen.height() / 2));
     EXPECT_TRUE(screen.contains(Last().splash->SplashRect()));
+}
+
+namespace {
+QString Hint(const TfmMain &fm) { return fm.trayIcon->Hint(); }
+}  // namespace
+
+// The window wires the scheduler to the tray: the hint names the next splash,
+// why the program keeps quiet (the bus, or a full-screen window at the due
+// moment), and the pause, whose icon and "Resume" hold across a restart and go
+// when it ends by itself.
+TEST_F(SplashEngine, TheTrayTellsTheNextSplashKeepingQuietAndThePause) {
+    AddPicture("a.png", kRed);
+    {
+        TfmMain fm;
+        bool fullScreen = false;
+        fm.Quiet().SetFullScreenQuery([&] { return fullScreen; });
+        Activate(fm, 10);
+        ASSERT_TRUE(WaitSplashes(1));
+        EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:00:10");
+        fm.Quiet().SetHeld(TQuietSource::NotificationsInhibited, true);
+        EXPECT_EQ(Hint(fm), "Halvorix: not splashing while notifications are silenced");
+        fm.Quiet().SetHeld(TQuietSource::ScreenSaver, true);
+        EXPECT_EQ(Hint(fm), "Halvorix: not splashing while the screen is locked");
+        fm.Quiet().SetHeld(TQuietSource::NotificationsInhibited, false);
+        fm.Quiet().SetHeld(TQuietSource::ScreenSaver, false);
+        EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:00:10");
+        fullScreen = true;
+        Advance(10.001);
+        fm.RescheduleSplash();
+        ASSERT_TRUE(WaitFor([&] { return Hint(fm) == "Halvorix: not splashing while a full-screen window is active"; }));
+        EXPECT_FALSE(SplashComes());
+
+        fm.acPauseShort->trigger();
+        ASSERT_TRUE(WaitFor([&] { return fm.acResume->isVisible(); }));
+        EXPECT_EQ(fm.trayIcon->IconIndex(), 2);
+        EXPECT_EQ(Hint(fm), "Halvorix: paused until 06:16");
+        EXPECT_FALSE(fm.IsWaitingToSplash());
+    }
+    Advance(60);
+    TfmMain fm;
+    Activate(fm, 10);
+    EXPECT_TRUE(fm.Pause().IsPaused());
+    EXPECT_EQ(fm.trayIcon->IconIndex(), 2);
+    EXPECT_TRUE(fm.acResume->isVisible());
+    EXPECT_EQ(Hint(fm), "Halvorix: paused until 06:16");
+    EXPECT_FALSE(SplashComes(150));
+
+    Advance(14 * 60 + 50);  // 06:16
+    fm.RescheduleSplash();
+    ASSERT_TRUE(WaitSplashes(2));
+    ASSERT_TRUE(WaitFor([&] { return fm.trayIcon->IconIndex() == 3; }));
+    EXPECT_FALSE(fm.acResume->isVisible());
+    EXPECT_EQ(Hint(fm), "Halvorix: next splash at 06:16:10");
+}
+
+// The hint while the window is shown, and with nothing to splash.
+TEST_F(SplashEngine, TheHintWithTheWindowShownAndAnEmptyList) {
+    TfmMain fm;
+    fm.show();
+    EXPECT_EQ(Hint(fm), "Halvorix");
+    Activate(fm, 10);
+    ASSERT_TRUE(WaitFor([&] { return Hint(fm) == "Halvorix: no pictures in the list"; }));
+    fm.show();
+    EXPECT_EQ(Hint(fm), "Halvorix");
 }

@@ -514,3 +514,27 @@ TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
     EXPECT_FALSE(fm.imgPreview->isHidden());
     DeleteSplashes();
 }
+
+// The tray menu keeps its three items first; the pauses follow below a
+// separator, "Resume" only while paused. "Test Splash" is the user's own request:
+// a pause and every reason to keep quiet let it through.
+TEST_F(SettingsWindow, TheMenuPausesAndTestSplashIgnoresPauseAndQuiet) {
+    Picture("a.png");
+    TfmMain fm;
+    fm.SetTime(60000);
+    QStringList texts;
+    for (QAction *action : fm.pmMain->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Settings", "-", "Start with Windows", "-", "&Exit", "-", "Pause for 15 minutes",
+                                  "Pause for 1 hour", "Pause until tomorrow", "Resume"}));
+    EXPECT_FALSE(fm.acResume->isVisible());
+    fm.acPauseHour->trigger();
+    ASSERT_TRUE(WaitFor([&] { return fm.acResume->isVisible(); }));
+    EXPECT_TRUE(fm.isVisible());  // pausing leaves the window as it is
+
+    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, true);
+    fm.Quiet().SetFullScreenQuery([] { return true; });
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    DeleteSplashes();
+}

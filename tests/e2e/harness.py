@@ -356,10 +356,11 @@ def net_wm_state(desk, wid):
     return [a.strip() for a in out.split("=", 1)[1].split(",")] if "=" in out else []
 
 
-def install_program(desk, halvorix, settings):
+def install_program(desk, halvorix, settings, texts=None):
     """The program copied into an "app" folder of its own, its images.lst there
     holding a.png, b.png and c.png (160x120, red, green and blue, from the
-    "pictures" folder), and its stored settings (value name: number) written."""
+    "pictures" folder), and its stored settings (value name: number, and value
+    name: text) written."""
     folder, pictures = desk.folders()
     program = os.path.join(folder, "halvorix")
     shutil.copy(halvorix, program)
@@ -368,17 +369,19 @@ def install_program(desk, halvorix, settings):
             path = os.path.join(pictures, name)
             desk.run(["convert", "-size", "160x120", f"xc:{colour}", f"PNG24:{path}"])
             f.write(f"{path}\t160x120\t{os.path.getsize(path)}\r\n")
-    write_settings(desk.env, settings)
+    write_settings(desk.env, settings, texts)
     return program
 
 
-def write_settings(env, settings):
-    """The program's stored settings (value name: number) in env's config folder."""
+def write_settings(env, settings, texts=None):
+    """The program's stored settings (value name: number, and value name: text)
+    in env's config folder."""
     hive = os.path.join(env["XDG_CONFIG_HOME"], "halvorix")
     os.makedirs(hive, exist_ok=True)
     with open(os.path.join(hive, "HKEY_CURRENT_USER.reg"), "w", newline="") as f:
         f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Glarin]\r\n")
         f.writelines(f'"{name}"=dword:{value:08x}\r\n' for name, value in settings.items())
+        f.writelines(f'"{name}"="{text}"\r\n' for name, text in (texts or {}).items())
         f.write("\r\n")
 
 

@@ -35,6 +35,7 @@ public:
     void SetShowsNormal(TNativeWindow) override {}
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
+    bool IsFullScreen(TNativeWindow window) override { return window == 42; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 
@@ -116,13 +117,14 @@ private:
 };
 
 // A workspace with a tiled terminal and, focused, a floating editor with a
-// 24-pixel title bar: sway leaves it out of "rect", i3 counts it in.
+// 24-pixel title bar: sway leaves it out of "rect", i3 counts it in. The editor
+// fills its output.
 const char *const kTree = R"({"id":1,"type":"root","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
   "nodes":[{"id":3,"type":"output","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
     "nodes":[{"id":4,"type":"workspace","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
-      "nodes":[{"id":7,"type":"con","focused":false,"rect":{"x":0,"y":24,"width":1024,"height":744},
+      "nodes":[{"id":7,"type":"con","focused":false,"rect":{"x":0,"y":24,"width":1024,"height":744},"fullscreen_mode":0,
                 "deco_rect":{"x":0,"y":0,"width":1024,"height":24},"nodes":[]}],
-      "floating_nodes":[{"id":9,"type":"floating_con","focused":true,
+      "floating_nodes":[{"id":9,"type":"floating_con","focused":true,"fullscreen_mode":1,
                 "rect":{"x":100,"y":124,"width":400,"height":300},
                 "deco_rect":{"x":0,"y":0,"width":400,"height":24},"nodes":[]}]}]}]})";
 
@@ -155,6 +157,11 @@ TEST(WmIpcDesktop, TheFocusedWindowAndItsOuterRectangleComeFromTheTree) {
         EXPECT_EQ(rect.width, 1024);
         EXPECT_FALSE(desktop->GetWindowRect(12, rect));
         EXPECT_FALSE(desktop->GetWindowRect(0, rect));
+        // Full screen as the manager says, for a native Wayland window too.
+        EXPECT_TRUE(desktop->IsFullScreen(9));
+        EXPECT_FALSE(desktop->IsFullScreen(7));
+        EXPECT_FALSE(desktop->IsFullScreen(12));
+        EXPECT_FALSE(desktop->IsFullScreen(0));
         // The rest is the desktop's beneath.
         EXPECT_EQ(desktop->GetOpacityBlending(), TOpacityBlending::PaintedAlpha);
     }
@@ -188,6 +195,7 @@ TEST(WmIpcDesktop, AManagerThatIsGoneStallsOrGarblesLeavesTheForegroundToTheDesk
         TScreenRect rect;
         EXPECT_TRUE(desktop->GetWindowRect(42, rect)) << name;
         EXPECT_EQ(rect.width, 3) << name;
+        EXPECT_TRUE(desktop->IsFullScreen(42)) << name;
         EXPECT_TRUE(desktop->ForegroundMayBeHidden()) << name;
         desktop->SetForegroundWindow(42);
         EXPECT_EQ(beneath->handedBack, 42u) << name;

@@ -68,4 +68,32 @@ TEST(Win32Desktop, TheForegroundWindowItsRectangleAndHandingItBack) {
     EXPECT_EQ(GetForegroundWindow(), first.Handle());
 }
 
+// A window without a title bar that covers its whole monitor is full screen; a
+// framed one (even maximised past the edges) and none at all are not.
+TEST(Win32Desktop, FullScreenIsABorderlessWindowCoveringItsMonitor) {
+    auto desktop = CreateWin32Desktop();
+    TestWindow framed(100, 120, 300, 200);
+    ASSERT_TRUE(framed.Handle()) << "no window system to make windows on";
+    EXPECT_FALSE(desktop->IsFullScreen(TNativeWindow(uintptr_t(framed.Handle()))));
+    ShowWindow(framed.Handle(), SW_MAXIMIZE);
+    TestWindow::Pump();
+    EXPECT_FALSE(desktop->IsFullScreen(TNativeWindow(uintptr_t(framed.Handle()))));
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(framed.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const RECT &m = monitor.rcMonitor;
+    HWND full = CreateWindowExA(0, "HalvorixDesktopTest", "full", WS_POPUP | WS_VISIBLE, m.left, m.top,
+                                m.right - m.left, m.bottom - m.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                nullptr);
+    ASSERT_TRUE(full);
+    TestWindow::Pump();
+    EXPECT_TRUE(desktop->IsFullScreen(TNativeWindow(uintptr_t(full))));
+    SetWindowPos(full, nullptr, m.left + 10, m.top, m.right - m.left - 10, m.bottom - m.top, SWP_NOZORDER);
+    TestWindow::Pump();
+    EXPECT_FALSE(desktop->IsFullScreen(TNativeWindow(uintptr_t(full))));
+    DestroyWindow(full);
+    EXPECT_FALSE(desktop->IsFullScreen(0));
+}
+
 }  // namespace

@@ -8,8 +8,12 @@ run: the context switches of all of a process's threads over a stretch of time
 
   hidden   started with its autostart entry, hidden in the tray, "Do not splash"
   shown    the settings window shown and left alone, "Do not splash"
+  paused   hidden, splashing every 10 s, paused for an hour (the pause kept from before)
+  quiet    hidden, splashing every 10 s, a stand-in notification server saying
+           Inhibited (do not disturb) from before the start
 
-Goal: 0 wake-ups a minute in both, beyond what the minimal program makes.
+Goal: 0 wake-ups a minute in each, beyond what the minimal program makes. The
+runner runs itself on a private session bus (dbus-run-session).
 --smoke measures 2 s of each and only checks that every figure was taken.
 """
 import argparse
@@ -26,6 +30,7 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "app", "startup"))
 import harness  # noqa: E402
+import test_quiet  # noqa: E402
 from run_startup import Install  # noqa: E402
 
 PAUSED = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOrder": 4}
@@ -69,6 +74,13 @@ def count(desk, argv, env, ready, settle, seconds):
         desk.end(proc)
 
 
+def one_picture(desk, work):
+    """A list holding one small picture."""
+    path = os.path.join(work, "a.png")
+    desk.run(["convert", "-size", "160x120", "xc:red", f"PNG24:{path}"])
+    return f"{path}\t160x120\t{os.path.getsize(path)}\r\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
@@ -76,6 +88,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
+    test_quiet.on_private_bus()
     program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
     minimal = os.path.join(args.build, "bench", "app", "startup", "minimal_tray")
     # Settled means after the threads that did start-up work have ended: Qt's
@@ -90,6 +103,11 @@ def main():
             shown = Install(work, "shown", program, "", desk)
             for install in (hidden, shown):
                 harness.write_settings(install.env, PAUSED)
+            splashing = dict(PAUSED, period=10)
+            paused = Install(work, "paused", program, one_picture(desk, work), desk, autostart=True)
+            harness.write_settings(paused.env, splashing, {"pausedUntil": int(time.time()) + 3600})
+            quiet = Install(work, "quiet", program, one_picture(desk, work), desk, autostart=True)
+            harness.write_settings(quiet.env, splashing)
             has_icon = lambda proc: harness.tray_icon(desk, proc.pid) is not None  # noqa: E731
             has_window = lambda proc: has_icon(proc) and any(  # noqa: E731
                 (desk.window_info(int(w)) or {}).get("width") == 534
@@ -98,6 +116,11 @@ def main():
             got["program, hidden"] = count(desk, [hidden.program], hidden.env, has_icon, settle, seconds)
             got["minimal, shown"] = count(desk, [minimal], desk.env, has_window, settle, seconds)
             got["program, shown"] = count(desk, [shown.program], shown.env, has_window, settle, seconds)
+            got["program, paused"] = count(desk, [paused.program], paused.env, has_icon, settle, seconds)
+            services = test_quiet.Services(desk)
+            services.say("inhibit 1")
+            got["program, quiet"] = count(desk, [quiet.program], quiet.env, has_icon, settle, seconds)
+            desk.end(services.proc)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -108,8 +131,9 @@ def main():
     if args.smoke:
         print("smoke run: every figure taken")
         return 0
-    for state in ("hidden", "shown"):
-        extra = (got[f"program, {state}"] - got[f"minimal, {state}"]) * 60 / seconds
+    for state in ("hidden", "shown", "paused", "quiet"):
+        minimal_state = "shown" if state == "shown" else "hidden"
+        extra = (got[f"program, {state}"] - got[f"minimal, {minimal_state}"]) * 60 / seconds
         print(f"  {state}: {extra:+.0f} a minute over the minimal program (goal <= 0): "
               f"{'met' if extra <= 0 else 'NOT met'}")
     return 0

@@ -21,6 +21,7 @@ public:
     void SetShowsNormal(TNativeWindow) override {}
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
+    bool IsFullScreen(TNativeWindow) override { return false; }
     TOpacityBlending GetOpacityBlending() override { return FBlending; }
 
 private:

@@ -77,6 +77,9 @@ public:
     // False where it cannot be followed. One window at a time: a later call
     // replaces the earlier.
     virtual bool FollowIconic(TNativeWindow window, std::function<void(bool iconic)> changed) = 0;
+    // Whether the window fills its screen as a full-screen window (a presentation,
+    // a video, a game); false for 0 or when it cannot be asked.
+    virtual bool IsFullScreen(TNativeWindow window) = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;

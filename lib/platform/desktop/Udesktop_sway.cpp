@@ -81,6 +81,17 @@ public:
     bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
         return FRest->FollowIconic(window, std::move(changed));
     }
+
+    // The manager knows which of its containers fills an output (or all of them),
+    // also a native Wayland window's.
+    bool IsFullScreen(TNativeWindow window) override {
+        if (FFromRest) return FRest->IsFullScreen(window);
+        if (!window) return false;
+        const auto node = Find([window](const QJsonObject &n) {
+            return TNativeWindow(n.value(u"id").toInteger()) == window;
+        });
+        return node && node->value(u"fullscreen_mode").toInt() != 0;
+    }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:

@@ -29,6 +29,22 @@ public:
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     // Qt places a window by its frame on Windows itself.
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
+    // Windows has no full-screen state: a window counts as full screen when it
+    // covers its whole monitor without a title bar (a maximised window reaches
+    // past its monitor's edges too, but keeps its title bar), the desktop and the
+    // shell's own windows aside.
+    bool IsFullScreen(TNativeWindow window) override {
+        const HWND handle = Handle(window);
+        if (!handle || handle == ::GetDesktopWindow() || handle == ::GetShellWindow()) return false;
+        if ((::GetWindowLongA(handle, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) return false;
+        RECT r{};
+        if (!::GetWindowRect(handle, &r)) return false;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!::GetMonitorInfoA(::MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+        const RECT &m = monitor.rcMonitor;
+        return r.left <= m.left && r.top <= m.top && r.right >= m.right && r.bottom >= m.bottom;
+    }
     // A layered window is blended at its opacity, with or without composition.
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 

@@ -232,6 +232,20 @@ public:
         return true;
     }
 
+    // The window manager says so in the window's state, as it does for a window
+    // that asked for it or one the user made full screen.
+    bool IsFullScreen(TNativeWindow native) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE) return false;
+        xcb_ewmh_get_atoms_reply_t state{};
+        if (!xcb_ewmh_get_wm_state_reply(&FEwmh, xcb_ewmh_get_wm_state(&FEwmh, window), &state, nullptr))
+            return false;
+        const bool full = std::find(state.atoms, state.atoms + state.atoms_len,
+                                    FEwmh._NET_WM_STATE_FULLSCREEN) != state.atoms + state.atoms_len;
+        xcb_ewmh_get_atoms_reply_wipe(&state);
+        return full;
+    }
+
     // A compositor announces itself by owning the screen's _NET_WM_CM_S<n>
     // selection (picom does, and weston's window manager for XWayland), and every
     // one blends windows of a 32-bit visual by their alpha. Not every one honours

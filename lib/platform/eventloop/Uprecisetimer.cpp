@@ -3,22 +3,25 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
-TPreciseTimer::TPreciseTimer(QObject *parent) : QObject(parent) {
+TPreciseTimer::TPreciseTimer(QObject *parent, TTimerClock clock) : QObject(parent), FClock(clock) {
     FFallback.setSingleShot(true);
     FFallback.setTimerType(Qt::PreciseTimer);
     connect(&FFallback, &QTimer::timeout, this, &TPreciseTimer::Fire);
 #ifdef Q_OS_LINUX
-    FFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    FFd = timerfd_create(clock == TTimerClock::Wall ? CLOCK_REALTIME : CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (FFd >= 0) {
         FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
         FNotifier->setEnabled(false);
         connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            // A set clock cancels a wall-clock wait: the owner looks at the clock anew.
             quint64 expirations = 0;
-            if (::read(FFd, &expirations, sizeof expirations) == sizeof expirations) Fire();
+            if (::read(FFd, &expirations, sizeof expirations) == sizeof expirations || errno == ECANCELED) Fire();
         });
     }
 #endif
@@ -37,11 +40,18 @@ void TPreciseTimer::Start(qint64 nanoseconds) {
 #ifdef Q_OS_LINUX
     if (FFd >= 0) {
         // A zero it_value would disarm the timer, so "now" is one nanosecond away.
-        const qint64 ns = nanoseconds > 0 ? nanoseconds : 1;
+        qint64 ns = nanoseconds > 0 ? nanoseconds : 1;
+        int flags = 0;
+        timespec now{};
+        // On the wall clock the deadline is a moment, which stays put while the machine sleeps.
+        if (FClock == TTimerClock::Wall && clock_gettime(CLOCK_REALTIME, &now) == 0) {
+            ns += qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+            flags = TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET;
+        }
         itimerspec deadline{};
         deadline.it_value.tv_sec = time_t(ns / 1000000000);
         deadline.it_value.tv_nsec = long(ns % 1000000000);
-        if (timerfd_settime(FFd, 0, &deadline, nullptr) == 0) {
+        if (timerfd_settime(FFd, flags, &deadline, nullptr) == 0) {
             FNotifier->setEnabled(true);
             return;
         }
