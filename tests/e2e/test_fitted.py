@@ -68,13 +68,21 @@ def shot_path(name):
     return folder and os.path.join(folder, name)
 
 
-def check_whole(t, shot, rect, label):
-    """The photo's four blocks fill rect = (x, y, w, h): each corner's colour in
-    its corner, and the blocks meet at the rectangle's centre."""
+def probes(rect):
+    """Where the photo's four blocks show in rect = (x, y, w, h), and their colours:
+    each corner's colour in its corner, and the blocks meeting at the centre."""
     x, y, w, h = rect
-    for px, py, colour in [(x + 2, y + 2, RED), (x + w - 3, y + 2, GREEN),
-                           (x + 2, y + h - 3, BLUE), (x + w - 3, y + h - 3, WHITE),
-                           (x + w // 2 - 3, y + h // 2 - 3, RED), (x + w // 2 + 2, y + h // 2 + 2, WHITE)]:
+    return [(x + 2, y + 2, RED), (x + w - 3, y + 2, GREEN),
+            (x + 2, y + h - 3, BLUE), (x + w - 3, y + h - 3, WHITE),
+            (x + w // 2 - 3, y + h // 2 - 3, RED), (x + w // 2 + 2, y + h // 2 + 2, WHITE)]
+
+
+def shows_whole(shot, rect):
+    return all(harness.near(shot.pixel(px, py), colour, 24) for px, py, colour in probes(rect))
+
+
+def check_whole(t, shot, rect, label):
+    for px, py, colour in probes(rect):
         t.check(harness.near(shot.pixel(px, py), colour, 24),
                 f"{label}: pixel {px},{py} is {shot.pixel(px, py)}, want {colour}")
 
@@ -116,8 +124,9 @@ def main():
                     f"{label}: splash {rect}, want {w}x{h}")
             t.check(rect[0] == 0 and 0 <= rect[1] <= desk.height - h,
                     f"{label}: splash {rect} not inside the screen")
-            time.sleep(0.3)
-            shot = desk.screenshot(png=env is None and shot_path("fitted-random.png"))
+            # Painted once it shows; the checks then say what the last screenshot shows.
+            shot = desk.shot_when(lambda shot: shows_whole(shot, rect),
+                                  png=env is None and shot_path("fitted-random.png"))
             check_whole(t, shot, rect, label)
             desk.end(app)
 
@@ -137,8 +146,8 @@ def main():
         w, h = fitted(PHOTO, area[2:])
         want = (area[0] + (area[2] - w) // 2, area[1] + (area[3] - h) // 2, w, h)
         t.check(rect == want, f"in the window {area}: splash {rect}, want {want}")
-        time.sleep(0.3)
-        check_whole(t, desk.screenshot(png=shot_path("fitted-window.png")), rect, "in the window")
+        check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect), png=shot_path("fitted-window.png")),
+                    rect, "in the window")
         t.check(desk.active_window() == worker, "the splash took the focus")
         desk.end(app)
 
