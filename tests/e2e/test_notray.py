@@ -79,6 +79,15 @@ def frame_button(desk, wid, name):
     raise AssertionError(f"no {name} button on the frame {(x, y, w, h)}")
 
 
+def quick(desk, predicate, timeout):
+    """Whether predicate comes true within timeout seconds."""
+    try:
+        desk.wait_for(predicate, "", timeout=timeout)
+        return True
+    except AssertionError:
+        return False
+
+
 def main():
     args = harness.parse_args()
     t = harness.Checks()
@@ -100,7 +109,15 @@ def main():
                           f"the window to be active with the focus before {way}"):
                 continue
             do()
-            if not waited(t, desk, lambda: wm_state(desk, wid) == "Iconic", f"{way} to iconify the window"):
+            iconic = lambda: wm_state(desk, wid) == "Iconic"  # noqa: E731
+            # On a loaded machine the window manager may drop a key it was sent
+            # (seen under parallel load): a key is sent again while the window
+            # still has the focus and nothing came of the first.
+            if way == "Alt+F4" and not quick(desk, iconic, 10) and wm_state(desk, wid) == "Normal" and \
+                    desk.focus_window() == wid:
+                print("Alt+F4 sent again: nothing came of the first", flush=True)
+                do()
+            if not waited(t, desk, iconic, f"{way} to iconify the window"):
                 continue
             t.check(SKIP not in net_wm_state(desk, wid), f"after {way} the window skips the taskbar")
             buttons = task_buttons(desk)
