@@ -110,12 +110,12 @@ def main():
                 continue
             do()
             iconic = lambda: wm_state(desk, wid) == "Iconic"  # noqa: E731
-            # On a loaded machine the window manager may drop a key it was sent
-            # (seen under parallel load): a key is sent again while the window
-            # still has the focus and nothing came of the first.
-            if way == "Alt+F4" and not quick(desk, iconic, 10) and wm_state(desk, wid) == "Normal" and \
+            # On a loaded machine the window manager may drop a key or a click it
+            # was sent (seen under parallel load): it is given again, once, while
+            # the window is still shown with the focus and nothing came of the first.
+            if not quick(desk, iconic, 10) and wm_state(desk, wid) == "Normal" and \
                     desk.focus_window() == wid:
-                print("Alt+F4 sent again: nothing came of the first", flush=True)
+                print(f"{way} given again: nothing came of the first", flush=True)
                 do()
             if not waited(t, desk, iconic, f"{way} to iconify the window"):
                 continue
