@@ -7,7 +7,6 @@ import argparse
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -52,21 +51,25 @@ def main():
         desk.start([exe], name="halvorix")
         desk.wait_for(lambda: desk.find_windows("^Halvorix$"), "the settings window")
         wid = desk.find_windows("^Halvorix$")[0]
-        time.sleep(1.0)
+        desk.wait_for(lambda: harness.shown(desk, wid), "the settings window on the screen")
         x, y, w, h = desk.outer_rect(wid)
         # Select the first row, so the preview shows it, then take the window.
         info = desk.window_info(wid)
         row_x, row_y = info["x"] + 300, info["y"] + 78
         desk.run(["xdotool", "mousemove", str(row_x), str(row_y), "click", "1"])
-        time.sleep(1.0)
+        # Taken once the preview shows the sea picture (blue in its lower part).
+        px, py = info["x"] + 120, info["y"] + 480
+        shown_blue = lambda shot: shot.pixel(px, py)[2] > shot.pixel(px, py)[0] + 60  # noqa: E731
         shot = os.path.join(args.out, "settings.png")
-        desk.screenshot(png=os.path.join(desk.home, "screen.png"))
+        desk.shot_when(shown_blue, png=os.path.join(desk.home, "screen.png"))
         subprocess.run(["convert", os.path.join(desk.home, "screen.png"),
                         "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-strip", shot], check=True)
         # "Test Splash": the picture centred on the screen, over the window.
+        centre = (desk.width // 2, desk.height // 2)
+        before = desk.screenshot().pixel(*centre)
         desk.run(["xdotool", "mousemove", str(info["x"] + 160), str(info["y"] + 298), "click", "1"])
-        time.sleep(1.0)
-        desk.screenshot(png=os.path.join(desk.home, "screen2.png"))
+        # Taken once the splash has changed the screen's centre.
+        desk.shot_when(lambda shot: shot.pixel(*centre) != before, png=os.path.join(desk.home, "screen2.png"))
         subprocess.run(["convert", os.path.join(desk.home, "screen2.png"), "-resize", "50%",
                         "-strip", os.path.join(args.out, "splash.png")], check=True)
     print("screenshots in", args.out)
