@@ -70,7 +70,7 @@ void TPreviewController::Step() {
     Show(FPreviewImage->IsValid());
     // Decoded on a worker: a big photo would stall the window.
     ++FDecodes;
-    FTicket = FDecoder.Decode({FPreviewImage->FileName, FBox, nullptr, FOutputs.thumbnails},
+    FTicket = FDecoder.Decode({std::string(FPreviewImage->FileName()), FBox, nullptr, FOutputs.thumbnails},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
 }
 
@@ -80,7 +80,7 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
     // A selection made meanwhile waited for this decode to end.
     Arm();
     // The entry may have been removed, or another one previewed, meanwhile.
-    if (!FPreviewImage || FPreviewImage->FileName != result.path) return;
+    if (!FPreviewImage || FPreviewImage->FileName() != result.path) return;
     if (!result.picture) {
         FPreviewImage->NoteDecodeFailed();
         Show(false);
@@ -103,7 +103,7 @@ void TPreviewController::TestSplash(QSize box) {
     if (!FPreviewImage || !FShown || IsTestSplashPending()) return;
     FTestSplashImage = FPreviewImage;
     ++FTestSplashDecodes;
-    FTestTicket = FDecoder.Decode({FPreviewImage->FileName, box, FOutputs.prepare},
+    FTestTicket = FDecoder.Decode({std::string(FPreviewImage->FileName()), box, FOutputs.prepare},
                                   [this](const TDecodeService::TResult &result) { TestSplashDecoded(result); });
 }
 

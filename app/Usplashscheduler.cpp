@@ -113,7 +113,7 @@ bool TSplashScheduler::Choose(int64_t dueNs) {
     FDropped = false;
     // Decoded to fit the area it will be splashed in, as that is now.
     const QSize box = FInputs.box ? FInputs.box() : QSize();
-    FTicket = FDecoder.Decode({entry->FileName, box, FInputs.prepare},
+    FTicket = FDecoder.Decode({std::string(entry->FileName()), box, FInputs.prepare},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Ufontwarmup.h"
 #include "Uicons.h"
 #include "Ulightstyle.h"
+#include "Umemory.h"
 #include "Upalettecolors.h"
 #include "Usignalwatcher.h"
 #include "Usingleinstance.h"
@@ -17,6 +18,7 @@
 #include "uMain.h"
 
 int main(int, char **argv) {
+    KeepBigBlocksOffTheHeap();  // the program runs for months: freed pictures go back
     ChoosePlatform();
     if (!HasDisplay()) {
         std::fputs("Halvorix needs a graphical desktop, but no display was found "

@@ -470,7 +470,7 @@ void TfmMain::ImageRemoved(TImageListItem *entry) { FPreview->Removed(entry); }
 void TfmMain::ViewImage(TImageListItem *entry) {
     // A viewer shown stays in front of this window, which would otherwise cover
     // it at once; without one, this window comes to the front.
-    if (entry && entry->IsValid() && GetViewer().ShowImage(entry->FileName)) return;
+    if (entry && entry->IsValid() && GetViewer().ShowImage(std::string(entry->FileName()))) return;
     raise();
     activateWindow();
 }

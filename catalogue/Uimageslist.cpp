@@ -11,12 +11,14 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Ubumparena.h"
 #include "Ucasefold.h"
 #include "Uconsts.h"
 #include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ufilesystem.h"
 #include "Uimagefactory.h"
+#include "Umemory.h"
 #include "Urandom.h"
 
 namespace {
@@ -32,12 +34,12 @@ int32_t FileSize32(int64_t size) { return int32_t(uint32_t(uint64_t(size) & 0xff
 
 // No file can be named with a NUL byte; handed to the system such a path would
 // name the file before the NUL instead.
-bool HasNul(const std::string &path) { return path.find('\0') != std::string::npos; }
+bool HasNul(std::string_view path) { return path.find('\0') != std::string::npos; }
 
 // Paths the list file cannot hold: a line break would split the entry into
 // lines naming other files, and a TAB would cut its path short on reading.
-bool FitsListFile(const std::string &path) {
-    return path.find_first_of("\r\n\t") == std::string::npos;
+bool FitsListFile(std::string_view path) {
+    return path.find_first_of("\r\n\t") == std::string_view::npos;
 }
 
 // Whether the folder of a listed picture is away: not there, or not answering
@@ -140,6 +142,43 @@ void AppendPadded(uint64_t &key, int &digits, uint32_t value) {
         }
 }
 
+// The type keys seen, each entry holding only its key's place here: a list has
+// a handful of types (JPG, PNG, ...) among any number of entries. Places are
+// handed out once and never change; entries of every list share them, read on
+// all cores while a list loads.
+class TTypeKeyTable {
+public:
+    // The place of a key beyond the table's room: such an entry works its key out
+    // again when asked.
+    static constexpr uint8_t kUnlisted = 255;
+
+    uint8_t IdOf(uint64_t key) {
+        uint32_t count = FCount.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < count; ++i)
+            if (FKeys[i] == key) return uint8_t(i);
+        std::lock_guard<std::mutex> lock(FAdding);
+        for (uint32_t i = count, n = FCount.load(std::memory_order_relaxed); i < n; ++i)
+            if (FKeys[i] == key) return uint8_t(i);
+        count = FCount.load(std::memory_order_relaxed);
+        if (count == kUnlisted) return kUnlisted;
+        FKeys[count] = key;
+        FCount.store(count + 1, std::memory_order_release);
+        return uint8_t(count);
+    }
+    // Only for a place IdOf gave, which is published before it is handed out.
+    uint64_t KeyOf(uint8_t id) const { return FKeys[id]; }
+
+private:
+    uint64_t FKeys[kUnlisted] = {};
+    std::atomic<uint32_t> FCount{0};
+    std::mutex FAdding;
+};
+
+TTypeKeyTable &TypeKeys() {
+    static TTypeKeyTable table;
+    return table;
+}
+
 uint64_t DimensionKeyOf(int32_t width, int32_t height) {
     uint64_t key = 0;
     int digits = 0;
@@ -164,51 +203,97 @@ bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b) {
 
 // ---- TImageListItem
 
-TImageListItem::TImageListItem(std::string path) : FileName(std::move(path)) {}
+namespace {
 
-TImageListItem::TImageListItem(std::string path, int width, int height, int32_t fileSize)
-    : FileName(std::move(path)), FFileSize(fileSize), FState(1) {
+// A copy of path in a heap block of its own, NUL-terminated.
+const char *CopyPath(std::string_view path) {
+    char *text = new char[path.size() + 1];
+    std::copy(path.begin(), path.end(), text);
+    text[path.size()] = '\0';
+    return text;
+}
+
+uint32_t PathSize(std::string_view path) {
+    if (path.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("path too long");
+    return uint32_t(path.size());
+}
+
+}  // namespace
+
+TImageListItem::TImageListItem(std::string_view path) : FPathSize(PathSize(path)) { FPath = CopyPath(path); }
+
+TImageListItem::TImageListItem(std::string_view path, int width, int height, int32_t fileSize)
+    : TImageListItem(path) {
+    FFileSize = fileSize;
+    FState = 1;
     UpdateSize(width, height);
+}
+
+TImageListItem::TImageListItem(TPlacedPath path) : FPath(path.text), FPathSize(path.size), FInArena(true) {}
+
+TImageListItem::~TImageListItem() {
+    if (!FInArena) delete[] FPath;
+}
+
+std::unique_ptr<TImageListItem> TImageListItem::MakeIn(TBumpArena &arena, std::string_view path) {
+    static_assert(alignof(TImageListItem) <= TBumpArena::kAlignment);
+    const uint32_t size = PathSize(path);
+    void *place = arena.Allocate(sizeof(TImageListItem) + size_t(size) + 1);
+    if (!place) return std::make_unique<TImageListItem>(path);
+    char *text = static_cast<char *>(place) + sizeof(TImageListItem);
+    std::copy(path.begin(), path.end(), text);
+    text[size] = '\0';
+    return std::unique_ptr<TImageListItem>(::new (place) TImageListItem(TPlacedPath{text, size}));
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void *TImageListItem::operator new(size_t size) {
+    return ::operator new(size);
+}
+
+void TImageListItem::operator delete(TImageListItem *item, std::destroying_delete_t) {
+    const bool inArena = item->FInArena;
+    item->~TImageListItem();  // virtual: the whole entry, whatever its class
+    if (!inArena) ::operator delete(item);
 }
 
 void TImageListItem::UpdateInfo(const TGraphic *picture) {
     if (picture) {
-        FFileSize = FileSizeOf(FileName);
+        FFileSize = FileSizeOf(std::string(FileName()));
         // The picture may be decoded at a reduced size (IsValid's check).
         const QSize size = picture->NaturalSize();
         UpdateSize(size.width(), size.height());
     } else {
         FWidth = kInvalid;
-        UpdateCompactKeys();
     }
 }
 
 void TImageListItem::UpdateSize(int width, int height) {
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
-    UpdateCompactKeys();
+    UpdateTypeKey();
 }
 
 std::string TImageListItem::TypeText() const {
-    const std::string name = ExtractFileName(FileName);
+    const std::string name = ExtractFileName(std::string(FileName()));
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
 }
 
-void TImageListItem::UpdateCompactKeys() {
-    if (FWidth < 0) {
-        FTypeKey = TypeKeyOf("n/a");
-        FDimensionKey = UINT64_MAX;  // "n/a" sorts after every run of digits, as 'n' > '9'
-    } else {
-        FTypeKey = TypeKeyOf(TypeText());
-        FDimensionKey = DimensionKeyOf(FWidth, FHeight);
-    }
-}
+void TImageListItem::UpdateTypeKey() { FTypeId = TypeKeys().IdOf(TypeKeyOf(TypeText())); }
 
 uint64_t TImageListItem::GetCompactKey(int32_t code) {
     IsValid();
-    if (code == soType) return FTypeKey;
-    if (code == soDimension) return FDimensionKey;
+    if (code == soType) {
+        if (FWidth < 0) return TypeKeyOf("n/a");
+        return FTypeId == TTypeKeyTable::kUnlisted ? TypeKeyOf(TypeText()) : TypeKeys().KeyOf(FTypeId);
+    }
+    if (code == soDimension) {
+        // "n/a" sorts after every run of digits, as 'n' > '9'
+        return FWidth < 0 ? UINT64_MAX : DimensionKeyOf(FWidth, FHeight);
+    }
     return 0;
 }
 
@@ -218,7 +303,7 @@ std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReduced
 
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
     std::unique_ptr<TGraphic> picture =
-        HasNul(FileName) ? nullptr : LoadReducedGraphicFromFile(FileName, box);
+        HasNul(FileName()) ? nullptr : LoadReducedGraphicFromFile(std::string(FileName()), box);
     if (picture)
         NoteDecoded();
     else
@@ -229,14 +314,15 @@ std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
 void TImageListItem::NoteDecodeFailed() {
     // A file that is not there at the moment (renamed for a while, its disk
     // away) says nothing about the picture.
-    if (FileExists(FileName)) FDecodeFailed = true;
+    if (FileExists(std::string(FileName()))) FDecodeFailed = true;
 }
 
 bool TImageListItem::IsValid() {
     if (FState == -1) {
         // The file is decoded whole, as CreateGraphic decodes it, but its pixels
         // are made only as far as the check needs: the size is all it keeps.
-        std::unique_ptr<TGraphic> picture = HasNul(FileName) ? nullptr : LoadGraphicForCheck(FileName);
+        std::unique_ptr<TGraphic> picture =
+            HasNul(FileName()) ? nullptr : LoadGraphicForCheck(std::string(FileName()));
         FState = picture ? 1 : 0;
         UpdateInfo(picture.get());
     }
@@ -247,7 +333,7 @@ bool TImageListItem::ValidateFromHeader() {
     if (FState == -1) {
         int width = 0, height = 0;
         int64_t fileSize = 0;
-        if (!HasNul(FileName) && ReadGraphicHeaderFromFile(FileName, width, height, fileSize)) {
+        if (!HasNul(FileName()) && ReadGraphicHeaderFromFile(std::string(FileName()), width, height, fileSize)) {
             FState = 1;
             FFileSize = FileSize32(fileSize);
             UpdateSize(width, height);
@@ -259,7 +345,7 @@ bool TImageListItem::ValidateFromHeader() {
     return FState != 0;
 }
 
-std::string TImageListItem::GetName() { return ExtractFileName(FileName); }
+std::string TImageListItem::GetName() { return ExtractFileName(std::string(FileName())); }
 
 std::string TImageListItem::GetDimension() {
     IsValid();
@@ -327,13 +413,7 @@ TImageListItem *TImagesList::Find(const std::string &path) {
 
 bool TImagesList::Contains(const std::string &path) { return Find(path) != nullptr; }
 
-void TImagesList::Insert(std::unique_ptr<TImageListItem> item) {
-    // Room first: once the path list lends the entry out, taking ownership of
-    // it must not fail.
-    if (FEntries.size() == FEntries.capacity()) FEntries.reserve(2 * FEntries.size() + 16);
-    PathList().Add(item->FileName, item.get());
-    FEntries.push_back(std::move(item));
-}
+void TImagesList::Insert(std::unique_ptr<TImageListItem> item) { PathList().Add(std::move(item)); }
 
 TImageListItem *TImagesList::Add(const std::string &path) {
     // What the list file cannot hold would be shown this run and lost at the next.
@@ -360,20 +440,20 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     // after inserting the new entries one by one a run of equal paths holds the
     // new entries last one first, then the old ones as they were. All entries
     // are ranked that way and the list is built anew in one pass, in order.
+    // The rank also tells where an entry comes from: new entry j has rank
+    // n - 1 - j, old entry i rank n + i.
     struct TPending {
-        const std::string *path;
-        TImageListItem *item;
+        const TImageListItem *item;
         size_t rank;
     };
+    const size_t n = items.size();
     const size_t oldCount = size_t(list.Count());
     std::vector<TPending> all;
-    all.reserve(oldCount + items.size());
-    for (size_t i = 0; i < oldCount; ++i)
-        all.push_back({&list.Strings(int(i)), list.Objects(int(i)), items.size() + i});
-    for (size_t j = 0; j < items.size(); ++j)
-        all.push_back({&items[j]->FileName, items[j].get(), items.size() - 1 - j});
+    all.reserve(oldCount + n);
+    for (size_t i = 0; i < oldCount; ++i) all.push_back({list.Objects(int(i)), n + i});
+    for (size_t j = 0; j < n; ++j) all.push_back({items[j].get(), n - 1 - j});
     auto before = [](const TPending &a, const TPending &b) {
-        const int c = a.path->compare(*b.path);
+        const int c = a.item->FileName().compare(b.item->FileName());
         return c != 0 ? c < 0 : a.rank < b.rank;
     };
     // A list file read back is in path order already: then only the old
@@ -381,11 +461,11 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
     const auto fresh = all.begin() + std::ptrdiff_t(oldCount);
     if (!std::is_sorted(fresh, all.end(), before)) std::sort(fresh, all.end(), before);
     std::inplace_merge(all.begin(), fresh, all.end(), before);
+    // Room first, so that moving the entries over cannot fail halfway.
     auto rebuilt = std::make_unique<TPathList>(true);
     rebuilt->Reserve(all.size());
-    for (const TPending &p : all) rebuilt->Append(*p.path, p.item);
-    FEntries.reserve(FEntries.size() + items.size());
-    for (auto &item : items) FEntries.push_back(std::move(item));
+    for (const TPending &p : all)
+        rebuilt->Append(p.rank < n ? std::move(items[n - 1 - p.rank]) : list.Take(int(p.rank - n)));
     FPathList = std::move(rebuilt);
 }
 
@@ -418,13 +498,13 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
             return;
         }
         TImageListItem &item = *items[i];
-        if (!FitsListFile(item.FileName)) {  // refused as Add refuses it
+        if (!FitsListFile(item.FileName())) {  // refused as Add refuses it
             if (hooks.finished) hooks.finished(i);
             return;
         }
         int width = 0, height = 0;
         int64_t want = budget.Limit();
-        if (!HasNul(item.FileName) && ReadGraphicSizeFromFile(item.FileName, width, height))
+        if (!HasNul(item.FileName()) && ReadGraphicSizeFromFile(std::string(item.FileName()), width, height))
             want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
         const int64_t reserved = budget.Acquire(want);
         item.IsValid();  // the picture is gone again once its size is taken
@@ -454,45 +534,32 @@ std::vector<TImageListItem *> TImagesList::AddDecoded(TDecodedFiles decoded) {
 void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {
     if (entries.empty() || !FPathList) return;
     if (entries.size() == 1) return Remove(entries.front());
-    std::unordered_set<TImageListItem *> doomed(entries.begin(), entries.end());
-    // A fresh list filled in ascending order puts each new string before its
-    // equals, so each run of equal paths goes in last entry first.
+    const std::unordered_set<TImageListItem *> doomed(entries.begin(), entries.end());
     TPathList &list = *FPathList;
     const int count = list.Count();
-    auto fresh = std::make_unique<TPathList>(true);
     size_t gone = 0;
-    for (int runStart = 0; runStart < count;) {
-        int runEnd = runStart + 1;
-        while (runEnd < count && list.Strings(runEnd) == list.Strings(runStart)) ++runEnd;
-        for (int i = runEnd - 1; i >= runStart; --i) {
-            TImageListItem *item = list.Objects(i);
-            if (doomed.count(item))
-                ++gone;
-            else
-                fresh->Add(list.Strings(i), item);
-        }
-        runStart = runEnd;
-    }
+    for (int i = 0; i < count; ++i) gone += doomed.count(list.Objects(i));
     if (gone == 0) return;
+    // The others move to a fresh list in the order they stand; the doomed go
+    // with the old one.
+    auto fresh = std::make_unique<TPathList>(true);
+    fresh->Reserve(size_t(count) - gone);
+    for (int i = 0; i < count; ++i)
+        if (!doomed.count(list.Objects(i))) fresh->Append(list.Take(i));
     FPathList = std::move(fresh);
     DropOrderedView();
-    std::erase_if(FEntries, [&](const std::unique_ptr<TImageListItem> &e) { return doomed.count(e.get()) > 0; });
 }
 
 void TImagesList::Remove(TImageListItem *entry) {
     if (!entry || !FPathList) return;
     // The entry's own path leads to the run of equal paths it sits in.
-    const std::string path = entry->FileName;
+    const std::string_view path = entry->FileName();
     const int first = FindStringIndex(*FPathList, path);
     if (first < 0) return;
     for (int i = first; i < FPathList->Count() && FPathList->Strings(i) == path; ++i) {
         if (FPathList->Objects(i) != entry) continue;
-        FPathList->Delete(i);
+        FPathList->Delete(i);  // which ends the entry, and its path with it
         DropOrderedView();
-        const auto owned = std::find_if(FEntries.begin(), FEntries.end(),
-                                        [&](const auto &e) { return e.get() == entry; });
-        std::swap(*owned, FEntries.back());
-        FEntries.pop_back();
         return;
     }
 }
@@ -500,7 +567,7 @@ void TImagesList::Remove(TImageListItem *entry) {
 void TImagesList::Clear() {
     FAwayLines.clear();
     FPathList.reset();
-    FEntries.clear();
+    FArenas.clear();  // after the entries made in them
     DropOrderedView();
     FOrderedView = {};
 }
@@ -620,6 +687,13 @@ bool TImagesList::Load(const std::string &fileName) {
         std::vector<std::string> away;
     };
     const std::string_view all(text);
+    // The entries are made in one block with their paths. A line holds its
+    // path and more, and every line break ends at most one line, so this much
+    // room always does; what is not used is never written, and so costs nothing.
+    const size_t lines = size_t(std::count(all.begin(), all.end(), '\n') + std::count(all.begin(), all.end(), '\r')) + 1;
+    FArenas.push_back(
+        std::make_unique<TBumpArena>(all.size() + lines * (sizeof(TImageListItem) + TBumpArena::kAlignment)));
+    TBumpArena &arena = *FArenas.back();
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
     std::vector<TChunk> chunks;
@@ -638,11 +712,11 @@ bool TImagesList::Load(const std::string &fileName) {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
             const size_t tab = line.find('\t');
             if (tab == std::string_view::npos) continue;
-            auto item = std::make_unique<TImageListItem>(std::string(line.substr(0, tab)));
+            auto item = TImageListItem::MakeIn(arena, line.substr(0, tab));
             if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
             if (ValidateListed(*item))
                 chunk.items.push_back(std::move(item));
-            else if (!HasNul(item->FileName) && away.IsAway(item->FileName))
+            else if (!HasNul(item->FileName()) && away.IsAway(std::string(item->FileName())))
                 chunk.away.emplace_back(line);
         }
     });
@@ -656,6 +730,10 @@ bool TImagesList::Load(const std::string &fileName) {
     }
     InsertItems(std::move(items));
     DropOrderedView();  // also when nothing was inserted
+    // Each line made a few short-lived blocks on the cores that read it.
+    std::string().swap(text);
+    std::vector<TChunk>().swap(chunks);
+    ReturnFreeHeapPages();
     return true;
 }
 
@@ -672,9 +750,9 @@ bool TImagesList::Save(const std::string &fileName) {
     };
     for (int i = 0; i < GetCount(); ++i) {
         TImageListItem *item = GetItem(i);
-        awayBefore(item->FileName);
-        if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName)) continue;
-        text += item->FileName;
+        awayBefore(item->FileName());
+        if (!item->IsValid() || item->DecodeFailed() || !FitsListFile(item->FileName())) continue;
+        text += item->FileName();
         text += '\t';
         text += item->GetInfo();
         text += "\r\n";

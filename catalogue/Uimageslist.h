@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <new>
 #include <variant>
 #include <vector>
 
+#include "Ubumparena.h"
 #include "Udecodebudget.h"
 #include "Ugraphics.h"
 #include "Usortedstringlist.h"
@@ -29,8 +32,8 @@ using TSortKey = std::variant<std::monostate, std::string, int32_t>;
 bool SortKeyGreater(const TSortKey &a, const TSortKey &b);
 
 class TImageListItem;
-// The Type and Dimension keys (soType, soDimension) as numbers, kept with each
-// entry so sorting builds no strings: a number orders as its key's text does,
+// The Type and Dimension keys (soType, soDimension) as numbers, so sorting
+// builds no strings: a number orders as its key's text does,
 // except that two equal numbers may stand for texts too long for them to tell
 // apart (see TiedKeysDiffer).
 struct TCompactKey {
@@ -48,13 +51,24 @@ bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b);
 // picture once.
 class TImageListItem {
 public:
-    explicit TImageListItem(std::string path);
+    explicit TImageListItem(std::string_view path);
     // An entry already known to be valid, with the given picture size and file
     // size; no file is looked at (benchmarks and tests of the list itself).
-    TImageListItem(std::string path, int width, int height, int32_t fileSize);
+    TImageListItem(std::string_view path, int width, int height, int32_t fileSize);
+    TImageListItem(const TImageListItem &) = delete;
+    TImageListItem &operator=(const TImageListItem &) = delete;
+    // An entry for path made in arena, its path stored right after it; a heap
+    // entry like any other when the arena is full. The arena must outlive it.
+    static std::unique_ptr<TImageListItem> MakeIn(TBumpArena &arena, std::string_view path);
+    // Ends an entry wherever it was made: on the heap it is freed, in an arena
+    // only destroyed (the arena's memory goes with the arena).
+    static void operator delete(TImageListItem *item, std::destroying_delete_t);
+    // The heap's own; declared as the match of the delete above, and kept out
+    // of line so that the compiler sees them as a pair.
+    static void *operator new(size_t size);
 
     virtual void UpdateInfo(const TGraphic *picture);
-    virtual ~TImageListItem() = default;
+    virtual ~TImageListItem();
     // Whether the text that followed the path in the list file is not empty.
     virtual bool ReadInfo(const std::string &text);
     // A freshly decoded picture of the file, owned by the caller; none when the
@@ -95,13 +109,21 @@ public:
     void NoteDecoded() { FDecodeFailed = false; }
     bool DecodeFailed() const { return FDecodeFailed; }
 
-    const std::string FileName;
+    // The path, which never changes. Stored NUL-terminated, though it may hold a NUL
+    // itself (read from a damaged list file).
+    std::string_view FileName() const { return {FPath, FPathSize}; }
 
 protected:
     // Notes the picture's size; the texts the list shows follow from it.
     void UpdateSize(int width, int height);
 
 private:
+    struct TPlacedPath {
+        const char *text;
+        uint32_t size;
+    };
+    explicit TImageListItem(TPlacedPath path);
+
     // The texts are worked out when asked, from the size and the file size: a
     // list of 10,000 entries would otherwise keep 1.6 MB of them.
     enum : int32_t { kNoInfo = -2, kInvalid = -1 };
@@ -109,24 +131,30 @@ private:
     // known, else the given one ("invalid", "n/a").
     std::string NoSizeText(const char *invalid) const { return FWidth == kNoInfo ? std::string() : invalid; }
 
-    // The compact keys for the texts the entry shows now.
-    void UpdateCompactKeys();
+    // The type's compact key, noted once the size is known.
+    void UpdateTypeKey();
     // The extension without its dot, upper-cased.
     std::string TypeText() const;
 
-    uint64_t FTypeKey = 0;       // the type text's first 8 bytes, big-endian
-    uint64_t FDimensionKey = 0;  // the dimension key's digits, base 11 (see Uimageslist.cpp)
-    int32_t FWidth = kNoInfo;    // or kInvalid; the size once known
+    // A list of 100,000 entries keeps them all for months, so an entry is kept
+    // small: 40 bytes besides its path. The Dimension key follows from the size
+    // kept here; the Type key is a number in a table of the types seen.
+    const char *FPath;
+    uint32_t FPathSize;
+    int32_t FWidth = kNoInfo;  // or kInvalid; the size once known
     int32_t FHeight = 0;
     int32_t FFileSize = 0;
     int8_t FState = -1;  // -1 not yet known, 0 invalid, 1 valid
     bool FDecodeFailed = false;
+    bool FInArena = false;  // else the path has a heap block of its own
+    uint8_t FTypeId = 0;    // the type key's place in the table of types (Uimageslist.cpp)
 };
 
 // The catalogue. It owns its entries; everybody else borrows them.
 class TImagesList {
 public:
-    // Each entry listed by its own path, which the list does not copy.
+    // Each entry listed by its own path, which the list does not copy; the list
+    // owns the entries.
     using TPathList = TSortedStringList<TImageListItem, &TImageListItem::FileName>;
 
     TImagesList() = default;
@@ -233,8 +261,10 @@ private:
     void Insert(std::unique_ptr<TImageListItem> item);
     TPathList &PathList();
 
-    std::unique_ptr<TPathList> FPathList;  // borrows the entries held by FEntries
-    std::vector<std::unique_ptr<TImageListItem>> FEntries;  // in no particular order
+    // The blocks the entries of a loaded list file are made in; declared before
+    // the list, so they outlive the entries.
+    std::vector<std::unique_ptr<TBumpArena>> FArenas;
+    std::unique_ptr<TPathList> FPathList;  // owns the entries
     std::vector<std::string> FAwayLines;
     std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
     bool FOrderedViewValid = false;

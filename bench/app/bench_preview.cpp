@@ -168,7 +168,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
             if (fm.PreviewThumbnails() != served + (thumbnails ? 1 : 0)) servedRight = false;
             // The worker writes the picture's thumbnail after the preview is
             // painted; once it is there, it goes, so every round decodes.
-            if (!thumbnails && !RemoveWhenWritten(fm.frmFiles->GetSelectedImage()->FileName))
+            if (!thumbnails && !RemoveWhenWritten(std::string(fm.frmFiles->GetSelectedImage()->FileName())))
                 state.SkipWithError("no thumbnail was written");
         }
         qApp->removeEventFilter(&watch);

@@ -261,14 +261,14 @@ std::vector<std::unique_ptr<TImageListItem>> SyntheticItems(size_t n) {
 // random order, as after many single additions.
 std::vector<std::unique_ptr<TImageListItem>> SyntheticItemsMadeInPathOrder(size_t n) {
     auto random = SyntheticItems(n);
-    std::sort(random.begin(), random.end(), [](auto &a, auto &b) { return a->FileName < b->FileName; });
+    std::sort(random.begin(), random.end(), [](auto &a, auto &b) { return a->FileName() < b->FileName(); });
     std::vector<std::unique_ptr<TImageListItem>> items;
     for (auto &item : random)
-        items.push_back(std::make_unique<TImageListItem>(item->FileName, 1, 1, item->GetFileSize()));
+        items.push_back(std::make_unique<TImageListItem>(item->FileName(), 1, 1, item->GetFileSize()));
     for (size_t i = 0; i < n; ++i) {  // the same shapes as the random ones
         const std::string dim = random[i]->GetDimension();
         const size_t x = dim.find('x');
-        items[i] = std::make_unique<TImageListItem>(random[i]->FileName, std::stoi(dim.substr(0, x)),
+        items[i] = std::make_unique<TImageListItem>(random[i]->FileName(), std::stoi(dim.substr(0, x)),
                                                     std::stoi(dim.substr(x + 1)), random[i]->GetFileSize());
         random[i].reset();
     }

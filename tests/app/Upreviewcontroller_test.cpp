@@ -106,7 +106,7 @@ TEST_F(PreviewController, DropsWhatIsNoLongerPreviewed) {
 
     TImageListItem *bad = Picture("b.png", 400, 300);
     ASSERT_TRUE(bad->IsValid());
-    ASSERT_TRUE(WriteBytes(bad->FileName, "no longer a picture"));
+    ASSERT_TRUE(WriteBytes(std::string(bad->FileName()), "no longer a picture"));
     Preview().Selected(bad);
     Tick(0.31);
     ASSERT_TRUE(Settled());
@@ -145,7 +145,7 @@ TEST_F(PreviewController, TestSplashDecodesForItsBoxOnce) {
     Preview().Selected(bad);
     Tick(0.31);
     ASSERT_TRUE(Settled());
-    ASSERT_TRUE(WriteBytes(bad->FileName, "no longer a picture"));
+    ASSERT_TRUE(WriteBytes(std::string(bad->FileName()), "no longer a picture"));
     Preview().TestSplash(QSize());
     ASSERT_TRUE(Settled());
     EXPECT_EQ(FSplashed.size(), 2u);

@@ -2,7 +2,7 @@
 #include "CatalogueTestSupport.h"
 
 std::string Describe(TImageListItem &item) {
-    std::string s = item.FileName + " | " + item.GetName() + " | " + item.GetType() + " | " +
+    std::string s = std::string(item.FileName()) + " | " + item.GetName() + " | " + item.GetType() + " | " +
                     item.GetDimension() + " | " + item.GetDimensionKey() + " | " +
                     item.GetSizeKb() + " | " + item.GetInfo() + " | " +
                     std::to_string(std::get<int32_t>(item.GetSortKey(soFileSize)));

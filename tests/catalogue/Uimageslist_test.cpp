@@ -17,13 +17,13 @@ namespace {
 
 std::vector<std::string> Paths(TImagesList &list) {
     std::vector<std::string> paths;
-    for (int i = 0; i < list.GetCount(); ++i) paths.push_back(list.GetItem(i)->FileName);
+    for (int i = 0; i < list.GetCount(); ++i) paths.push_back(std::string(list.GetItem(i)->FileName()));
     return paths;
 }
 
 std::vector<std::string> OrderedPaths(TImagesList &list) {
     std::vector<std::string> paths;
-    for (TImageListItem *item : list.GetOrderedList()) paths.push_back(item->FileName);
+    for (TImageListItem *item : list.GetOrderedList()) paths.push_back(std::string(item->FileName()));
     return paths;
 }
 
@@ -181,7 +181,7 @@ TEST(ImagesList, InsertingManyGivesTheSameListAsInsertingOneByOne) {
         bulk.InsertItems(std::move(many));
         ASSERT_EQ(single.GetCount(), bulk.GetCount());
         for (int i = 0; i < single.GetCount(); ++i) {
-            EXPECT_EQ(single.GetItem(i)->FileName, bulk.GetItem(i)->FileName) << batch << " " << i;
+            EXPECT_EQ(single.GetItem(i)->FileName(), bulk.GetItem(i)->FileName()) << batch << " " << i;
             EXPECT_EQ(single.GetItem(i)->GetDimension(), bulk.GetItem(i)->GetDimension());
             // The old entries keep their places among their equals.
             const auto s = std::find(seedSingle.begin(), seedSingle.end(), single.GetItem(i));
@@ -222,7 +222,7 @@ TEST(ImagesList, OrderedViewForEachSortOrder) {
         EXPECT_EQ(list.GetSortOrder(), c.order);
         EXPECT_EQ(OrderedPaths(list), c.expected) << c.order;
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(list.GetOrderedItem(i)->FileName, c.expected[size_t(i)]);
+            EXPECT_EQ(list.GetOrderedItem(i)->FileName(), c.expected[size_t(i)]);
         EXPECT_THROW(list.GetOrderedItem(5), std::out_of_range);
         EXPECT_THROW(list.GetOrderedItem(-1), std::out_of_range);
     }
@@ -403,6 +403,52 @@ TEST(ImagesList, LoadRecomputesEverythingAndDropsWhatIsNotAPicture) {
               line("C.gif", "7x7") + line("a.png", "640x480") + line("b.bmp", "10x20"));
 }
 
+// The entries of a loaded list share one block with their paths; each way of
+// leaving the list must end such an entry without freeing it on its own, and
+// leave the others' paths whole.
+TEST(ImagesList, EntriesOfALoadedListLeaveInEveryWayAndTheRestKeepTheirPaths) {
+    TempDir dir;
+    std::string lines;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(dir.File("picture-" + std::to_string(100 + i) + ".png"));
+        ASSERT_TRUE(WritePicture(names.back(), 4, 3));
+        lines += names.back() + "\t4x3\t" + std::to_string(FileSizeOf(names.back())) + "\r\n";
+    }
+    const std::string listFile = dir.File("images.lst");
+    ASSERT_TRUE(WriteBytes(listFile, lines));
+    const std::string added = dir.File("added.png");
+    ASSERT_TRUE(WritePicture(added, 4, 3));
+
+    TImagesList list;
+    for (int round = 0; round < 2; ++round) {  // a second load replaces the first block
+        ASSERT_TRUE(list.Load(listFile));
+        ASSERT_EQ(list.GetCount(), 40);
+        ASSERT_NE(list.Add(added), nullptr);  // a heap entry among them
+        list.Remove(list.Find(names[3]));
+        list.RemoveItems({list.Find(names[0]), list.Find(names[10]), list.Find(added), list.Find(names[39])});
+        std::vector<std::string> kept;
+        for (int i = 0; i < 40; ++i)
+            if (i != 0 && i != 3 && i != 10 && i != 39) kept.push_back(names[size_t(i)]);
+        EXPECT_EQ(Paths(list), kept) << round;
+        for (const std::string &path : kept) EXPECT_NE(list.Find(path), nullptr) << path;
+    }
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(ImagesList, AnEntryMadeInAFullArenaGoesOnTheHeap) {
+    TBumpArena arena(sizeof(TImageListItem) + 16);
+    auto first = TImageListItem::MakeIn(arena, "/p/a.png");
+    auto second = TImageListItem::MakeIn(arena, "/p/second-does-not-fit.png");
+    EXPECT_EQ(first->FileName(), "/p/a.png");
+    EXPECT_EQ(second->FileName(), "/p/second-does-not-fit.png");
+    const auto *base = static_cast<const char *>(static_cast<const void *>(first.get()));
+    EXPECT_EQ(first->FileName().data(), base + sizeof(TImageListItem));  // right after the entry
+    EXPECT_EQ(first->FileName().data()[first->FileName().size()], '\0');
+    EXPECT_LT(arena.Used(), sizeof(TImageListItem) * 2);
+}
+
 TEST(ImagesList, AnEntryWhoseDecodeFailedStaysForTheRunButIsNotSaved) {
     TempDir dir;
     for (const char *name : {"cut.png", "good.png", "worker.png"})
@@ -548,7 +594,7 @@ TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
     TImagesList list;
     ASSERT_TRUE(list.Load(dir.File("images.lst")));
     ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.GetItem(0)->FileName, path);
+    EXPECT_EQ(list.GetItem(0)->FileName(), path);
     ASSERT_TRUE(list.Save(dir.File("images.lst")));
     EXPECT_EQ(ReadBytes(dir.File("images.lst")), line + std::to_string(FileSizeOf(path)) + "\r\n");
 }

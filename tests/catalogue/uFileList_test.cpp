@@ -409,7 +409,7 @@ TEST_F(FileListTest, RemovalAnnouncesEachEntryBeforeItGoes) {
     std::vector<std::string> announced;
     frame->OnRemoveImage = [&](TImageListItem *entry) {
         // Still in the catalogue and readable when announced.
-        EXPECT_EQ(Catalogue()->Find(entry->FileName), entry);
+        EXPECT_EQ(Catalogue()->Find(std::string(entry->FileName())), entry);
         announced.push_back(entry->GetName());
     };
     ClickRow(1);

@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
         auto *frame = new TfrmFileList(&host);
         layout->addWidget(frame);
         frame->lvView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        frame->OnViewImage = [&](TImageListItem *entry) { viewer.ShowImage(entry->FileName); };
+        frame->OnViewImage = [&](TImageListItem *entry) { viewer.ShowImage(std::string(entry->FileName())); };
         viewer.OnViewShown = [](TfmImageView *view) {
             // Reported once the window system has it on screen.
             QTimer::singleShot(300, view, [view] {

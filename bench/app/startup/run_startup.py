@@ -16,8 +16,12 @@ Re-run after a build, from the source tree:
              Goals: empty list <= 1.5 x minimal; 100,000 entries <= empty list
              + 300 ms (15 cores); slope <= 10 us per entry (2 cores).
   memory     resident size of the hidden program (its autostart entry present)
-             with an empty list and with 100,000 entries: the growth per entry
-             against the list's mean path length. Goal: <= path + 64 bytes.
+             with an empty list, 10,000 and 100,000 entries. Per entry: the
+             growth from 10,000 to 100,000 entries over the 90,000 more, against
+             the list's mean path length (goal: <= path + 64 bytes). Both lists
+             splash, so what any non-empty list costs once (the splash's decode,
+             the loading threads' heaps) is not counted per entry; the growth
+             over the empty list, which holds it, is shown beside.
   --million  the program with 1,000,000 entries: exec to its window painted, and
              its peak resident size against what it keeps once loaded (both over
              the empty list's). Goals: <= 3 s; peak growth <= 2 x kept growth.
@@ -157,7 +161,7 @@ def main():
                 for n in sizes:
                     inst = Install(work, f"{name}-{n}", program, lists[n], desk)
                     runs[(name, n)] = ([inst.program], inst.env)
-                for n in (0, largest):
+                for n in (0, sizes[-2], largest):
                     inst = Install(work, f"{name}-hidden-{n}", program, lists[n], desk, autostart=True)
                     hidden[(name, n)] = ([inst.program], inst.env)
             for argv, env in runs.values():  # warm the caches; not counted
@@ -229,10 +233,14 @@ def main():
         if per_entry is not None:
             print(f"    slope {per_entry:.2f} us per entry (goal <= 10 on 2 cores; {cores} here): "
                   f"{verdict(per_entry <= 10)}")
+        smaller = sizes[-2]
+        if rss.get((name, smaller)) and rss.get((name, largest)):
+            grow = (rss[(name, largest)] - rss[(name, smaller)]) * 1024 / (largest - smaller)
+            print(f"    hidden, {grow:.0f} bytes per entry from {smaller:,} to {largest:,} entries, with paths "
+                  f"of {path_length:.0f} bytes (goal <= path + 64): {verdict(grow <= path_length + 64)}")
         if rss.get((name, 0)) and rss.get((name, largest)):
-            grow = (rss[(name, largest)] - rss[(name, 0)]) * 1024 / largest
-            print(f"    hidden, {grow:.0f} bytes per entry with paths of {path_length:.0f} bytes "
-                  f"(goal <= path + 64): {verdict(grow <= path_length + 64)}")
+            over = (rss[(name, largest)] - rss[(name, 0)]) * 1024 / largest
+            print(f"    hidden, {over:.0f} bytes per entry over the empty list, with what any list costs once")
         if name in million:
             m, e = million[name]["million"], million[name]["empty"]
             window = m["WINDOW"]

@@ -3,8 +3,16 @@
 #ifdef _WIN32
 // The free itself gives the pages back; nothing to do ahead of it.
 void DiscardPages(void *, size_t) {}
+
+// The Windows heap gives back what it can on its own, and takes big blocks
+// from the system one by one anyway.
+void ReturnFreeHeapPages() {}
+void KeepBigBlocksOffTheHeap() {}
 #else
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,5 +28,20 @@ void DiscardPages(void *data, size_t bytes) {
         const uintptr_t size = end - at < kStep ? end - at : kStep;
         ::madvise(reinterpret_cast<void *>(at), size, MADV_DONTNEED);
     }
+}
+
+// glibc keeps freed memory in its arenas, one per thread that allocated; a
+// trim gives the free pages of each back, wherever they lie.
+void ReturnFreeHeapPages() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+void KeepBigBlocksOffTheHeap() {
+#if defined(__GLIBC__)
+    // Setting the bound also ends its raising.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 #endif
