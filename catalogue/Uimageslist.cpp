@@ -235,6 +235,8 @@ TImageListItem::~TImageListItem() {
     if (!FInArena) delete[] FPath;
 }
 
+static_assert(sizeof(void *) != 8 || sizeof(TImageListItem) <= 40, "a list keeps 100,000 entries for months");
+
 std::unique_ptr<TImageListItem> TImageListItem::MakeIn(TBumpArena &arena, std::string_view path) {
     static_assert(alignof(TImageListItem) <= TBumpArena::kAlignment);
     const uint32_t size = PathSize(path);
