@@ -583,37 +583,54 @@ void TImagesList::SetSortOrder(int32_t code) {
 }
 
 const std::vector<TImageListItem *> &TImagesList::GetOrderedList() {
-    if (!FOrderedViewValid) {
+    if (!FOrderedViewValid || !FOrderedViewHeld) {
         const int count = GetCount();
         FOrderedView.clear();
         FOrderedView.reserve(size_t(count));
         for (int i = 0; i < count; ++i) FOrderedView.push_back(GetItem(i));
         if (count > 0) SortItems(FOrderedView);
-        FOrderedViewValid = true;
+        FOrderedViewValid = FOrderedViewHeld = true;
     }
     return FOrderedView;
 }
 
 TImageListItem *TImagesList::GetOrderedItem(int position) {
-    const std::vector<TImageListItem *> &view = GetOrderedList();
-    if (position < 0 || size_t(position) >= view.size())
-        throw std::out_of_range("list index out of bounds");
-    TImageListItem *entry = view[size_t(position)];
-    if (FSortOrder == soRandom) entry = GetItem(Random(GetCount()));
-    return entry;
+    if (FSortOrder != soRandom) {
+        const std::vector<TImageListItem *> &view = GetOrderedList();
+        if (position < 0 || size_t(position) >= view.size())
+            throw std::out_of_range("list index out of bounds");
+        return view[size_t(position)];
+    }
+    // A random order's entry is a fresh draw over all entries, so its view is
+    // never read: it is drawn as every view is (the same draws, in the same
+    // turn), but not kept, which spares 8 bytes an entry.
+    const int count = GetCount();
+    if (!FOrderedViewValid) {
+        if (count > 0) DrawTranspositions(size_t(count), [](size_t, size_t) {});
+        std::vector<TImageListItem *>().swap(FOrderedView);
+        FOrderedViewValid = true;
+        FOrderedViewHeld = false;
+    }
+    if (position < 0 || position >= count) throw std::out_of_range("list index out of bounds");
+    return GetItem(Random(count));
+}
+
+template <class Swap>
+void TImagesList::DrawTranspositions(size_t n, Swap swap) {
+    // Random transpositions: k = random(2n) of them.
+    const int32_t count = int32_t(n);
+    const int32_t k = Random(2 * count);
+    for (int32_t t = 0; t < k; ++t) {
+        const int32_t i = Random(count);
+        const int32_t j = Random(count);
+        if (i != j) swap(size_t(i), size_t(j));
+    }
 }
 
 void TImagesList::SortItems(std::vector<TImageListItem *> &list) {
     const size_t n = list.size();
     if (FSortOrder == soRandom) {
-        // Random transpositions: k = random(2n) of them.
-        const int32_t count = int32_t(n);
-        const int32_t k = Random(2 * count);
-        for (int32_t t = 0; t < k; ++t) {
-            const int32_t i = Random(count);
-            const int32_t j = Random(count);
-            if (i != j) std::swap(list[size_t(i)], list[size_t(j)]);
-        }
+        DrawTranspositions(n, [&](size_t i, size_t j) { std::swap(list[i], list[j]); });
         return;
     }
     // Keys are fetched once per entry (they do not change while sorting) and the
@@ -681,33 +698,37 @@ bool TImagesList::Load(const std::string &fileName) {
     }
     Clear();
     // The lines are cut into chunks that the cores take in turn, each reading
-    // the headers of its own lines' pictures; the chunks' entries and kept
-    // lines then go together in file order.
+    // the headers of its own lines' pictures into places of its own; the
+    // entries and kept lines then go together in file order. A chunk has at
+    // most one line more than line breaks, which gives its places. The cores
+    // keep nothing of their own past the load, so their heaps stay small.
     struct TChunk {
-        size_t begin = 0, end = 0;
-        std::vector<std::unique_ptr<TImageListItem>> items;
+        size_t begin = 0, end = 0, firstPlace = 0;
         std::vector<std::string> away;
     };
     const std::string_view all(text);
-    // The entries are made in one block with their paths. A line holds its
-    // path and more, and every line break ends at most one line, so this much
-    // room always does; what is not used is never written, and so costs nothing.
-    const size_t lines = size_t(std::count(all.begin(), all.end(), '\n') + std::count(all.begin(), all.end(), '\r')) + 1;
-    FArenas.push_back(
-        std::make_unique<TBumpArena>(all.size() + lines * (sizeof(TImageListItem) + TBumpArena::kAlignment)));
-    TBumpArena &arena = *FArenas.back();
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
     std::vector<TChunk> chunks;
+    size_t places = 0;
     for (size_t begin = 0; begin < all.size();) {
         const size_t end = NextLineStart(all, std::min(all.size(), begin + chunkBytes));
-        chunks.push_back({begin, end, {}, {}});
+        chunks.push_back({begin, end, places, {}});
+        const auto part = all.begin() + std::ptrdiff_t(begin), partEnd = all.begin() + std::ptrdiff_t(end);
+        places += size_t(std::count(part, partEnd, '\n') + std::count(part, partEnd, '\r')) + 1;
         begin = end;
     }
+    std::vector<std::unique_ptr<TImageListItem>> placed(places);
+    // The entries are made in one block with their paths. A line holds its
+    // path and more, so this much room always does; what is not used is never
+    // written, and so costs nothing.
+    FArenas.push_back(std::make_unique<TBumpArena>(all.size() + places * (sizeof(TImageListItem) + TBumpArena::kAlignment)));
+    TBumpArena &arena = *FArenas.back();
     RunOnAllCores(chunks.size(), [&](size_t c) {
         TChunk &chunk = chunks[c];
         TAwayFolders away;
-        for (size_t start = chunk.begin; start < chunk.end;) {
+        size_t place = chunk.firstPlace;
+        for (size_t start = chunk.begin; start < chunk.end; ++place) {
             const size_t next = NextLineStart(all.substr(0, chunk.end), start);
             std::string_view line = all.substr(start, next - start);
             start = next;
@@ -717,19 +738,18 @@ bool TImagesList::Load(const std::string &fileName) {
             auto item = TImageListItem::MakeIn(arena, line.substr(0, tab));
             if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
             if (ValidateListed(*item))
-                chunk.items.push_back(std::move(item));
+                placed[place] = std::move(item);
             else if (!HasNul(item->FileName()) && away.IsAway(std::string(item->FileName())))
                 chunk.away.emplace_back(line);
         }
     });
     std::vector<std::unique_ptr<TImageListItem>> items;
-    size_t total = 0;
-    for (const TChunk &chunk : chunks) total += chunk.items.size();
-    items.reserve(total);
-    for (TChunk &chunk : chunks) {
-        for (auto &item : chunk.items) items.push_back(std::move(item));
+    items.reserve(size_t(std::count_if(placed.begin(), placed.end(), [](const auto &item) { return item != nullptr; })));
+    for (auto &item : placed)
+        if (item) items.push_back(std::move(item));
+    std::vector<std::unique_ptr<TImageListItem>>().swap(placed);
+    for (TChunk &chunk : chunks)
         for (std::string &line : chunk.away) FAwayLines.push_back(std::move(line));
-    }
     InsertItems(std::move(items));
     DropOrderedView();  // also when nothing was inserted
     // Each line made a few short-lived blocks on the cores that read it.

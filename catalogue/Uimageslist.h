@@ -257,6 +257,10 @@ private:
         FOrderedViewValid = false;
         ++FChangeCount;
     }
+    // The random draws of a random order's view of n entries, swap(i, j) told
+    // each transposition.
+    template <class Swap>
+    void DrawTranspositions(size_t n, Swap swap);
     // Puts a valid entry into the path list and takes ownership of it.
     void Insert(std::unique_ptr<TImageListItem> item);
     TPathList &PathList();
@@ -266,8 +270,9 @@ private:
     std::vector<std::unique_ptr<TBumpArena>> FArenas;
     std::unique_ptr<TPathList> FPathList;  // owns the entries
     std::vector<std::string> FAwayLines;
-    std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid
+    std::vector<TImageListItem *> FOrderedView;  // only while FOrderedViewValid and held
     bool FOrderedViewValid = false;
+    bool FOrderedViewHeld = false;  // a random order's view is drawn but not kept
     uint64_t FChangeCount = 0;
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;

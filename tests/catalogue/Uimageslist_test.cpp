@@ -332,6 +332,14 @@ TEST(ImagesList, RandomOrderShufflesTheViewAndDrawsAFreshEntryPerPick) {
     EXPECT_GT(distinct.size(), 1u);  // independent draws, not one fixed entry
     EXPECT_THROW(list.GetOrderedItem(10), std::out_of_range);
 
+    // Picked from without its view asked for, the view is drawn just the same.
+    TImagesList picker;
+    std::vector<std::unique_ptr<TImageListItem>> again;
+    for (int i = 0; i < 10; ++i) again.push_back(MakeItem("/p/" + std::to_string(i) + ".png"));
+    picker.InsertItems(std::move(again));
+    SetRandomSeed(1234);
+    for (int p = 0; p < 20; ++p) EXPECT_EQ(picker.GetOrderedItem(p % 10), picker.GetItem(picks[size_t(p)])) << p;
+
     TImagesList empty;
     EXPECT_TRUE(empty.GetOrderedList().empty());
     EXPECT_THROW(empty.GetOrderedItem(0), std::out_of_range);
