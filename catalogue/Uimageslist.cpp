@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "Ubumparena.h"
 #include "Ucasefold.h"
@@ -279,7 +280,7 @@ void TImageListItem::UpdateSize(int width, int height) {
 }
 
 std::string TImageListItem::TypeText() const {
-    const std::string name = ExtractFileName(std::string(FileName()));
+    const std::string name = ExtractFileName(FileName());
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
 }
@@ -347,7 +348,7 @@ bool TImageListItem::ValidateFromHeader() {
     return FState != 0;
 }
 
-std::string TImageListItem::GetName() { return ExtractFileName(std::string(FileName())); }
+std::string TImageListItem::GetName() { return ExtractFileName(FileName()); }
 
 std::string TImageListItem::GetDimension() {
     IsValid();
@@ -710,14 +711,18 @@ bool TImagesList::Load(const std::string &fileName) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
     std::vector<TChunk> chunks;
-    size_t places = 0;
     for (size_t begin = 0; begin < all.size();) {
         const size_t end = NextLineStart(all, std::min(all.size(), begin + chunkBytes));
-        chunks.push_back({begin, end, places, {}});
-        const auto part = all.begin() + std::ptrdiff_t(begin), partEnd = all.begin() + std::ptrdiff_t(end);
-        places += size_t(std::count(part, partEnd, '\n') + std::count(part, partEnd, '\r')) + 1;
+        chunks.push_back({begin, end, 0, {}});
         begin = end;
     }
+    // Counting the breaks is a pass over the whole text: on all cores too.
+    RunOnAllCores(chunks.size(), [&](size_t c) {
+        const auto part = all.begin() + std::ptrdiff_t(chunks[c].begin), end = all.begin() + std::ptrdiff_t(chunks[c].end);
+        chunks[c].firstPlace = size_t(std::count_if(part, end, [](char b) { return b == '\n' || b == '\r'; })) + 1;
+    });
+    size_t places = 0;
+    for (TChunk &chunk : chunks) places += std::exchange(chunk.firstPlace, places);
     std::vector<std::unique_ptr<TImageListItem>> placed(places);
     // The entries are made in one block with their paths. A line holds its
     // path and more, so this much room always does; what is not used is never

@@ -47,10 +47,10 @@ bool IsDelimiter(char c) {
 
 }  // namespace
 
-std::string ExtractFileName(const std::string &path) {
+std::string ExtractFileName(std::string_view path) {
     for (size_t i = path.size(); i > 0; --i)
-        if (IsDelimiter(path[i - 1])) return path.substr(i);
-    return path;
+        if (IsDelimiter(path[i - 1])) return std::string(path.substr(i));
+    return std::string(path);
 }
 
 std::string ExtractFilePath(const std::string &path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Ufilesystem.h"
 
@@ -24,7 +25,7 @@ bool ReadTextFile(const std::string &fileName, std::string &text);
 std::string GetAppDirectory();
 
 // The part of path after its last path delimiter ("/" here; "\" and ":" on Windows).
-std::string ExtractFileName(const std::string &path);
+std::string ExtractFileName(std::string_view path);
 // The part of path up to and including its last path delimiter.
 std::string ExtractFilePath(const std::string &path);
 
