@@ -142,9 +142,10 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
             FSkipNs = FDueNs;
         } else if (entry && result.picture) {
             entry->NoteDecoded();  // a picture that failed once may be back
-            if (now < FDueNs)
+            if (now < FDueNs) {
                 FHeld = result.picture;  // shown when it falls due
-            else
+                if (FInputs.held) FInputs.held(*FHeld);
+            } else
                 Show(*result.picture);
         } else {
             if (entry) entry->NoteDecodeFailed();
@@ -167,6 +168,7 @@ void TSplashScheduler::Withdraw() {
     FAhead = false;
     FDecoder.Cancel(FTicket);
     FTicket = TDecodeService::kNoTicket;
+    if (FHeld && FInputs.withdrawn) FInputs.withdrawn();
     Release(std::move(FHeld));
     FHeld.reset();
     --FSplashCount;

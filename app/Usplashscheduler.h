@@ -51,6 +51,13 @@ public:
         TQuietSources *quiet = nullptr;
         // Told after each change of what the scheduler waits for (the tray's hint).
         std::function<void()> changed;
+        // A picture decoded ahead begins to wait for its moment, lent until it
+        // is splashed or withdrawn: its splash can be made now, so that at the
+        // moment only the showing is left. None when null.
+        std::function<void(const TGraphic &picture)> held;
+        // The held picture is withdrawn and will not be splashed: what was made
+        // for it goes.
+        std::function<void()> withdrawn;
     };
 
     // decoder is borrowed and must outlive the scheduler.

@@ -115,7 +115,9 @@ TfmMain::TfmMain(QWidget *parent)
         TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
                                   [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
                                   [this] { return SplashBox(SplashAreaNow()); }, FPause.get(), FQuiet.get(),
-                                  [this] { UpdateHint(); }},
+                                  [this] { UpdateHint(); },
+                                  [this](const TGraphic &picture) { PrepareSplash(picture); },
+                                  [this] { DropPreparedSplash(); }},
         *FDecoder);
     FPreview = std::make_unique<TPreviewController>(
         TPreviewController::TOutputs{catalogue,
@@ -171,6 +173,7 @@ TfmMain::~TfmMain() {
     FViewer.reset();  // closes every viewer window
     // Before the catalogue goes: nothing waits for a picture of it any more.
     FScheduler.reset();
+    FPrepared.reset();  // never shown
     FBusWatch.reset();
     FPreview.reset();
     FDecoder.reset();
@@ -610,20 +613,23 @@ TDesktop &TfmMain::GetDesktop() {
 
 // --- Placement and launch --------------------------------------------------
 
-QRect TfmMain::SplashAreaNow() {
+QRect TfmMain::SplashAreaNow() { return SplashAreaNow(nullptr); }
+
+QRect TfmMain::SplashAreaNow(TNativeWindow *foreground) {
     const int8_t code = GetWorkingSettings().GetPosition();
-    std::optional<QRect> foreground;
+    std::optional<QRect> foregroundRect;
     bool foregroundMayBeHidden = false;
     if (!IsScreenPosition(code)) {
         TDesktop &desktop = GetDesktop();
         TScreenRect rect;
         const TNativeWindow window = desktop.GetForegroundWindow();
+        if (foreground) *foreground = window;
         if (window && desktop.GetWindowRect(window, rect))
-            foreground = QRect(rect.left, rect.top, rect.width, rect.height);
+            foregroundRect = QRect(rect.left, rect.top, rect.width, rect.height);
         else
             foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
     }
-    return SplashArea(code, PrimaryScreenPixels(), foreground, foregroundMayBeHidden);
+    return SplashArea(code, PrimaryScreenPixels(), foregroundRect, foregroundMayBeHidden);
 }
 
 QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
@@ -632,29 +638,85 @@ QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
 
 QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) { return CalcSplashRect(picture).topLeft(); }
 
-void TfmMain::SplashPicture(const TGraphic &picture) {
-    TDesktop &desktop = GetDesktop();
-    auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
-    const TNativeWindow foreground = desktop.GetForegroundWindow();
-    const QRect rect = CalcSplashRect(picture);
+void TfmMain::SetUpSplash(TfmSplash &splash, const TGraphic &picture, const QRect &rect) {
     const TMemoSettings &settings = GetWorkingSettings();
     const uint8_t alpha = uint8_t(settings.GetAlpha() & 0xff);
     if (rect.size() == QSize(picture.Width(), picture.Height())) {
-        splash->SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
+        splash.SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
     } else {
         // Decoded for another area than the one now in force (the active window
         // changed meanwhile), or given whole: scaled down here to fit.
         const TBitmap fitted(ScaleDownTo(picture.ToImage(), rect.size()), picture.NaturalSize());
-        splash->SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
+        splash.SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
     }
+}
+
+void TfmMain::SplashPicture(const TGraphic &picture) {
+    TDesktop &desktop = GetDesktop();
+    auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
+    const TNativeWindow foreground = desktop.GetForegroundWindow();
+    SetUpSplash(*splash, picture, CalcSplashRect(picture));
     splash->show();
     desktop.SetForegroundWindow(foreground);
 }
 
 void TfmMain::SplashDecoded(const TGraphic &picture) {
     FSplashDecodedSize = QSize(picture.Width(), picture.Height());
-    SplashPicture(picture);
+    if (FPrepared && FPrepared->picture == &picture) {
+        ShowPreparedSplash(picture);
+    } else {
+        DropPreparedSplash();
+        SplashPicture(picture);
+    }
 }
+
+// Everything the direct path does before the show, in its order: the blending
+// and the foreground are read and the random place drawn now, not at the moment.
+void TfmMain::PrepareSplash(const TGraphic &picture) {
+    DropPreparedSplash();
+    TDesktop &desktop = GetDesktop();
+    const int8_t code = GetWorkingSettings().GetPosition();
+    auto prepared = std::make_unique<TPreparedSplash>();
+    prepared->picture = &picture;
+    prepared->window = std::make_unique<TfmSplash>(desktop.GetOpacityBlending());
+    if (IsScreenPosition(code)) prepared->foreground = desktop.GetForegroundWindow();
+    prepared->area = SplashAreaNow(&prepared->foreground);
+    prepared->random = RandomState();
+    SetUpSplash(*prepared->window, picture, PlaceSplash(prepared->area, QSize(picture.Width(), picture.Height()), code));
+    prepared->window->winId();  // makes the native window, not yet mapped
+    FPrepared = std::move(prepared);
+}
+
+void TfmMain::ShowPreparedSplash(const TGraphic &picture) {
+    const std::unique_ptr<TPreparedSplash> prepared = std::move(FPrepared);
+    const int8_t code = GetWorkingSettings().GetPosition();
+    TNativeWindow foreground = prepared->foreground;
+    // The screen is Qt's to tell, without asking the server; the active window
+    // may have moved, or another taken its place, so it is asked again.
+    const QRect area = IsScreenPosition(code) ? SplashArea(code, PrimaryScreenPixels(), std::nullopt, false)
+                                              : SplashAreaNow(&foreground);
+    if (area != prepared->area) {
+        // Placed in the area as it is now, with the same draws as at first:
+        // where the direct path would have put it.
+        SetRandomState(prepared->random);
+        SetUpSplash(*prepared->window, picture, PlaceSplash(area, QSize(picture.Width(), picture.Height()), code));
+    }
+    TfmSplash *splash = prepared->window.release();  // frees itself when its time is up
+    splash->show();
+    TDesktop &desktop = GetDesktop();
+    if (!IsScreenPosition(code)) {
+        desktop.SetForegroundWindow(foreground);  // read just now, before the show
+        return;
+    }
+    // Read as the splash was made: handed back only when the splash took the
+    // foreground or none has it, never taken from a window the user turned to
+    // since.
+    const TNativeWindow now = desktop.GetForegroundWindow();
+    if (now == 0 || now == TNativeWindow(splash->winId())) desktop.SetForegroundWindow(foreground);
+}
+
+// Never shown, so it does not free itself.
+void TfmMain::DropPreparedSplash() { FPrepared.reset(); }
 
 // --- Scheduling -----------------------------------------------------------
 

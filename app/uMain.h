@@ -17,8 +17,10 @@
 
 #include "Uabstractsettings.h"
 #include "Udecodeservice.h"
+#include "Udesktop.h"
 #include "Upreviewcontroller.h"
 #include "Uquietsources.h"
+#include "Urandom.h"
 #include "Usplashscheduler.h"
 #include "Usysutils.h"
 #include "Utraypresence.h"
@@ -33,7 +35,6 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class TBusQuietWatch;
-class TDesktop;
 class TGraphic;
 class TImageListItem;
 class TImagesViewer;
@@ -44,6 +45,7 @@ class TRuvoIconList;
 class TRuvoTrayIcon;
 class TSaveFailureReporter;
 class TSplashPause;
+class TfmSplash;
 namespace Ui {
 class fmMain;
 }
@@ -177,6 +179,8 @@ public:
     void SetTrayAvailable(std::optional<bool> available) { FTray->SetTrayAvailable(available); }
     // The pictures the window shows are decoded here.
     TDecodeService &Decoder() { return *FDecoder; }
+    // Tests stand in for a window system that tells the foreground window.
+    void UseDesktop(std::unique_ptr<TDesktop> desktop) { FDesktop = std::move(desktop); }
     // Tells the user when the settings, the list or the autostart entry cannot be saved.
     TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
@@ -219,8 +223,30 @@ private:
     TDesktop &GetDesktop();
     // The area the working copy's position names, as the desktop is now.
     QRect SplashAreaNow();
+    // The area the working copy's position names, as the desktop is now; for
+    // the active window's codes also the foreground window it was read from.
+    QRect SplashAreaNow(TNativeWindow *foreground);
+    // The working copy's time and opacity, the picture at rect: scaled down
+    // first when rect is smaller.
+    void SetUpSplash(TfmSplash &splash, const TGraphic &picture, const QRect &rect);
     // A picture decoded for a scheduled or test splash arrives.
     void SplashDecoded(const TGraphic &picture);
+    // A scheduled picture waits for its moment: its splash is made now, all but
+    // shown, so that at the moment the window is only mapped.
+    void PrepareSplash(const TGraphic &picture);
+    // At the moment: the area is looked at again where it may have changed, and
+    // the prepared splash shown.
+    void ShowPreparedSplash(const TGraphic &picture);
+    void DropPreparedSplash();
+
+    // A splash made ahead of its moment: set up, its native window made, not shown.
+    struct TPreparedSplash {
+        std::unique_ptr<TfmSplash> window;  // owned until it is shown
+        const TGraphic *picture = nullptr;  // the held picture it was made for
+        QRect area;                         // the area it was placed in
+        TNativeWindow foreground = 0;       // the window the user worked in then
+        TRandomState random;                // the generator before its placement
+    };
 
     std::unique_ptr<Ui::fmMain> ui;
     QSize FSplashDecodedSize;
@@ -235,6 +261,7 @@ private:
     std::unique_ptr<TSplashScheduler> FScheduler;
     std::unique_ptr<TPreviewController> FPreview;
     std::unique_ptr<TTrayPresence> FTray;
+    std::unique_ptr<TPreparedSplash> FPrepared;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.

@@ -18,3 +18,7 @@ int32_t Random(int32_t m) {
 }
 
 void SetRandomSeed(uint32_t seed) { Generator().seed(seed); }
+
+TRandomState RandomState() { return Generator(); }
+
+void SetRandomState(const TRandomState &state) { Generator() = state; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 // 0 when m is 0; otherwise r mod m, r being the generator's next non-negative
 // 31-bit value and the remainder taking r's sign, so the result lies in
@@ -13,3 +14,9 @@ int32_t Random(int32_t m);
 // calls. Without it the generator seeds itself once per run from the system's
 // entropy: "Random Order" must not replay the same pictures after every start.
 void SetRandomSeed(uint32_t seed);
+
+// Where the generator stands, to draw again what was drawn since: a splash
+// placed ahead of its moment and placed anew at it draws as if placed once.
+using TRandomState = std::mt19937;
+TRandomState RandomState();
+void SetRandomState(const TRandomState &state);

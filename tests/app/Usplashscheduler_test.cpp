@@ -69,9 +69,16 @@ protected:
                                       [this] { return FHidden; },
                                       [this](const TGraphic &picture) {
                                           FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
-                                                            QSize(picture.Width(), picture.Height())});
+                                                            QSize(picture.Width(), picture.Height()),
+                                                            &picture == FHeld});
+                                          FHeld = nullptr;
                                       },
-                                      &TDecodeGate::Pass, [this] { return FBox; }, FPause.get(), &FQuiet, nullptr},
+                                      &TDecodeGate::Pass, [this] { return FBox; }, FPause.get(), &FQuiet, nullptr,
+                                      [this](const TGraphic &picture) { FHeld = &picture; },
+                                      [this] {
+                                          FHeld = nullptr;
+                                          ++FWithdrawals;
+                                      }},
             FService);
     }
     void TearDown() override {
@@ -148,8 +155,12 @@ protected:
         QRgb colour;
         TDateTime at;
         QSize size;
+        bool held;  // the picture the scheduler told of as held
     };
     std::vector<Shown> FShown;
+    // The picture told of as held, until it is splashed or withdrawn.
+    const TGraphic *FHeld = nullptr;
+    int FWithdrawals = 0;
     QSize FBox;  // the area the pictures are splashed in
 
 private:
@@ -342,11 +353,15 @@ TEST_F(SplashScheduler, DecodesAheadAndShowsOnTheDot) {
     EXPECT_FALSE(WaitFor([&] { return Scheduler().IsDecodePending() || Scheduler().IsHoldingPicture(); }, 60));
     Advance(0.05);  // on its own timer from here
     ASSERT_TRUE(WaitHolding());
+    EXPECT_NE(FHeld, nullptr);  // told, so that its splash can be made ahead
     EXPECT_EQ(Scheduler().SplashCount(), 2);
     EXPECT_FALSE(SplashComes());
     TDecodeGate::Instance().Set(false);  // no decode from here: the held picture is shown
     Advance(0.401);
     ASSERT_TRUE(WaitSplashes(2));
+    EXPECT_FALSE(FShown[0].held);
+    EXPECT_TRUE(FShown[1].held);
+    EXPECT_EQ(FWithdrawals, 0);
     EXPECT_NEAR((FShown.back().at - first) * kDay, 1.001, 1e-6);
     EXPECT_FALSE(Scheduler().IsHoldingPicture());
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.png", "a.png"}));
@@ -369,6 +384,8 @@ TEST_F(SplashScheduler, AChangeBeforeTheMomentChoosesAnew) {
     Advance(0.011);
     ASSERT_TRUE(WaitSplashes(2));
     EXPECT_EQ(Scheduler().SplashCount(), 2);
+    EXPECT_EQ(FWithdrawals, 1);  // what was made for a goes
+    EXPECT_FALSE(FShown[1].held);
 
     Advance(0.99);
     Scheduler().Reschedule();
@@ -376,6 +393,8 @@ TEST_F(SplashScheduler, AChangeBeforeTheMomentChoosesAnew) {
     Settings().SetPeriod(2);     // what the window does when the period changes
     Scheduler().Reschedule();
     EXPECT_FALSE(Scheduler().IsHoldingPicture());
+    EXPECT_EQ(FWithdrawals, 2);
+    EXPECT_EQ(FHeld, nullptr);
     Advance(0.011);
     EXPECT_FALSE(SplashComes());
     Advance(1);
@@ -387,6 +406,7 @@ TEST_F(SplashScheduler, AChangeBeforeTheMomentChoosesAnew) {
     ASSERT_TRUE(WaitHolding());  // position 4: b
     Show();                      // shown before its moment: as if never chosen
     EXPECT_FALSE(Scheduler().IsHoldingPicture());
+    EXPECT_EQ(FWithdrawals, 3);
     EXPECT_EQ(Scheduler().SplashCount(), 3);
     Advance(60);
     Hide();

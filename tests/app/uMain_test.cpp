@@ -10,8 +10,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QSlider>
 #include <QScreen>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <map>
 #include <tuple>
 #include <string>
@@ -27,6 +31,8 @@
 #include "Ruvotrayicon.h"
 #include "Usplashpause.h"
 #include "Usplashplacement.h"
+#include "Udesktop.h"
+#include "Urandom.h"
 #include "Usysutils.h"
 #include "uSplash.h"
 
@@ -295,4 +301,200 @@ TEST_F(SplashEngine, TheHintWithTheWindowShownAndAnEmptyList) {
     ASSERT_TRUE(WaitFor([&] { return Hint(fm) == "Halvorix: no pictures in the list"; }));
     fm.show();
     EXPECT_EQ(Hint(fm), "Halvorix");
+}
+
+namespace {
+// The splash windows that exist: shown ones until their time is up, and one
+// made ahead of its moment.
+std::vector<TfmSplash *> LiveSplashes() {
+    std::vector<TfmSplash *> splashes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *splash = qobject_cast<TfmSplash *>(w)) splashes.push_back(splash);
+    return splashes;
+}
+// The splash made ahead: its native window made, not shown.
+TfmSplash *PreparedSplash() {
+    for (TfmSplash *splash : LiveSplashes())
+        if (!splash->isVisible() && splash->testAttribute(Qt::WA_WState_Created)) return splash;
+    return nullptr;
+}
+// The rectangle the generator seeded with seed gives, the generator left as it was.
+QRect SeededPlace(uint32_t seed, const QRect &area, QSize picture, int8_t code) {
+    const TRandomState before = RandomState();
+    SetRandomSeed(seed);
+    const QRect rect = PlaceSplash(area, picture, code);
+    SetRandomState(before);
+    return rect;
+}
+
+// A window system with a foreground window, which the offscreen platform has
+// not: the test moves it and reads what is handed back.
+class TStandInDesktop : public TDesktop {
+public:
+    TNativeWindow foreground = 7;
+    QRect rect{100, 80, 400, 300};
+    std::vector<TNativeWindow> handedBack;
+    TNativeWindow GetForegroundWindow() override { return foreground; }
+    bool GetWindowRect(TNativeWindow window, TScreenRect &out) override {
+        if (window != foreground) return false;
+        out = {rect.left(), rect.top(), rect.width(), rect.height()};
+        return true;
+    }
+    void SetForegroundWindow(TNativeWindow window) override { handedBack.push_back(window); }
+    bool ForegroundMayBeHidden() override { return false; }
+    void SetTaskbarButton(TNativeWindow, bool) override {}
+    void SetShowsNormal(TNativeWindow) override {}
+    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
+    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
+    bool IsFullScreen(TNativeWindow) override { return false; }
+    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
+};
+}  // namespace
+
+// The picture decoded ahead is splashed by a window made while it waited: not
+// shown before its moment, shown at it, where the direct path would put it.
+TEST_F(SplashEngine, TheNextSplashIsMadeAheadAndShownOnTheDot) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    const QRect screen = ScreenPixels(*QGuiApplication::primaryScreen());
+    for (int8_t code : {0, 1}) {
+        TfmMain fm;
+        fm.SetSortOrder(soName);  // a random order would draw from the generator too
+        fm.GetWorkingSettings().SetPosition(code);
+        Activate(fm, 1);
+        const size_t first = Splashes();
+        ASSERT_TRUE(WaitSplashes(first + 1)) << int(code);  // due at once: shown as it comes
+        SetRandomSeed(31);
+        Advance(0.99);
+        fm.RescheduleSplash();
+        ASSERT_TRUE(WaitFor([] { return PreparedSplash() != nullptr; })) << int(code);
+        TfmSplash *prepared = PreparedSplash();
+        const QRect expected = SeededPlace(31, screen, QSize(4, 4), code);
+        EXPECT_EQ(prepared->SplashRect(), expected) << int(code);
+        EXPECT_FALSE(SplashComes()) << int(code);
+        EXPECT_FALSE(prepared->isVisible()) << int(code);
+
+        Advance(0.011);
+        ASSERT_TRUE(WaitSplashes(first + 2)) << int(code);
+        EXPECT_EQ(Last().splash, prepared) << int(code);
+        EXPECT_TRUE(prepared->isVisible()) << int(code);
+        EXPECT_EQ(prepared->SplashRect(), expected) << int(code);
+        EXPECT_EQ(PreparedSplash(), nullptr) << int(code);
+        EXPECT_EQ(Names().back(), "a.png") << int(code);
+    }
+}
+
+// Whatever withdraws the waiting picture drops its splash unshown and frees it;
+// the window that goes frees it too.
+TEST_F(SplashEngine, AWithdrawnPictureTakesItsSplashUnshown) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    struct Case {
+        const char *name;
+        std::function<void(TfmMain &, bool &fullScreen)> cancel;
+    };
+    const Case cases[] = {
+        {"the opacity changed", [](TfmMain &fm, bool &) { fm.tbAlpha->setValue(fm.tbAlpha->value() - 10); }},
+        {"the time changed", [](TfmMain &fm, bool &) { fm.edSplashTime->setText("250"); }},
+        {"the window shown", [](TfmMain &fm, bool &) { fm.show(); }},
+        {"paused from the tray", [](TfmMain &fm, bool &) { fm.acPauseShort->trigger(); }},
+        {"notifications silenced",
+         [](TfmMain &fm, bool &) { fm.Quiet().SetHeld(TQuietSource::NotificationsInhibited, true); }},
+        {"a full-screen window at the moment",
+         [this](TfmMain &, bool &fullScreen) {
+             fullScreen = true;
+             Advance(0.011);
+         }},
+    };
+    for (const Case &c : cases) {
+        auto fm = std::make_unique<TfmMain>();
+        bool fullScreen = false;
+        fm->Quiet().SetFullScreenQuery([&] { return fullScreen; });
+        Activate(*fm, 1);
+        ASSERT_TRUE(WaitSplashes(Splashes() + 1)) << c.name;
+        Advance(0.99);
+        fm->RescheduleSplash();
+        ASSERT_TRUE(WaitFor([] { return PreparedSplash() != nullptr; })) << c.name;
+        TfmSplash *prepared = PreparedSplash();
+        bool freed = false;
+        QObject::connect(prepared, &QObject::destroyed, [&] { freed = true; });
+        const size_t before = Splashes();
+        c.cancel(*fm, fullScreen);
+        EXPECT_TRUE(WaitFor([&] { return freed; })) << c.name;
+        EXPECT_EQ(Splashes(), before) << c.name;  // never shown
+        EXPECT_FALSE(SplashComes()) << c.name;
+        fm->Pause().Resume();
+        fm.reset();
+        // Only shown splashes are left, each to free itself when its time is up.
+        for (TfmSplash *splash : LiveSplashes()) EXPECT_TRUE(splash->isVisible()) << c.name;
+        for (TfmSplash *splash : LiveSplashes()) delete splash;
+    }
+
+    // The window goes with a splash made ahead.
+    auto fm = std::make_unique<TfmMain>();
+    Activate(*fm, 1);
+    ASSERT_TRUE(WaitSplashes(Splashes() + 1));
+    Advance(0.99);
+    fm->RescheduleSplash();
+    ASSERT_TRUE(WaitFor([] { return PreparedSplash() != nullptr; }));
+    bool freed = false;
+    QObject::connect(PreparedSplash(), &QObject::destroyed, [&] { freed = true; });
+    fm.reset();
+    EXPECT_TRUE(freed);
+}
+
+// Inside the active window, the area is looked at again at the moment: a
+// window moved, resized or changed meanwhile gets the splash where the direct
+// path would put it then, scaled down when it no longer fits, and the
+// foreground read at the moment is handed back.
+TEST_F(SplashEngine, InsideTheActiveWindowTheAreaAtTheMomentCounts) {
+    const std::string path = FDir.File("wide.png");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(kBlue);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    ASSERT_TRUE(List().Add(path));
+    struct Case {
+        int8_t code;
+        TNativeWindow foreground;  // at the moment
+        QRect area;                // at the moment
+        QSize shown;
+    };
+    const QRect before(100, 80, 400, 300);
+    const Case cases[] = {
+        {2, 7, before, QSize(40, 30)},
+        {3, 7, before, QSize(40, 30)},
+        {2, 7, QRect(300, 200, 400, 300), QSize(40, 30)},
+        {3, 7, QRect(-50, 20, 200, 120), QSize(40, 30)},
+        {3, 8, QRect(500, 40, 20, 20), QSize(20, 15)},
+        {2, 8, QRect(10, 10, 30, 60), QSize(30, 22)},
+    };
+    for (const Case &c : cases) {
+        const std::string name = std::to_string(c.code) + " in " + std::to_string(c.area.x()) + "," +
+                                 std::to_string(c.area.width());
+        auto owned = std::make_unique<TStandInDesktop>();
+        TStandInDesktop *desktop = owned.get();
+        TfmMain fm;
+        fm.SetSortOrder(soName);
+        fm.UseDesktop(std::move(owned));
+        fm.GetWorkingSettings().SetPosition(c.code);
+        Activate(fm, 1);
+        ASSERT_TRUE(WaitSplashes(Splashes() + 1)) << name;
+        SetRandomSeed(57);
+        Advance(0.99);
+        fm.RescheduleSplash();
+        ASSERT_TRUE(WaitFor([] { return PreparedSplash() != nullptr; })) << name;
+        TfmSplash *prepared = PreparedSplash();
+        EXPECT_EQ(prepared->SplashRect(), SeededPlace(57, before, QSize(40, 30), c.code)) << name;
+
+        desktop->foreground = c.foreground;
+        desktop->rect = c.area;
+        desktop->handedBack.clear();
+        Advance(0.011);
+        ASSERT_TRUE(WaitFor([&] { return prepared->isVisible(); })) << name;
+        EXPECT_EQ(Last().splash, prepared) << name;
+        EXPECT_EQ(prepared->SplashRect(), SeededPlace(57, c.area, QSize(40, 30), c.code)) << name;
+        EXPECT_EQ(prepared->SplashRect().size(), c.shown) << name;
+        EXPECT_EQ(prepared->Picture().size(), c.shown) << name;
+        EXPECT_EQ(desktop->handedBack, std::vector<TNativeWindow>{c.foreground}) << name;
+    }
 }
