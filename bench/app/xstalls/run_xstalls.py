@@ -4,7 +4,7 @@ watched from outside by xprobe: how long its GUI thread takes to answer a ping
 (its longest stall) and when each splash window is mapped (the spacing of the
 scheduled splashes against the period).
 
-    python3 bench/app/xstalls/run_xstalls.py [--build build] [--seconds 20]
+    python3 bench/app/xstalls/run_xstalls.py [--build build] [--seconds 20] [--sizes 12,60]
 
   idle       "Do not splash": the ping's round trip when nothing happens (baseline)
   N MP JPEG  splashing a list of N-megapixel JPEGs every second for 100 ms
@@ -13,6 +13,8 @@ For each: the ping's p50, p99 and longest round trip in ms; for the splashing
 runs, the error of each splash's start against one second after the one before
 (p50, p99, worst, in ms). Goals: longest stall <= 20 ms with 100 MP pictures;
 spacing error p99 <= 2 ms for 12 and 60 MP.
+A run of S seconds gives S - 3 spacings, so a p99 below the worst needs more
+than 100 s. --sizes picks some of the picture sizes (12, 60, 100).
 --smoke runs 3 s with small pictures and only checks that every figure is taken.
 """
 import argparse
@@ -77,6 +79,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--halvorix", help="the program to measure (default BUILD/app/halvorix)")
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--sizes", help="the megapixel sizes to splash, comma-separated (default: all)")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     program = os.path.abspath(args.halvorix or os.path.join(args.build, "app", "halvorix"))
@@ -84,6 +87,8 @@ def main():
     pictures_tool = os.path.join(args.build, "bench", "app", "startup", "startup_pictures")
     seconds = 3 if args.smoke else args.seconds
     sizes = {1: (1200, 900)} if args.smoke else SIZES
+    if args.sizes and not args.smoke:
+        sizes = {mp: SIZES[mp] for mp in (int(v) for v in args.sizes.split(","))}
 
     work = tempfile.mkdtemp(prefix="halvorix-xstalls-")
     results = {}
