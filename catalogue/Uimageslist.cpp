@@ -249,6 +249,8 @@ std::unique_ptr<TImageListItem> TImageListItem::MakeIn(TBumpArena &arena, std::s
     return std::unique_ptr<TImageListItem>(::new (place) TImageListItem(TPlacedPath{text, size}));
 }
 
+// Both kept out of line: inlined, either would show the compiler a global
+// new or delete beside the class's own, which it takes for a mismatch.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -256,6 +258,9 @@ void *TImageListItem::operator new(size_t size) {
     return ::operator new(size);
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void TImageListItem::operator delete(TImageListItem *item, std::destroying_delete_t) {
     const bool inArena = item->FInArena;
     item->~TImageListItem();  // virtual: the whole entry, whatever its class

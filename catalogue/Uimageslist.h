@@ -63,8 +63,7 @@ public:
     // Ends an entry wherever it was made: on the heap it is freed, in an arena
     // only destroyed (the arena's memory goes with the arena).
     static void operator delete(TImageListItem *item, std::destroying_delete_t);
-    // The heap's own; declared as the match of the delete above, and kept out
-    // of line so that the compiler sees them as a pair.
+    // The heap's own, declared as the match of the delete above.
     static void *operator new(size_t size);
 
     virtual void UpdateInfo(const TGraphic *picture);
