@@ -60,12 +60,24 @@ def hive(desk):
 def menu_item(desk, open_menu, downs, owner):
     """Opens the tray menu and chooses the item downs steps from the top, the keys
     sent once the menu is on the screen (a window of owner's process, the program's
-    or the tray's own), and back when it has closed."""
+    or the tray's own), and back when it has closed. A menu on the screen may not
+    have taken the keyboard yet: on a loaded machine the keys can go before it
+    does, and the menu stays open. Then it is closed and the choice made once
+    more."""
     before = harness.mapped_windows(desk, owner)
-    open_menu()
-    desk.wait_for(lambda: harness.mapped_windows(desk, owner) - before, "the tray menu to open")
-    keys(desk, *(["Down"] * downs), "Return")
-    desk.wait_for(lambda: not harness.mapped_windows(desk, owner) - before, "the tray menu to close")
+    closed = lambda: not harness.mapped_windows(desk, owner) - before  # noqa: E731
+    for attempt in range(2):
+        open_menu()
+        desk.wait_for(lambda: harness.mapped_windows(desk, owner) - before, "the tray menu to open")
+        keys(desk, *(["Down"] * downs), "Return")
+        try:
+            desk.wait_for(closed, "the tray menu to close", timeout=10 if attempt == 0 else 60)
+            return
+        except AssertionError:
+            if attempt == 1:
+                raise
+        keys(desk, "Escape")
+        desk.wait_for(closed, "the tray menu to close on Escape", timeout=30)
 
 
 PAUSE_15, RESUME = 4, 7  # Settings, Start with Windows, Exit, then the pauses and Resume
