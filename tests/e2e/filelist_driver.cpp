@@ -5,7 +5,9 @@
 //   READY <x> <y> <width> <height>   the list's screen rectangle, once shown
 //   ROWS <n>                         after every refill of the rows
 //   VIEW <window id> <path>          a view window is on screen
+//   DRAGOVER                         the list has answered a drag over it
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QTimer>
@@ -53,6 +55,19 @@ int main(int argc, char **argv) {
             std::printf("ROWS %d\n", frame->Model().Count());
             std::fflush(stdout);
         });
+        // Told once the list has answered the drag's position, so a drop now
+        // meets an answer the drag source has.
+        struct TDragWatch : QObject {
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::DragMove)
+                    QTimer::singleShot(0, [] {
+                        std::puts("DRAGOVER");
+                        std::fflush(stdout);
+                    });
+                return false;
+            }
+        } dragWatch;
+        frame->lvView->viewport()->installEventFilter(&dragWatch);
         host.resize(304, 497);
         host.move(600, 40);
         host.show();

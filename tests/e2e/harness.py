@@ -3,6 +3,8 @@ manager with a tray) and picom (a compositor, so window opacity shows in
 screenshots). Every process it starts is ended by its PID when the desktop closes.
 """
 import argparse
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
@@ -165,9 +167,10 @@ class Desktop:
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
 
     def _has_compositor(self):
-        # Whether it paints is seen in the screenshots; here only that it stays up.
-        time.sleep(0.3)
-        return all(p.poll() is None for n, p in self.procs if n == "picom")
+        # A compositor holds the screen's _NET_WM_CM_S0 selection once it
+        # composites; whether it paints is seen in the screenshots.
+        return (all(p.poll() is None for n, p in self.procs if n == "picom")
+                and selection_owned(self.env["DISPLAY"], "_NET_WM_CM_S0"))
 
     def shot_when(self, predicate, timeout=30.0, png=None):
         """The first screenshot for which predicate(shot) holds, taken again and
@@ -312,9 +315,29 @@ def click(desk, wid, x, y, button=1):
 
 
 def keys(desk, *names):
-    for name in names:
-        desk.run(["xdotool", "key", "--delay", "40", name])
-        time.sleep(0.05)
+    """The keys typed one after another, at a hand's pace (xdotool's own)."""
+    if names:
+        desk.run(["xdotool", "key", "--delay", "40", *names])
+
+
+def selection_owned(display, name):
+    """Whether a client owns the X selection name on display (libX11 itself:
+    no command-line tool tells a selection's owner)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, name.encode(), 0)) != 0
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def mapped_windows(desk, pid):

@@ -47,6 +47,22 @@ class Driver:
                 self.unclaimed.append(fields)
         raise AssertionError(f"the driver did not report {word}")
 
+    def reported(self, word):
+        """Whether the driver has reported word by now, without waiting; the
+        report is taken."""
+        while True:
+            try:
+                fields = self.lines.get_nowait()
+            except queue.Empty:
+                break
+            if fields:
+                self.unclaimed.append(fields)
+        for i, fields in enumerate(self.unclaimed):
+            if fields[0] == word:
+                del self.unclaimed[i]
+                return True
+        return False
+
 
 def make_picture(desk, path, quadrants):
     """A PNG of 2 x 2 coloured blocks, each of the given size."""
@@ -119,11 +135,18 @@ def main():
         tx, ty = x + w // 2, y + h // 2
         desk.run(["xdotool", "mousemove", str(sx), str(sy)])
         desk.run(["xdotool", "mousedown", "1"])
-        for step in range(1, 21):
-            desk.run(["xdotool", "mousemove", str(sx + (tx - sx) * step // 20),
-                      str(sy + (ty - sy) * step // 20)])
-            time.sleep(0.03)  # the pace of a hand, so each move is a drag step
-        time.sleep(0.3)  # the list answers the drag's position before the drop
+        # The pointer goes on towards the list a step at a time, then to and fro
+        # over it, until the list has answered the drag there: the drop comes
+        # only then.
+        steps = iter(range(1, 10**6))
+
+        def step_and_look():
+            step = next(steps)
+            f = min(step, 20)
+            desk.run(["xdotool", "mousemove", str(sx + (tx - sx) * f // 20 + (step > 20) * (step % 2)),
+                      str(sy + (ty - sy) * f // 20)])
+            return step >= 20 and driver.reported("DRAGOVER")
+        desk.wait_for(step_and_look, "the list to answer the drag", interval=0.02)
         desk.run(["xdotool", "mouseup", "1"])
         rows = driver.expect("ROWS")
         t.check(rows == ["2"], f"after the drop the list has {rows} rows")
