@@ -345,6 +345,20 @@ def mapped_windows(desk, pid):
     return set(out.split())
 
 
+def splashes(desk, pid):
+    """The program's windows on the root that the window manager does not
+    manage, but for its tooltips and menus: its splashes (a tray icon lies in
+    the tray's window)."""
+    def splash(w):
+        if not (desk.window_info(int(w)) or {}).get("override_redirect"):
+            return False
+        if "(the root window)" not in desk.run(["xwininfo", "-children", "-id", w], check=False).split("Parent window id:", 1)[-1].split("\n", 1)[0]:
+            return False
+        out = desk.run(["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], check=False)
+        return not any(kind in out for kind in ("_TOOLTIP", "_POPUP_MENU", "_DROPDOWN_MENU"))
+    return {w for w in mapped_windows(desk, pid) if splash(w)}
+
+
 def choose(desk, wid, combo, downs):
     """Opens a combo at its client point and picks the entry downs below the first,
     each key only once its list is really open, and back when it has closed."""

@@ -57,6 +57,12 @@ def hive(desk):
         return f.read()
 
 
+def ended_splashes(desk, pid):
+    """Back once no splash of the program is on the screen: one begun before
+    what stops them runs its time."""
+    desk.wait_for(lambda: not harness.splashes(desk, pid), "the splash on the screen to end")
+
+
 def menu_item(desk, open_menu, downs, owner):
     """Opens the tray menu and chooses the item downs steps from the top, the keys
     sent once the menu is on the screen (a window of owner's process, the program's
@@ -110,7 +116,7 @@ def xembed_tray(t, desk, args, shots):
     desk.run(["wmctrl", "-r", "movie", "-b", "add,fullscreen"])
     desk.wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in harness.net_wm_state(desk, movie)
                   and desk.active_window() == movie, "the movie to be full screen and active")
-    time.sleep(0.5)  # a splash begun before it may still be on screen
+    ended_splashes(desk, app.pid)
     if shots:
         desk.screenshot(png=os.path.join(shots, "quiet-fullscreen.png"))
     runs = colour_runs(desk, 3.0)
@@ -128,7 +134,7 @@ def xembed_tray(t, desk, args, shots):
                   str(icon["y"] + icon["height"] // 2), "click", "3"])
 
     menu_item(desk, open_menu, PAUSE_15, app.pid)
-    time.sleep(0.5)  # a splash begun before it may still be on screen
+    ended_splashes(desk, app.pid)
     runs = colour_runs(desk, 3.0)
     t.check(runs == [], f"splashes came while paused: {runs}")
     t.check(not desk.find_windows("^Halvorix$"), "pausing showed the window")
@@ -142,15 +148,15 @@ def xembed_tray(t, desk, args, shots):
     t.check(harness.exit_code(app) == 0, "SIGTERM did not end the program")
     app = desk.start([program], name="halvorix")
     desk.wait_for(lambda: tray_icon(desk, app.pid), "the tray icon after the restart")
-    time.sleep(0.5)
     runs = colour_runs(desk, 3.0)
     t.check(runs == [], f"splashes came after the restart while paused: {runs}")
 
     menu_item(desk, open_menu, RESUME, app.pid)
     t.check(colour_runs(desk, 3.0), "no splash came after Resume")
     t.check('"pausedUntil"' not in hive(desk), "Resume left the pause in the registry")
-    time.sleep(0.3)
-    t.check(green_share(desk.screenshot(), tray_icon(desk, app.pid)) < 0.2, "the icon still looks paused")
+    icon = tray_icon(desk, app.pid)
+    shot = desk.shot_when(lambda shot: green_share(shot, icon) < 0.2)
+    t.check(green_share(shot, icon) < 0.2, "the icon still looks paused")
 
 
 class Services:
@@ -219,7 +225,7 @@ def statusnotifier_tray(t, desk, args, shots):
                           ("banners 0", "banners 1", silenced)):
         services.say(on)
         wait_hint(t, desk, re.escape(hint), hint)
-        time.sleep(0.5)  # a splash begun before it may still be on screen
+        ended_splashes(desk, app.pid)
         runs = colour_runs(desk, 2.5)
         t.check(runs == [], f"splashes came after {on}: {runs}")
         services.say(off)
@@ -252,7 +258,7 @@ def statusnotifier_tray(t, desk, args, shots):
     t.check(colour_runs(desk, 2.5), "no splash came once the services left")
     services = Services(desk, "--banners-off")
     wait_hint(t, desk, re.escape(silenced), "silenced by the portal's show-banners read when it came")
-    time.sleep(0.5)
+    ended_splashes(desk, app.pid)
     t.check(colour_runs(desk, 2.5) == [], "splashes came while show-banners is off")
     services.say("banners 1")
     wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash after banners 1")

@@ -17,16 +17,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import keys, mapped_windows, shown, wm_state  # noqa: E402
+from harness import keys, shown, splashes, wm_state  # noqa: E402
 
 # A short splash every second at the screen's centre, under the pointer.
 SETTINGS = {"period": 1, "time": 300, "position": 0, "alpha": 255, "sortOrder": 4}
-
-
-def splashes(desk, pid):
-    """The program's windows the window manager does not manage: its splashes."""
-    return {w for w in mapped_windows(desk, pid)
-            if (desk.window_info(int(w)) or {}).get("override_redirect")}
 
 
 def splash_starts(desk, pid, seconds):
