@@ -170,7 +170,6 @@ void TSplashScheduler::Withdraw() {
     FTicket = TDecodeService::kNoTicket;
     if (FHeld && FInputs.withdrawn) FInputs.withdrawn();
     Release(std::move(FHeld));
-    FHeld.reset();
     --FSplashCount;
 }
 

@@ -693,8 +693,7 @@ void TfmMain::ShowPreparedSplash(const TGraphic &picture) {
     TNativeWindow foreground = prepared->foreground;
     // The screen is Qt's to tell, without asking the server; the active window
     // may have moved, or another taken its place, so it is asked again.
-    const QRect area = IsScreenPosition(code) ? SplashArea(code, PrimaryScreenPixels(), std::nullopt, false)
-                                              : SplashAreaNow(&foreground);
+    const QRect area = SplashAreaNow(&foreground);
     if (area != prepared->area) {
         // Placed in the area as it is now, with the same draws as at first:
         // where the direct path would have put it.

@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include "Ufilesystem.h"
+#include "Ugraphics.h"
 
 namespace {
 
@@ -23,21 +24,11 @@ bool KeptInPath(unsigned char c) {
     }
 }
 
-// PNG's chunk checksum (CRC-32 of ISO 3309) over the chunk's type and data.
-uint32_t Crc32(const std::string &bytes) {
-    uint32_t crc = 0xffffffffu;
-    for (const char ch : bytes) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A tEXt chunk. Qt's writer compresses long texts into zTXt, which the readers of
 // other programs (GLib's among them) do not look at.
 std::string TextChunk(const std::string &key, const std::string &value) {
     const std::string body = "tEXt" + key + '\0' + value;
-    const uint32_t length = uint32_t(body.size() - 4), crc = Crc32(body);
+    const uint32_t length = uint32_t(body.size() - 4), crc = Crc32(reinterpret_cast<const unsigned char *>(body.data()), body.size());
     std::string chunk;
     for (int shift = 24; shift >= 0; shift -= 8) chunk += char(length >> shift);
     chunk += body;

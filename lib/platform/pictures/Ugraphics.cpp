@@ -90,20 +90,6 @@ private:
     size_t FHeadSize = 0;
 };
 
-uint32_t Crc32(const unsigned char *p, size_t n) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 // Qt's bitmap reader reports success for a file whose uncompressed pixel rows
 // stop early, and leaves the missing rows as whatever memory held before; such
@@ -187,6 +173,21 @@ QImage ReadWithQt(const std::string &fileName, const char *format, QSize &size, 
 }
 
 }  // namespace
+
+uint32_t Crc32(const unsigned char *p, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 void TGraphic::LoadSizeFromFile(const std::string &fileName) {
     int64_t fileSize = 0;

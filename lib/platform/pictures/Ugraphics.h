@@ -32,6 +32,9 @@ void CheckPictureSize(int64_t width, int64_t height);
 // size when it fits, else scaled down to fit with its proportions kept.
 QSize FittedSize(QSize natural, QSize box);
 
+// PNG's chunk checksum (the CRC-32 of ISO 3309) of n bytes at p.
+uint32_t Crc32(const unsigned char *p, size_t n);
+
 // The picture scaled down to exactly size, each target pixel the average of the
 // source pixels it covers (Qt's smooth scaling); unchanged when it has that size.
 QImage ScaleDownTo(QImage image, QSize size);
