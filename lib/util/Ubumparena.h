@@ -22,7 +22,6 @@ public:
     // is too small. Safe from several threads at once.
     void *Allocate(size_t bytes);
     size_t Used() const { return FUsed.load(std::memory_order_relaxed); }
-    size_t Capacity() const { return FCapacity; }
 
 private:
     std::unique_ptr<char[]> FBlock;

@@ -410,6 +410,19 @@ def install_program(desk, halvorix, settings, texts=None):
     return program
 
 
+def shot_path(name):
+    """Where a screenshot named name goes when HALVORIX_E2E_SHOTS asks for them; else None."""
+    folder = os.environ.get("HALVORIX_E2E_SHOTS")
+    return folder and os.path.join(folder, name)
+
+
+def hive(desk):
+    """The program's stored settings file, as text."""
+    with open(os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix", "HKEY_CURRENT_USER.reg"),
+              encoding="latin-1") as f:
+        return f.read()
+
+
 def write_settings(env, settings, texts=None):
     """The program's stored settings (value name: number, and value name: text)
     in env's config folder."""

@@ -54,11 +54,6 @@ def activate(desk, wid):
     desk.wait_for(lambda: desk.active_window() == wid, f"window {wid} to be active")
 
 
-def shot_path(name):
-    folder = os.environ.get("HALVORIX_E2E_SHOTS")
-    return folder and os.path.join(folder, name)
-
-
 def show_and_look(desk, t, engine, command, want, colour_at, shot_name):
     """Shows a splash and checks its window is exactly want = (x, y, w, h) on
     screen, with colour_at(x, y) at each of its pixels and nothing changed around it."""
@@ -75,7 +70,7 @@ def show_and_look(desk, t, engine, command, want, colour_at, shot_name):
                 if not harness.near(shot.pixel(x0 + x, y0 + y), colour_at(x, y))]
 
     # Once the compositor has painted it (the splash stays 4 s).
-    shot = desk.shot_when(lambda s: not wrong_pixels(s), timeout=3, png=shot_path(shot_name))
+    shot = desk.shot_when(lambda s: not wrong_pixels(s), timeout=3, png=harness.shot_path(shot_name))
     wrong = wrong_pixels(shot)
     t.check(not wrong, f"{command}: {len(wrong)} of {w * h} pixels differ from the picture, "
                        f"first {wrong[:3]}")

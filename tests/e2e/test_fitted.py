@@ -63,11 +63,6 @@ def program_windows(desk, pid):
     return {w: i for w, i in infos.items() if i and i["viewable"]}
 
 
-def shot_path(name):
-    folder = os.environ.get("HALVORIX_E2E_SHOTS")
-    return folder and os.path.join(folder, name)
-
-
 def probes(rect):
     """Where the photo's four blocks show in rect = (x, y, w, h), and their colours:
     each corner's colour in its corner, and the blocks meeting at the centre."""
@@ -126,7 +121,7 @@ def main():
                     f"{label}: splash {rect} not inside the screen")
             # Painted once it shows; the checks then say what the last screenshot shows.
             shot = desk.shot_when(lambda shot: shows_whole(shot, rect),
-                                  png=env is None and shot_path("fitted-random.png"))
+                                  png=env is None and harness.shot_path("fitted-random.png"))
             check_whole(t, shot, rect, label)
             desk.end(app)
 
@@ -146,7 +141,7 @@ def main():
         w, h = fitted(PHOTO, area[2:])
         want = (area[0] + (area[2] - w) // 2, area[1] + (area[3] - h) // 2, w, h)
         t.check(rect == want, f"in the window {area}: splash {rect}, want {want}")
-        check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect), png=shot_path("fitted-window.png")),
+        check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect), png=harness.shot_path("fitted-window.png")),
                     rect, "in the window")
         t.check(desk.active_window() == worker, "the splash took the focus")
         desk.end(app)
@@ -157,7 +152,7 @@ def main():
         settings = settings_window(desk)
         desk.wait_for(lambda: shown(desk, settings), "the settings window")
         time.sleep(0.5)
-        desk.screenshot(png=shot_path("fitted-settings.png"))
+        desk.screenshot(png=harness.shot_path("fitted-settings.png"))
         harness.click(desk, settings, 300, 60)
         desk.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])
         caption = f"{photo}[6000x4000]"
@@ -174,7 +169,7 @@ def main():
         w, h = fitted(PHOTO, (aw - frame[0], ah - frame[1]))
         t.check((info["width"], info["height"]) == (w, h),
                 f"view client {info['width']}x{info['height']}, want {w}x{h}")
-        shot = desk.screenshot(png=shot_path("fitted-view.png"))
+        shot = desk.screenshot(png=harness.shot_path("fitted-view.png"))
         # In front of the settings window: the photo shows where the two overlap.
         check_whole(t, shot, (info["x"], info["y"], info["width"], info["height"]), "view")
         desk.end(app)

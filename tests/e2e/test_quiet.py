@@ -51,12 +51,6 @@ def start_hidden(desk, halvorix, period=1, paused_until=None):
     return program, desk.start([program], name="halvorix")
 
 
-def hive(desk):
-    with open(os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix", "HKEY_CURRENT_USER.reg"),
-              encoding="latin-1") as f:
-        return f.read()
-
-
 def ended_splashes(desk, pid):
     """Back once no splash of the program is on the screen: one begun before
     what stops them runs its time."""
@@ -141,7 +135,7 @@ def xembed_tray(t, desk, args, shots):
     shot = desk.screenshot(png=shots and os.path.join(shots, "quiet-paused-icon.png"))
     share = green_share(shot, tray_icon(desk, app.pid))
     t.check(share > 0.3, f"the paused icon is not the green one ({share:.2f} green)")
-    t.check('"pausedUntil"="' in hive(desk), "the pause is not kept in the registry")
+    t.check('"pausedUntil"="' in harness.hive(desk), "the pause is not kept in the registry")
 
     # Ended and started again, the program is still paused.
     os.kill(app.pid, signal.SIGTERM)
@@ -153,7 +147,7 @@ def xembed_tray(t, desk, args, shots):
 
     menu_item(desk, open_menu, RESUME, app.pid)
     t.check(colour_runs(desk, 3.0), "no splash came after Resume")
-    t.check('"pausedUntil"' not in hive(desk), "Resume left the pause in the registry")
+    t.check('"pausedUntil"' not in harness.hive(desk), "Resume left the pause in the registry")
     icon = tray_icon(desk, app.pid)
     shot = desk.shot_when(lambda shot: green_share(shot, icon) < 0.2)
     t.check(green_share(shot, icon) < 0.2, "the icon still looks paused")

@@ -20,11 +20,6 @@ TERMINAL = (0x33, 0x66, 0x99)
 FLOATING = "[app_id=halvorix-e2e-foot] floating enable, resize set 400 300, move position 200 150"
 
 
-def shot_path(name):
-    folder = os.environ.get("HALVORIX_E2E_SHOTS")
-    return folder and os.path.join(folder, name)
-
-
 def start_terminal(desk):
     """foot filled with TERMINAL, running nothing that draws; its node once focused."""
     desk.start(["foot", "--app-id", "halvorix-e2e-foot", "-o", "colors.background=336699",
@@ -59,7 +54,7 @@ def main():
         blended = harness.blend(RED, TERMINAL, 128)
         desk.wait_for(lambda: harness.near(desk.screenshot().pixel(400, 275), blended)
                       and harness.near(desk.screenshot().pixel(1000, 540), blended), "the splashes")
-        shot = desk.screenshot(png=shot_path("sway-splash.png"))
+        shot = desk.screenshot(png=harness.shot_path("sway-splash.png"))
         for x, y in [(300, 200), (499, 200), (300, 349), (499, 349), (400, 275),
                      (954, 500), (1023, 500), (954, 579), (1023, 579)]:
             want = harness.blend(RED, before.pixel(x, y), 128)  # the right edge: over the border
@@ -90,7 +85,7 @@ def main():
         engine.ask("splash 2 160 120 255 4000 #00ff00", "SHOWN")
         x, y = rect[0] + (rect[2] - 160) // 2, rect[1] + (rect[3] - 120) // 2
         desk.wait_for(lambda: desk.screenshot().pixel(x + 80, y + 60) == GREEN, "the centred splash")
-        shot = desk.screenshot(png=shot_path("sway-centred.png"))
+        shot = desk.screenshot(png=harness.shot_path("sway-centred.png"))
         for px, py in [(x, y), (x + 159, y), (x, y + 119), (x + 159, y + 119)]:
             t.check(shot.pixel(px, py) == GREEN, f"pixel {px},{py} of the centred splash is "
                     f"{shot.pixel(px, py)}")
@@ -108,7 +103,7 @@ def main():
         x0, y0 = (desk.width - 200) // 2, (desk.height - 150) // 2  # (412, 309)
         # The window's edges fall on whole logical pixels, inside the picture.
         desk.wait_for(lambda: desk.screenshot().pixel(x0 + 100, y0 + 75) in (RED, BLUE), "the splash")
-        shot = desk.screenshot(png=shot_path("sway-scale2.png"))
+        shot = desk.screenshot(png=harness.shot_path("sway-scale2.png"))
         wrong = [(x, y) for y in range(y0 + 1, y0 + 149) for x in range(x0 + 1, x0 + 199)
                  if shot.pixel(x, y) != (RED if (x - x0 + y - y0) % 2 == 0 else BLUE)]
         t.check(not wrong, f"{len(wrong)} pixels are not the picture's own, as at {wrong[:3]}: "

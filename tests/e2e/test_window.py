@@ -16,12 +16,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import choose, click, colour_runs, keys, settings_window, shown, tray_icon, work_area  # noqa: E402
 
-def hive(desk):
-    path = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix", "HKEY_CURRENT_USER.reg")
-    with open(path, encoding="latin-1") as f:
-        return f.read()
-
-
 def main():
     args = harness.parse_args()
     t = harness.Checks()
@@ -92,7 +86,7 @@ def main():
         code = harness.exit_code(app)
         t.check(code == 0, f"Terminate ended the program with {code}")
 
-        stored = hive(desk)
+        stored = harness.hive(desk)
         for value in ('"period"=dword:00000001', '"time"=dword:000002bc', '"position"=dword:00000000',
                       '"alpha"=dword:000000ff', '"sortOrder"=dword:00000004'):
             t.check(value in stored, f"{value} not stored: {stored!r}")
@@ -123,12 +117,12 @@ def main():
         # Saved soon after, with no orderly end to come (half a second after the
         # change; waited for with room for a loaded machine).
         try:
-            desk.wait_for(lambda: '"period"=dword:00000002' in hive(desk), "the change saved", timeout=5)
+            desk.wait_for(lambda: '"period"=dword:00000002' in harness.hive(desk), "the change saved", timeout=5)
         except AssertionError:
             pass
         os.kill(app.pid, signal.SIGKILL)
         app.wait()
-        t.check('"period"=dword:00000002' in hive(desk), "the change before SIGKILL is lost")
+        t.check('"period"=dword:00000002' in harness.hive(desk), "the change before SIGKILL is lost")
 
         # SIGTERM right after a change saves like "Terminate", also with the file dialog open.
         app = desk.start([program], name="halvorix")
@@ -140,7 +134,7 @@ def main():
         os.kill(app.pid, signal.SIGTERM)
         code = harness.exit_code(app)
         t.check(code == 0, f"SIGTERM ended the program with {code}")
-        t.check('"period"=dword:00000003' in hive(desk), "the change before SIGTERM is lost")
+        t.check('"period"=dword:00000003' in harness.hive(desk), "the change before SIGTERM is lost")
         with open(os.path.join(folder, "images.lst"), newline="") as f:
             t.check(sorted(f.read().split("\r\n")[:-1]) == want, "images.lst changed by SIGTERM")
     t.finish()
