@@ -1,5 +1,6 @@
-// The entry point: the application object, its title, the settings window as the
-// main window (which decides for itself whether it shows), and the message loop.
+// The entry point: the application object, its title, the splash engine and the
+// settings window as its view (which decides for itself whether it shows), and
+// the message loop.
 // The command line is not read. One copy runs per user.
 #include <QApplication>
 #include <QMessageBox>
@@ -15,7 +16,9 @@
 #include "Usignalwatcher.h"
 #include "Usingleinstance.h"
 #include "uApplication.h"
+#include "Usplashengine.h"
 #include "uMain.h"
+#include "uSplash.h"
 
 int main(int, char **argv) {
     KeepBigBlocksOffTheHeap();  // the program runs for months: freed pictures go back
@@ -51,7 +54,11 @@ int main(int, char **argv) {
     InstallPaletteColorScheme();
     try {
         app.setApplicationName("Halvorix");
-        auto fmMain = std::make_unique<TfmMain>();
+        // The window goes first: the engine writes the catalogue once nothing shows it.
+        TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        auto fmMain = std::make_unique<TfmMain>(engine);
+        // The session's end ends the program as "Terminate" does.
+        QObject::connect(&app, &THalvorixApplication::endRequested, fmMain.get(), &TfmMain::EndProgram);
         // SIGTERM, SIGINT and SIGHUP end the program as "Terminate" does.
         QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), &TfmMain::EndProgram);
         // A later start asks for the window, as "&Settings" in the tray menu does.

@@ -198,6 +198,8 @@ public:
     // Goes up whenever the entries or their order change: whoever chose an
     // entry ahead of time sees whether its choice still stands.
     uint64_t GetChangeCount() const { return FChangeCount; }
+    // Told on the changing thread each time the count goes up; none when empty.
+    void SetChangeObserver(std::function<void()> observer) { FChangeObserver = std::move(observer); }
 
     // Add for each path in turn, decoding on all cores: the same entries, the
     // same order and the same results (entry or none per path) as calling Add
@@ -255,6 +257,7 @@ private:
     void DropOrderedView() {
         FOrderedViewValid = false;
         ++FChangeCount;
+        if (FChangeObserver) FChangeObserver();
     }
     // The random draws of a random order's view of n entries, swap(i, j) told
     // each transposition.
@@ -273,6 +276,7 @@ private:
     bool FOrderedViewValid = false;
     bool FOrderedViewHeld = false;  // a random order's view is drawn but not kept
     uint64_t FChangeCount = 0;
+    std::function<void()> FChangeObserver;
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;
     int64_t FPeakDecodeBytes = 0;

@@ -188,3 +188,7 @@ void TDecodeService::Deliver(TResult &result) {
     FWaiting.erase(waiting);
     onDecoded(result);
 }
+
+void TDecodeService::Release(std::shared_ptr<TGraphic> picture) {
+    if (picture) FPool.start([last = std::move(picture)] {});
+}

@@ -81,6 +81,10 @@ public:
     bool IsPending(TTicket ticket) const { return FWaiting.count(ticket) != 0; }
     int PendingCount() const { return int(FWaiting.size()); }
 
+    // Returning a big picture's memory to the system takes tens of milliseconds:
+    // a worker lets go of it when this was the last reference.
+    void Release(std::shared_ptr<TGraphic> picture);
+
     // What a worker does for a request, on the calling thread; nothing escapes.
     // The thumbnail a request asks for is written by WriteThumbnail, after.
     static TResult DecodeNow(const TRequest &request);

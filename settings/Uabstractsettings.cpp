@@ -9,12 +9,6 @@ const std::string PositionValueName = "position";
 const std::string AlphaValueName = "alpha";
 const std::string SortOrderValueName = "sortOrder";
 
-namespace {
-// Defaults written where they are used; the others are program-wide constants.
-constexpr int32_t DefaultPosition = 1;  // random on the screen
-constexpr int32_t DefaultAlpha = 255;   // opaque
-}  // namespace
-
 void TAbstractSettings::Assign(const TAbstractSettings &source) {
     SetPeriod(source.GetPeriod());
     SetTime(source.GetTime());

@@ -39,7 +39,7 @@
 #include "Uimageslist.h"
 #include "Usplashplacement.h"
 #include "Usysutils.h"
-#include "uMain.h"
+#include "Usplashengine.h"
 #include "uSplash.h"
 
 namespace {
@@ -95,13 +95,16 @@ private:
     QTemporaryDir FDir;
 };
 
-// A hidden settings window whose attempts are made by hand: centred on the
-// screen, shown for time ms.
-void PrepareHidden(TfmMain &fm, int32_t time) {
-    fm.GetWorkingSettings().SetPeriod(0);
-    fm.GetWorkingSettings().SetPosition(0);
-    fm.GetWorkingSettings().SetTime(time);
-    fm.hide();
+// An engine whose attempts are made by hand, the settings window away:
+// centred on the screen, shown for time ms.
+std::unique_ptr<TSplashEngine> HiddenEngine(int32_t time) {
+    auto engine = std::make_unique<TSplashEngine>(
+        [](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+    engine->WorkingSettings().SetPeriod(0);
+    engine->WorkingSettings().SetPosition(0);
+    engine->WorkingSettings().SetTime(time);
+    engine->SetWindowShown(false);
+    return engine;
 }
 
 void Wait(const std::function<bool()> &done) {
@@ -120,15 +123,14 @@ void FittedSplash(benchmark::State &state, const std::string &path) {
     unsigned scale = 8;
     {
         TListedPhoto listed(path);
-        TfmMain fm;
-        PrepareHidden(fm, 30);
+        const auto engine = HiddenEngine(30);
         TPaintWatch watch;
         qApp->installEventFilter(&watch);
         for (auto _ : state) {
             watch.paintedMs = -1;
             watch.splash = nullptr;
             const double start = Ms();
-            fm.SplashNextPicture();
+            engine->SplashNext();
             Wait([&] { return watch.paintedMs >= 0; });
             const double ms = watch.paintedMs - start;
             splash.push_back(ms);
@@ -206,14 +208,13 @@ void SetCounters(benchmark::State &state, double idle, double peak, QSize fitted
 void BM_SplashPeakMemoryJpeg60(benchmark::State &state) {
     TListedPhoto listed(Photos().jpeg60);
     {
-        TfmMain fm;
-        PrepareHidden(fm, 500);
+        const auto engine = HiddenEngine(500);
         TPaintWatch watch;
         qApp->installEventFilter(&watch);
         for (auto _ : state) {
             const double idle = IdleMb();
             ResetPeak();
-            fm.SplashNextPicture();
+            engine->SplashNext();
             Wait([&] { return watch.paintedMs >= 0; });
             const QSize fitted = watch.splash->Picture().size();
             QPointer<TfmSplash> gone = watch.splash;

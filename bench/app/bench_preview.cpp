@@ -37,7 +37,9 @@
 #include "Usysutils.h"
 #include "Uthumbnailcache.h"
 #include "uFileList.h"
+#include "Usplashengine.h"
 #include "uMain.h"
+#include "uSplash.h"
 
 namespace {
 
@@ -133,7 +135,8 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
     double maxLateMs = 0, residentMb = -1;
     bool servedRight = true;
     {
-        TfmMain fm;
+        TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        TfmMain fm(engine);
         QTreeView *list = fm.frmFiles->lvView;
         TPreviewWatch watch(fm);
         qApp->installEventFilter(&watch);
@@ -151,7 +154,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
         heartbeat.start(5);
         int row = 0;
         for (auto _ : state) {
-            const int served = fm.PreviewThumbnails();
+            const int served = fm.Preview().ThumbnailPreviews();
             const QModelIndex index = list->model()->index(row, 0);
             row = (row + 1) % list->model()->rowCount();
             watch.paintMs = -1;
@@ -165,7 +168,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
             const double ms = watch.paintMs - (selected + 300.0);
             latency.push_back(ms);
             state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
-            if (fm.PreviewThumbnails() != served + (thumbnails ? 1 : 0)) servedRight = false;
+            if (fm.Preview().ThumbnailPreviews() != served + (thumbnails ? 1 : 0)) servedRight = false;
             // The worker writes the picture's thumbnail after the preview is
             // painted; once it is there, it goes, so every round decodes.
             if (!thumbnails && !RemoveWhenWritten(std::string(fm.frmFiles->GetSelectedImage()->FileName())))

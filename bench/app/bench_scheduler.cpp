@@ -1,6 +1,6 @@
 // The splash scheduler against the obvious baseline, the synchronous one: a
 // 100 ms timer that decodes the due picture on the GUI thread. Both splash
-// through the same settings window, catalogue and splash windows.
+// through the same engine, catalogue and splash windows.
 //   Responsiveness: the longest lateness of a 5 ms heartbeat timer on the GUI
 //     thread while a 12-megapixel JPEG or a 100-megapixel PNG is splashed, with
 //     the splash windows and without them (decoding alone).
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@
 #include "Ufactory.h"
 #include "Uimagefactory.h"
 #include "Uimageslist.h"
+#include "Usplashengine.h"
+#include "Usplashpresenter.h"
 #include "Usysutils.h"
-#include "uMain.h"
 #include "uSplash.h"
 
 namespace {
@@ -56,24 +58,52 @@ TPictures &Pictures() {
     return pictures;
 }
 
-// The settings window, noting when each scheduled splash starts and, with the
-// splash windows on, when each is shown. Without them, only the decoding costs.
-class TBenchMain : public TfmMain {
-public:
+// When each splash starts (its window is shown) and, with the splash windows
+// on, when the show returned. Without them, only the decoding costs.
+struct TSplashLog {
     bool windows = true;
     std::vector<double> starts, shown;
-    void SplashPicture(const TGraphic &picture) override {
-        starts.push_back(Ms());
-        if (!windows) return;
-        TfmMain::SplashPicture(picture);
-        shown.push_back(Ms());
-    }
 };
+
+class TLoggedSplash : public TfmSplash {
+public:
+    TLoggedSplash(TOpacityBlending blending, TSplashLog &log) : TfmSplash(blending), FLog(log) {}
+    void ShowAndRelease() override {
+        FLog.starts.push_back(Ms());
+        TfmSplash::ShowAndRelease();
+        FLog.shown.push_back(Ms());
+    }
+
+private:
+    TSplashLog &FLog;
+};
+
+class TNoSplash : public TSplashSurface {
+public:
+    explicit TNoSplash(TSplashLog &log) : FLog(log) {}
+    void SetUpPicture(const TGraphic &, uint8_t, int32_t, QPoint) override {}
+    void MakeNative() override {}
+    TNativeWindow NativeWindow() override { return 0; }
+    void ShowAndRelease() override {
+        FLog.starts.push_back(Ms());
+        delete this;
+    }
+
+private:
+    TSplashLog &FLog;
+};
+
+std::unique_ptr<TSplashEngine> LoggingEngine(TSplashLog &log) {
+    return std::make_unique<TSplashEngine>([&log](TOpacityBlending blending) -> std::unique_ptr<TSplashSurface> {
+        if (log.windows) return std::make_unique<TLoggedSplash>(blending, log);
+        return std::make_unique<TNoSplash>(log);
+    });
+}
 
 // The baseline: the scheduling step on the 100 ms timer, decoding on the GUI thread.
 class TSyncScheduler {
 public:
-    TSyncScheduler(TBenchMain &fm, int period) : FMain(fm), FPeriod(period) {
+    TSyncScheduler(TSplashEngine &engine, int period) : FEngine(engine), FPeriod(period) {
         FTimer.setInterval(100);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
         FTimer.start();
@@ -81,7 +111,7 @@ public:
 
 private:
     void Step() {
-        if (FMain.isVisible() || FPeriod <= 0 || SecondsSince(FLast) <= FPeriod) return;
+        if (FEngine.IsWindowShown() || FPeriod <= 0 || SecondsSince(FLast) <= FPeriod) return;
         TImagesList *list = GetFactory()->GetImagesList();
         const int n = list->GetCount();
         if (n == 0) return;
@@ -89,10 +119,10 @@ private:
         std::unique_ptr<TGraphic> picture = list->GetOrderedItem(FCount % n)->CreateGraphic();
         if (!picture) return;
         FLast = Now();
-        FMain.SplashPicture(*picture);
+        FEngine.Presenter().SplashNow(*picture);
     }
 
-    TBenchMain &FMain;
+    TSplashEngine &FEngine;
     int FPeriod;
     QTimer FTimer;
     TDateTime FLast = 0.0;
@@ -114,13 +144,14 @@ TRun Schedule(bool sync, const std::vector<std::string> &pictures, int count, bo
     GetFactory()->GetImagesList()->SetSortOrder(soName);
     TRun run;
     {
-        TBenchMain fm;
-        fm.windows = windows;
-        fm.GetWorkingSettings().SetTime(100);
-        fm.GetWorkingSettings().SetPosition(0);
-        fm.GetWorkingSettings().SetPeriod(sync ? 0 : period);
+        TSplashLog log;
+        log.windows = windows;
+        const auto engine = LoggingEngine(log);
+        engine->WorkingSettings().SetTime(100);
+        engine->WorkingSettings().SetPosition(0);
+        engine->WorkingSettings().SetPeriod(sync ? 0 : period);
         std::unique_ptr<TSyncScheduler> baseline;
-        if (sync) baseline = std::make_unique<TSyncScheduler>(fm, period);
+        if (sync) baseline = std::make_unique<TSyncScheduler>(*engine, period);
 
         QEventLoop loop;
         QTimer heartbeat;
@@ -131,17 +162,17 @@ TRun Schedule(bool sync, const std::vector<std::string> &pictures, int count, bo
             run.maxLateMs = std::max(run.maxLateMs, now - last - 5.0);
             run.lateMs.push_back(now - last - 5.0);
             last = now;
-            if (int(fm.starts.size()) >= count) loop.quit();
+            if (int(log.starts.size()) >= count) loop.quit();
         });
         heartbeat.start(5);
-        fm.hide();
+        engine->SetWindowShown(false);
         last = Ms();
         loop.exec();
         // Let the last splashes close.
         QTimer::singleShot(300, &loop, &QEventLoop::quit);
         loop.exec();
-        run.starts = fm.starts;
-        run.shown = fm.shown;
+        run.starts = log.starts;
+        run.shown = log.shown;
     }
     FreeFactory();
     SetAppDirectoryOverride("");
@@ -192,24 +223,25 @@ void Resident(benchmark::State &state, bool sync, int period) {
     TProcessUsage before, after;
     size_t splashes = 0;
     for (auto _ : state) {
-        TBenchMain fm;
-        fm.GetWorkingSettings().SetTime(100);
-        fm.GetWorkingSettings().SetPeriod(sync ? 0 : period);
+        TSplashLog log;
+        const auto engine = LoggingEngine(log);
+        engine->WorkingSettings().SetTime(100);
+        engine->WorkingSettings().SetPeriod(sync ? 0 : period);
         std::unique_ptr<TSyncScheduler> baseline;
-        if (sync) baseline = std::make_unique<TSyncScheduler>(fm, period);
-        fm.hide();
+        if (sync) baseline = std::make_unique<TSyncScheduler>(*engine, period);
+        engine->SetWindowShown(false);
         QEventLoop loop;
         // What earlier runs left behind (closing splashes) settles first.
         QTimer::singleShot(500, &loop, &QEventLoop::quit);
         loop.exec();
-        fm.starts.clear();
+        log.starts.clear();
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         qApp->installEventFilter(&wakes);
         before = ProcessUsage();
         loop.exec();
         after = ProcessUsage();
         qApp->removeEventFilter(&wakes);
-        splashes = fm.starts.size();
+        splashes = log.starts.size();
     }
     FreeFactory();
     SetAppDirectoryOverride("");

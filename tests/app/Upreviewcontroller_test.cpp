@@ -23,7 +23,7 @@ protected:
         WindowTest::SetUp();
         FPreview = std::make_unique<TPreviewController>(
             TPreviewController::TOutputs{[] { return GetFactory()->GetImagesList(); },
-                                         [this](bool visible) { FVisible = visible; },
+                                         [this](TPreviewController::TLook look) { FVisible = look != TPreviewController::TLook::Hidden; },
                                          [this](const QImage &picture) { FPainted.push_back(picture.size()); },
                                          [this](const TGraphic &picture) {
                                              FSplashed.push_back(QSize(picture.Width(), picture.Height()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ImagingFixtures.h"
+#include "SplashTestSupport.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
@@ -53,7 +54,24 @@ struct TDecodeGate {
     }
 };
 
+// Stands where the presenter is: notes what the scheduler hands over.
+class SplashScheduler;
+class TRecordingTarget : public TSplashTarget {
+public:
+    explicit TRecordingTarget(SplashScheduler &test) : FTest(test) {}
+    QSize Begin(TAttempt attempt) override;
+    void Prepare(TAttempt attempt, const TGraphic &picture) override;
+    void Show(TAttempt attempt, const TGraphic &picture) override;
+    void Drop(TAttempt attempt) override;
+
+private:
+    SplashScheduler &FTest;
+    TAttempt FPrepared = 0;
+};
+
 class SplashScheduler : public WindowTest {
+    friend class TRecordingTarget;
+
 protected:
     SplashScheduler() : WindowTest(46000.25) {}
     void SetUp() override {
@@ -66,19 +84,8 @@ protected:
         FPause = std::make_unique<TSplashPause>("Software\\Ruvo\\Glarin");
         FScheduler = std::make_unique<TSplashScheduler>(
             TSplashScheduler::TInputs{&FSettings, [] { return GetFactory()->GetImagesList(); },
-                                      [this] { return FHidden; },
-                                      [this](const TGraphic &picture) {
-                                          FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(),
-                                                            QSize(picture.Width(), picture.Height()),
-                                                            &picture == FHeld});
-                                          FHeld = nullptr;
-                                      },
-                                      &TDecodeGate::Pass, [this] { return FBox; }, FPause.get(), &FQuiet, nullptr,
-                                      [this](const TGraphic &picture) { FHeld = &picture; },
-                                      [this] {
-                                          FHeld = nullptr;
-                                          ++FWithdrawals;
-                                      }},
+                                      [this] { return FHidden; }, &FTarget, &TDecodeGate::Pass, FPause.get(),
+                                      &FQuiet, nullptr},
             FService);
     }
     void TearDown() override {
@@ -106,12 +113,10 @@ protected:
     }
     size_t Splashes() const { return FShown.size(); }
     bool WaitSplashes(size_t n) {
-        return WaitFor([&] { return Splashes() >= n; });
+        return WaitForSplashes([this] { return Splashes(); }, n);
     }
-    // Gives the scheduler time to act: true when a splash came that should not.
     bool SplashComes(int ms = 60) {
-        const size_t before = Splashes();
-        return WaitFor([&] { return Splashes() > before; }, ms);
+        return SplashCame([this] { return Splashes(); }, ms);
     }
     // What the window does when it is hidden and shown.
     void Hide() {
@@ -165,11 +170,34 @@ protected:
 
 private:
     TMemoSettings FSettings;
+    TRecordingTarget FTarget{*this};
     bool FHidden = false;
     TDecodeService FService;
     std::unique_ptr<TSplashPause> FPause;
     std::unique_ptr<TSplashScheduler> FScheduler;
 };
+
+QSize TRecordingTarget::Begin(TAttempt) { return FTest.FBox; }
+
+void TRecordingTarget::Prepare(TAttempt attempt, const TGraphic &picture) {
+    FPrepared = attempt;
+    FTest.FHeld = &picture;
+}
+
+void TRecordingTarget::Show(TAttempt attempt, const TGraphic &picture) {
+    FTest.FShown.push_back({picture.ToImage().pixel(0, 0) | 0xff000000, Now(), QSize(picture.Width(), picture.Height()),
+                            &picture == FTest.FHeld && attempt == FPrepared});
+    FTest.FHeld = nullptr;
+    FPrepared = 0;
+}
+
+void TRecordingTarget::Drop(TAttempt attempt) {
+    // Only what was made for a held picture counts as withdrawn.
+    if (attempt != FPrepared || !FTest.FHeld) return;
+    FTest.FHeld = nullptr;
+    FPrepared = 0;
+    ++FTest.FWithdrawals;
+}
 }  // namespace
 
 // Sorted by name, the counter is increased before use: b, c, a, b, c, each more
@@ -494,8 +522,9 @@ TEST_F(SplashScheduler, KeptQuietByTheBusTheDueSplashesAreSkipped) {
     EXPECT_EQ(Scheduler().SplashCount(), 2);
 }
 
-// A full-screen window is looked for when a splash falls due: that one is
-// skipped and the next is due a period later, when it is looked for again.
+// A full-screen window is looked for when a splash falls due, and once more as
+// its picture reaches the screen: that one is skipped and the next is due a
+// period later, when it is looked for again.
 TEST_F(SplashScheduler, AFullScreenWindowAtTheDueMomentSkipsThatSplash) {
     AddPicture("a.png", kRed);
     bool fullScreen = false;
@@ -506,17 +535,42 @@ TEST_F(SplashScheduler, AFullScreenWindowAtTheDueMomentSkipsThatSplash) {
     });
     Activate(10);
     ASSERT_TRUE(WaitSplashes(1));
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     fullScreen = true;
     Advance(10.001);
     Scheduler().Reschedule();
-    ASSERT_TRUE(WaitFor([&] { return asked == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return asked == 3; }));
     EXPECT_FALSE(SplashComes());
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::FullScreen);
     EXPECT_TRUE(Scheduler().IsWaiting());
     fullScreen = false;
     ASSERT_TRUE(NextSplashAfter(10));  // a period after the skipped one
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
+}
+
+// A picture that reaches the screen after its moment (a big one, decoded
+// late) is asked about then too: a window gone full screen meanwhile skips it,
+// and it keeps its turn.
+TEST_F(SplashScheduler, APictureLateForItsMomentIsAskedAboutAFullScreenWindowThen) {
+    AddPicture("a.png", kRed);
+    AddPicture("b.png", kGreen);
+    List().SetSortOrder(soName);
+    bool fullScreen = false;
+    FQuiet.SetFullScreenQuery([&] { return fullScreen; });
+    TDecodeGate::Instance().Set(false);
+    Activate(10);
+    ASSERT_TRUE(WaitFor([&] { return Scheduler().IsDecodePending(); }));
+    fullScreen = true;
+    Advance(0.5);
+    TDecodeGate::Instance().Set(true);
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler().IsDecodePending(); }));
+    EXPECT_FALSE(SplashComes());
+    EXPECT_EQ(Splashes(), 0u);
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::FullScreen);
+    EXPECT_EQ(Scheduler().SplashCount(), 0);
+    fullScreen = false;
+    ASSERT_TRUE(NextSplashAfter(9.5));  // a period after the skipped moment
+    EXPECT_EQ(Names(), std::vector<std::string>{"b.png"});
 }
 
 // Paused: no splash and no timer waiting; still paused after a restart; at its

@@ -10,16 +10,16 @@ TEST(TrayHint, SaysWhatSplashingDoes) {
         TTrayState state;
         const char *hint;
     } cases[] = {
-        {{.nextSplash = at}, "Halvorix: next splash at 14:30:05"},
-        {{.pausedUntil = at}, "Halvorix: paused until 14:30"},
-        {{.quiet = TQuietReason::FullScreen}, "Halvorix: not splashing while a full-screen window is active"},
-        {{.quiet = TQuietReason::ScreenLocked}, "Halvorix: not splashing while the screen is locked"},
-        {{.quiet = TQuietReason::NotificationsOff}, "Halvorix: not splashing while notifications are silenced"},
-        {{.listEmpty = true, .quiet = TQuietReason::FullScreen}, "Halvorix: no pictures in the list"},
-        {{.splashing = false, .listEmpty = true}, "Halvorix"},
-        {{.pausedUntil = at, .splashing = false}, "Halvorix: paused until 14:30"},
-        {{.windowShown = true, .pausedUntil = at}, "Halvorix"},
-        {{.nextSplash = 46000.0 + 86399.9999 / 86400.0}, "Halvorix: next splash at 23:59:59"},
+        {{.splash = {.nextSplash = at}}, "Halvorix: next splash at 14:30:05"},
+        {{.splash = {.pausedUntil = at}}, "Halvorix: paused until 14:30"},
+        {{.splash = {.quiet = TQuietReason::FullScreen}}, "Halvorix: not splashing while a full-screen window is active"},
+        {{.splash = {.quiet = TQuietReason::ScreenLocked}}, "Halvorix: not splashing while the screen is locked"},
+        {{.splash = {.quiet = TQuietReason::NotificationsOff}}, "Halvorix: not splashing while notifications are silenced"},
+        {{.splash = {.listEmpty = true, .quiet = TQuietReason::FullScreen}}, "Halvorix: no pictures in the list"},
+        {{.splash = {.splashing = false, .listEmpty = true}}, "Halvorix"},
+        {{.splash = {.pausedUntil = at, .splashing = false}}, "Halvorix: paused until 14:30"},
+        {{.windowShown = true, .splash = {.pausedUntil = at}}, "Halvorix"},
+        {{.splash = {.nextSplash = 46000.0 + 86399.9999 / 86400.0}}, "Halvorix: next splash at 23:59:59"},
     };
     for (const TCase &c : cases) EXPECT_EQ(TrayHintText(c.state), QString(c.hint)) << c.hint;
 }

@@ -7,13 +7,24 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <memory>
 #include <string>
 
 #include "RegistryTestSupport.h"
 #include "Ufactory.h"
 #include "Uimageslist.h"
+#include "Udecodeservice.h"
+#include "Uquietsources.h"
+#include "Usplashengine.h"
+#include "Usplashpause.h"
+#include "Usplashpresenter.h"
+#include "Usplashscheduler.h"
 #include "Usysutils.h"
+#include "uMain.h"
+#include "uSplash.h"
 
 // Makes a window the application's active one, also while it is hidden, so
 // that focus moves as a person's keystrokes would move it. Qt 6.5 deprecated the
@@ -24,6 +35,55 @@ inline void MakeActive(QWidget *window) {
     QApplication::setActiveWindow(window);
     QT_WARNING_POP
 }
+
+// Holds the workers' decodes of one file until released, at the latest when
+// it goes.
+class THeldDecode {
+public:
+    explicit THeldDecode(std::string path) : FPath(std::move(path)) {
+        TDecodeService::SetWorkerHook([this](const std::string &path) {
+            if (path != FPath) return;
+            std::unique_lock lock(FMutex);
+            FWake.wait(lock, [&] { return FReleased; });
+        });
+    }
+    ~THeldDecode() {
+        Release();
+        TDecodeService::SetWorkerHook({});
+    }
+    void Release() {
+        {
+            std::lock_guard lock(FMutex);
+            FReleased = true;
+        }
+        FWake.notify_all();
+    }
+
+private:
+    const std::string FPath;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FReleased = false;
+};
+
+// The engine as the program makes it, with real splash windows.
+inline std::unique_ptr<TSplashEngine> MakeSplashEngine() {
+    return std::make_unique<TSplashEngine>(
+        [](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+}
+
+// Made before the window and gone after it, as in the program.
+struct TEngineHolder {
+    std::unique_ptr<TSplashEngine> engine = MakeSplashEngine();
+};
+
+// The settings window with an engine of its own: made and gone as the program
+// makes them, so that a test makes one where the program starts and drops it
+// where the program ends.
+class TTestWindow : private TEngineHolder, public TfmMain {
+public:
+    TTestWindow() : TfmMain(*engine) {}
+};
 
 class WindowTest : public XdgConfigTest {
 protected:

@@ -77,7 +77,7 @@ int HeaderTextWidth(const QHeaderView *header, int section) {
 }  // namespace
 
 TEST_F(WindowAccess, EveryTextFitsItsControl) {
-    TfmMain fm;
+    TTestWindow fm;
     std::vector<std::string> cut;
     const auto check = [&](const QWidget *control, const QString &text, int needed, int room) {
         if (needed > room)
@@ -137,7 +137,7 @@ private:
 }  // namespace
 
 TEST_F(WindowAccess, EachControlIsNamedAfterItsGroup) {
-    TfmMain fm;
+    TTestWindow fm;
     const std::pair<QWidget *, QString> named[] = {
         {fm.cbSplashPeriod, "Splashing period"},
         {fm.edSplashTime, "Splashing time"},
@@ -153,7 +153,7 @@ TEST_F(WindowAccess, EachControlIsNamedAfterItsGroup) {
 // Tab from "Test Splash" goes through the tool bar's four buttons into the list,
 // then on to the start-up mode; Insert and Delete in the list add and remove.
 TEST_F(WindowAccess, TheKeyboardReachesTheToolBarAndAddsAndRemovesInTheList) {
-    TfmMain fm;
+    TTestWindow fm;
     MakeActive(&fm);
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::green);

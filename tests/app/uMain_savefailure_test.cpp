@@ -76,7 +76,7 @@ protected:
 
     // A window whose messages land in Told.
     std::unique_ptr<TfmMain> Window() {
-        auto fm = std::make_unique<TfmMain>();
+        auto fm = std::make_unique<TTestWindow>();
         fm->SaveFailures().SetMessageBox([this](QWidget *, const QString &text) { Told.push_back(text); });
         return fm;
     }

@@ -38,6 +38,7 @@
 #include "Uthumbnailcache.h"
 #include "Udecodeservice.h"
 #include "Usysutils.h"
+#include "uApplication.h"
 #include "uMain.h"
 #include "uSplash.h"
 
@@ -65,10 +66,10 @@ protected:
     // Selects the row and waits, the clock moved on by 0.3 s, for its preview.
     void Preview(TfmMain &fm, int row) {
         QTreeView *list = fm.frmFiles->lvView;
-        const int before = fm.PreviewDecodes();
+        const int before = fm.Preview().Decodes();
         list->setCurrentIndex(list->model()->index(row, 0));
         Advance(0.31);
-        ASSERT_TRUE(WaitFor([&] { return fm.PreviewDecodes() > before && !fm.PreviewPending(); }));
+        ASSERT_TRUE(WaitFor([&] { return fm.Preview().Decodes() > before && !fm.Preview().IsPending(); }));
         ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled(); }));
     }
 };
@@ -76,8 +77,8 @@ protected:
 // The preview's timer fires once more, so it has looked at the clock after
 // what came before.
 void NextStep(const TfmMain &fm) {
-    const int before = fm.PreviewSteps();
-    ASSERT_TRUE(WaitFor([&] { return fm.PreviewSteps() > before; }));
+    const int before = fm.Preview().Steps();
+    ASSERT_TRUE(WaitFor([&] { return fm.Preview().Steps() > before; }));
 }
 
 std::vector<TfmSplash *> Splashes() {
@@ -99,7 +100,7 @@ QStringList Texts(const QComboBox *combo) {
 }  // namespace
 
 TEST_F(SettingsWindow, FreshRegistryShowsTheDefaultsAndTheTables) {
-    TfmMain fm;
+    TTestWindow fm;
     EXPECT_TRUE(fm.isVisible());
     EXPECT_EQ(fm.size(), QSize(534, 541));
     EXPECT_EQ(fm.minimumSize(), fm.maximumSize());
@@ -127,7 +128,7 @@ TEST_F(SettingsWindow, FreshRegistryShowsTheDefaultsAndTheTables) {
 // Stored values the window does not offer are brought into its range.
 TEST_F(SettingsWindow, OutOfRangeStoredValuesAreBroughtIntoRange) {
     Store(15, 0, 9, 0, 77);
-    TfmMain fm;
+    TTestWindow fm;
     EXPECT_EQ(fm.cbSplashPeriod->currentText(), "Do not splash");
     EXPECT_EQ(fm.edSplashTime->text(), "100");
     EXPECT_EQ(fm.cbSplashPosition->currentText(), "Random inside active window");
@@ -140,7 +141,7 @@ TEST_F(SettingsWindow, OutOfRangeStoredValuesAreBroughtIntoRange) {
 }
 
 TEST_F(SettingsWindow, TheTimeFieldTakesEveryKeystrokeAndTidiesOnLeaving) {
-    TfmMain fm;
+    TTestWindow fm;
     MakeActive(&fm);
     const struct {
         const char *typed;
@@ -161,7 +162,7 @@ TEST_F(SettingsWindow, TheTimeFieldTakesEveryKeystrokeAndTidiesOnLeaving) {
 // Each change reaches the registry within a second, many changes in one write,
 // and the sorting order reaches the catalogue at once.
 TEST_F(SettingsWindow, ChangesAreSavedSoonAndTheOrderReachesTheCatalogue) {
-    TfmMain fm;
+    TTestWindow fm;
     fm.cbSplashPeriod->setCurrentIndex(1);
     fm.cbSortingOrder->setCurrentIndex(4);
     EXPECT_EQ(GetFactory()->GetImagesList()->GetSortOrder(), 3);
@@ -171,15 +172,15 @@ TEST_F(SettingsWindow, ChangesAreSavedSoonAndTheOrderReachesTheCatalogue) {
 }
 
 TEST_F(SettingsWindow, ClosingHidesAndOnlyExitEnds) {
-    TfmMain fm;
-    fm.SetTrayAvailable(true);
+    TTestWindow fm;
+    fm.Tray().SetTrayAvailable(true);
     EXPECT_FALSE(fm.close());
     EXPECT_FALSE(fm.isVisible());
     EXPECT_TRUE(fm.IsSplashingActive());
     fm.acOpen->trigger();
     EXPECT_TRUE(fm.isVisible());
     // Without a tray the window minimises instead, and counts as hidden.
-    fm.SetTrayAvailable(false);
+    fm.Tray().SetTrayAvailable(false);
     fm.btnActivate->click();
     EXPECT_TRUE(fm.isVisible());
     EXPECT_TRUE(fm.isMinimized());
@@ -190,8 +191,8 @@ TEST_F(SettingsWindow, ClosingHidesAndOnlyExitEnds) {
 // off) writes the settings and the list at once; the window goes on hiding when
 // it is closed.
 TEST_F(SettingsWindow, ASessionSaveWritesAtOnceAndTheProgramGoesOn) {
-    TfmMain fm;
-    fm.SetTrayAvailable(true);
+    TTestWindow fm;
+    fm.Tray().SetTrayAvailable(true);
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);
     const std::string path = FDir.File("added.png");
@@ -213,9 +214,13 @@ TEST_F(SettingsWindow, ASessionSaveWritesAtOnceAndTheProgramGoesOn) {
 // windows: a refused close would keep the program running. (Here no tray icon
 // window stays up to show that refusal; the end-to-end test of the session has it.)
 TEST_F(SettingsWindow, TheSessionsEndIsNotRefusedByTheShownWindow) {
-    TfmMain fm;
-    fm.SetTrayAvailable(true);
+    TTestWindow fm;
+    fm.Tray().SetTrayAvailable(true);
     ASSERT_TRUE(fm.isVisible());
+    // As the entry point hands it over.
+    auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QObject::connect(app, &THalvorixApplication::endRequested, &fm, &TfmMain::EndProgram);
     QTimer::singleShot(0, &fm, [] {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
@@ -234,7 +239,7 @@ TEST_F(SettingsWindow, TheSessionsEndIsNotRefusedByTheShownWindow) {
 // The offscreen platform has no tray: a minimise stays a minimise, with the
 // taskbar as the way back, and counts as hidden for splashing.
 TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
-    TfmMain fm;
+    TTestWindow fm;
     ASSERT_FALSE(fm.HasTray());
     fm.setWindowState(Qt::WindowMinimized);
     QApplication::processEvents();
@@ -247,32 +252,32 @@ TEST_F(SettingsWindow, WithoutATrayFromTheStartMinimisingStays) {
 // the taskbar, splashing.
 TEST_F(SettingsWindow, WithoutATrayAHiddenWindowWaitsMinimised) {
     {
-        TfmMain fm;
-        fm.SetTrayAvailable(true);
+        TTestWindow fm;
+        fm.Tray().SetTrayAvailable(true);
         fm.btnActivate->click();
         ASSERT_FALSE(fm.isVisible());
-        fm.SetTrayAvailable(false);
+        fm.Tray().SetTrayAvailable(false);
         EXPECT_TRUE(fm.isVisible());
         EXPECT_TRUE(fm.isMinimized());
-        EXPECT_TRUE(fm.IsWaitingToSplash());
+        EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
         // The tray back, the window hides in it again.
-        fm.SetTrayAvailable(true);
+        fm.Tray().SetTrayAvailable(true);
         EXPECT_FALSE(fm.isVisible());
-        EXPECT_TRUE(fm.IsWaitingToSplash());
+        EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
     }
     PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
-    TfmMain fm;
+    TTestWindow fm;
     ASSERT_FALSE(fm.HasTray());
     EXPECT_TRUE(fm.isVisible());
     EXPECT_TRUE(fm.isMinimized());
-    EXPECT_TRUE(fm.IsWaitingToSplash());
+    EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
 }
 
 // A window manager may leave the window on the screen when it is minimised
 // (weston's does; so does the offscreen platform). The first click or key into
 // it brings it back and pauses splashing; "Activate" splashes again.
 TEST_F(SettingsWindow, WithoutATrayInputIntoTheMinimisedWindowBringsItBack) {
-    TfmMain fm;
+    TTestWindow fm;
     ASSERT_FALSE(fm.HasTray());
     QWindow *window = fm.windowHandle();
     ASSERT_NE(window, nullptr);
@@ -286,17 +291,17 @@ TEST_F(SettingsWindow, WithoutATrayInputIntoTheMinimisedWindowBringsItBack) {
     for (const auto &c : cases) {
         fm.btnActivate->click();
         ASSERT_TRUE(fm.isMinimized()) << c.name;
-        EXPECT_TRUE(fm.IsWaitingToSplash()) << c.name;
+        EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting()) << c.name;
         c.input();
         EXPECT_FALSE(fm.isMinimized()) << c.name;
         EXPECT_FALSE(fm.IsSplashingActive()) << c.name;
-        EXPECT_FALSE(fm.IsWaitingToSplash()) << c.name;
+        EXPECT_FALSE(fm.Engine().Scheduler().IsWaiting()) << c.name;
     }
 }
 
 // The check mark is read from the Run entry each time the menu opens.
 TEST_F(SettingsWindow, TheMenuCheckMarkFollowsTheRunEntry) {
-    TfmMain fm;
+    TTestWindow fm;
     emit fm.pmMain->aboutToShow();
     EXPECT_FALSE(fm.acAutoStart->isChecked());
     PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
@@ -320,7 +325,7 @@ public:
 // previewed entry through the frame hides it and disables "Test Splash".
 TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
     for (int i = 0; i < 5; ++i) Picture("p" + std::to_string(i) + ".png", 400 + i, 300);
-    TfmMain fm;
+    TTestWindow fm;
     fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
     QTreeView *list = fm.frmFiles->lvView;
     ASSERT_EQ(list->model()->rowCount(), 5);
@@ -334,15 +339,15 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
         Advance(0.05);
         ASSERT_NO_FATAL_FAILURE(NextStep(fm));
     }
-    EXPECT_EQ(fm.PreviewDecodes(), 0);
+    EXPECT_EQ(fm.Preview().Decodes(), 0);
     Advance(0.3);
     ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled() && !fm.imgPreview->pixmap().isNull(); }));
-    EXPECT_EQ(fm.PreviewDecodes(), 1);
+    EXPECT_EQ(fm.Preview().Decodes(), 1);
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(171, 127));  // the last one, 404 x 300, fitted
     // Clearing the selection keeps the picture.
     list->clearSelection();
     Advance(1);
-    EXPECT_FALSE(fm.IsPreviewWaiting());  // nothing more is to come
+    EXPECT_FALSE(fm.Preview().IsWaiting());  // nothing more is to come
     EXPECT_TRUE(fm.btnSplash->isEnabled());
     EXPECT_FALSE(fm.imgPreview->isHidden());
     // Removing it hides the preview.
@@ -359,24 +364,24 @@ TEST_F(SettingsWindow, ThePreviewWaitsForASteadySelection) {
 TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     Picture("a-photo.jpg", 2000, 1500, "JPEG");
     Picture("b-small.jpg", 100, 80, "JPEG");
-    TfmMain fm;
+    TTestWindow fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     fm.SetPosition(0);  // "Centered at screen"
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     // 2/8 of the photo: the smallest DCT scale that still gives the desktop's
     // 256-pixel thumbnail in full.
-    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(500, 375));
+    EXPECT_EQ(fm.Preview().DecodedSize(), QSize(500, 375));
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(169, 127));
 
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    EXPECT_EQ(fm.TestSplashDecodes(), 1);
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    EXPECT_EQ(fm.Preview().TestSplashDecodes(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !fm.Preview().IsTestSplashPending(); }));
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     ASSERT_EQ(Splashes().size(), 1u);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize fitted = QSize(2000, 1500).scaled(screen.size(), Qt::KeepAspectRatio);
-    EXPECT_EQ(fm.SplashDecodedSize(), fitted);
+    EXPECT_EQ(fm.Engine().Presenter().LastDecodedSize(), fitted);
     EXPECT_EQ(Splashes()[0]->Picture().size(), fitted);
     EXPECT_EQ(Splashes()[0]->SplashRect(), QRect(screen.topLeft() + QPoint((screen.width() - fitted.width()) / 2,
                                                                          (screen.height() - fitted.height()) / 2),
@@ -384,12 +389,12 @@ TEST_F(SettingsWindow, ThePreviewDecodesSmallAndTestSplashWhole) {
     DeleteSplashes();
     // Once it has come, the next click splashes again.
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    EXPECT_EQ(fm.TestSplashDecodes(), 2);
+    EXPECT_EQ(fm.Preview().TestSplashDecodes(), 2);
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
     DeleteSplashes();
 
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
-    EXPECT_EQ(fm.PreviewDecodedSize(), QSize(100, 80));
+    EXPECT_EQ(fm.Preview().DecodedSize(), QSize(100, 80));
     EXPECT_EQ(fm.imgPreview->pixmap().size(), QSize(100, 80));
     EXPECT_EQ(fm.imgPreview->alignment(), Qt::AlignCenter);
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
@@ -410,21 +415,21 @@ TEST_F(SettingsWindow, ThePreviewSharesTheDesktopsThumbnails) {
         const QImage thumbnail = ReadLargeThumbnail(photo);
         return thumbnail.size() == QSize(256, 192) && qRed(thumbnail.pixel(128, 96)) > 200;
     };
-    TfmMain fm;
+    TTestWindow fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
-    EXPECT_EQ(fm.PreviewThumbnails(), 0);
+    EXPECT_EQ(fm.Preview().ThumbnailPreviews(), 0);
     ASSERT_TRUE(WaitFor(thumbnailRed));
     ASSERT_TRUE(LargeThumbnailPath(photo).rfind(CacheHome() + "/thumbnails/large/", 0) == 0);
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));  // fits 256 x 256: no thumbnail of its own
-    EXPECT_EQ(fm.PreviewThumbnails(), 0);
+    EXPECT_EQ(fm.Preview().ThumbnailPreviews(), 0);
 
     QImage blue(256, 192, QImage::Format_RGB32);
     blue.fill(Qt::blue);
     ASSERT_TRUE(WriteLargeThumbnail(photo, blue, QSize(2000, 1500)));
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
-    EXPECT_EQ(fm.PreviewDecodes(), 3);
-    EXPECT_EQ(fm.PreviewThumbnails(), 1);
+    EXPECT_EQ(fm.Preview().Decodes(), 3);
+    EXPECT_EQ(fm.Preview().ThumbnailPreviews(), 1);
     const QImage shown = fm.imgPreview->pixmap().toImage();
     EXPECT_EQ(shown.size(), QSize(169, 127));
     EXPECT_EQ(QColor(shown.pixel(80, 60)), QColor(Qt::blue));
@@ -441,7 +446,7 @@ TEST_F(SettingsWindow, ThePreviewSharesTheDesktopsThumbnails) {
     utimbuf touched{time_t(modified + 10), time_t(modified + 10)};
     ASSERT_EQ(::utime(photo.c_str(), &touched), 0);
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
-    EXPECT_EQ(fm.PreviewThumbnails(), 1);
+    EXPECT_EQ(fm.Preview().ThumbnailPreviews(), 1);
     EXPECT_GT(qRed(fm.imgPreview->pixmap().toImage().pixel(80, 60)), 200);
     ASSERT_TRUE(WaitFor(thumbnailRed));
     EXPECT_EQ(ReadLargeThumbnail(photo).text("Thumb::MTime"), QString::number(modified + 10));
@@ -453,24 +458,24 @@ TEST_F(SettingsWindow, ThePreviewSharesTheDesktopsThumbnails) {
 TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
     const std::string bad = Picture("a.png", 400, 300);
     Picture("b.png", 400, 300);
-    TfmMain fm;
+    TTestWindow fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     fm.frmFiles->SetPrompts(std::make_unique<YesPrompts>());
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     ASSERT_TRUE(WriteBytes(bad, "no longer a picture"));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    ASSERT_TRUE(WaitFor([&] { return !fm.Preview().IsTestSplashPending(); }));
     EXPECT_TRUE(List().Find(bad)->DecodeFailed());
     EXPECT_TRUE(fm.imgPreview->isHidden());
     ASSERT_TRUE(WaitFor([&] { return !fm.btnSplash->isEnabled(); }));
 
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 1));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    ASSERT_TRUE(fm.IsTestSplashPending());
+    ASSERT_TRUE(fm.Preview().IsTestSplashPending());
     fm.frmFiles->acRemove->trigger();  // the selected row: the previewed entry
     ASSERT_EQ(List().GetCount(), 1);
     // The decode's result is handled in the same call that ends the pending state.
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
+    ASSERT_TRUE(WaitFor([&] { return !fm.Preview().IsTestSplashPending(); }));
     EXPECT_TRUE(Splashes().empty());
     DeleteSplashes();
 }
@@ -481,37 +486,50 @@ TEST_F(SettingsWindow, TestSplashOfAPictureGoneBadOrRemoved) {
 TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
     const std::string first = Picture("a.png", 400, 300);
     Picture("b-small.png", 100, 80);
-    TfmMain fm;
+    TTestWindow fm;
     fm.SetTime(60000);  // splashes stay until the test deletes them
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool released = false;
-    TDecodeService::SetWorkerHook([&](const std::string &path) {
-        if (path != first) return;
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return released; });
-    });
-    const auto release = [&] {
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        wake.notify_all();
-    };
+    THeldDecode held(first);
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
-    EXPECT_TRUE(fm.IsTestSplashPending());
-    const int before = fm.PreviewDecodes();
+    EXPECT_TRUE(fm.Preview().IsTestSplashPending());
+    const int before = fm.Preview().Decodes();
     fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
     Advance(0.31);
-    const bool movedOn = WaitFor([&] { return fm.PreviewDecodes() > before && !fm.PreviewPending(); });
-    EXPECT_TRUE(fm.IsTestSplashPending());
-    release();
+    const bool movedOn = WaitFor([&] { return fm.Preview().Decodes() > before && !fm.Preview().IsPending(); });
+    EXPECT_TRUE(fm.Preview().IsTestSplashPending());
+    held.Release();
     ASSERT_TRUE(movedOn);
-    ASSERT_TRUE(WaitFor([&] { return !fm.IsTestSplashPending(); }));
-    TDecodeService::SetWorkerHook({});
+    ASSERT_TRUE(WaitFor([&] { return !fm.Preview().IsTestSplashPending(); }));
     EXPECT_TRUE(Splashes().empty());
     EXPECT_FALSE(fm.imgPreview->isHidden());
+    DeleteSplashes();
+}
+
+// While the next selection's picture is on its way, the preview shows the
+// last one greyed, and "Test Splash" waits for the picture it would splash.
+TEST_F(SettingsWindow, TestSplashWaitsForThePictureOnItsWay) {
+    Picture("a.png");
+    const std::string second = Picture("b.png", 320, 200);
+    TTestWindow fm;
+    fm.SetTime(60000);
+    ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
+    EXPECT_TRUE(fm.imgPreview->isEnabled());
+    THeldDecode held(second);
+    fm.frmFiles->lvView->setCurrentIndex(fm.frmFiles->lvView->model()->index(1, 0));
+    Advance(0.31);
+    ASSERT_TRUE(WaitFor([&] { return fm.Preview().Decodes() == 2; }));
+    EXPECT_FALSE(fm.imgPreview->isHidden());
+    EXPECT_FALSE(fm.imgPreview->isEnabled());
+    EXPECT_FALSE(fm.btnSplash->isEnabled());
+    fm.btnSplashClick();  // as a click that came before the button greyed
+    EXPECT_EQ(fm.Preview().TestSplashDecodes(), 0);
+    held.Release();
+    ASSERT_TRUE(WaitFor([&] { return fm.btnSplash->isEnabled(); }));
+    EXPECT_TRUE(fm.imgPreview->isEnabled());
+    QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
+    EXPECT_EQ(fm.Preview().TestSplashDecodes(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));
+    EXPECT_EQ(Splashes().back()->Picture().size(), QSize(320, 200));
     DeleteSplashes();
 }
 
@@ -520,7 +538,7 @@ TEST_F(SettingsWindow, TestSplashIsDroppedWhenThePreviewMovesOn) {
 // a pause and every reason to keep quiet let it through.
 TEST_F(SettingsWindow, TheMenuPausesAndTestSplashIgnoresPauseAndQuiet) {
     Picture("a.png");
-    TfmMain fm;
+    TTestWindow fm;
     fm.SetTime(60000);
     QStringList texts;
     for (QAction *action : fm.pmMain->actions()) texts << (action->isSeparator() ? "-" : action->text());
@@ -531,8 +549,8 @@ TEST_F(SettingsWindow, TheMenuPausesAndTestSplashIgnoresPauseAndQuiet) {
     ASSERT_TRUE(WaitFor([&] { return fm.acResume->isVisible(); }));
     EXPECT_TRUE(fm.isVisible());  // pausing leaves the window as it is
 
-    fm.Quiet().SetHeld(TQuietSource::ScreenSaver, true);
-    fm.Quiet().SetFullScreenQuery([] { return true; });
+    fm.Engine().Quiet().SetHeld(TQuietSource::ScreenSaver, true);
+    fm.Engine().Quiet().SetFullScreenQuery([] { return true; });
     ASSERT_NO_FATAL_FAILURE(Preview(fm, 0));
     QTest::mouseClick(fm.btnSplash, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !Splashes().empty(); }));

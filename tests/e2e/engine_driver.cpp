@@ -1,18 +1,19 @@
-// Drives the settings window's splash engine for the end-to-end tests, one
-// command per line on standard input, one answer per line on standard output:
-//   splash CODE W H ALPHA TIME PATTERN   SplashPicture with the working copy's
+// Drives the splash engine, without a settings window, for the end-to-end
+// tests, one command per line on standard input, one answer per line on
+// standard output:
+//   splash CODE W H ALPHA TIME PATTERN   a splash by hand with the working copy's
 //                                        position CODE; PATTERN is a colour
 //                                        (#rrggbb) or "checker" (red and blue
 //                                        pixels by turns) -> SHOWN window-id
 //   foreground                           -> FOREGROUND id x y w h (id 0: none)
 //   handback ID                          SetForegroundWindow(ID) -> DONE
 //   quit                                 (or the end of the input)
-// The settings window is hidden first, so it takes no part in the focus.
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,8 +21,9 @@
 #include "Uabstractsettings.h"
 #include "Udesktop.h"
 #include "Ugraphics.h"
+#include "Usplashengine.h"
+#include "Usplashpresenter.h"
 #include "uApplication.h"
-#include "uMain.h"
 #include "uSplash.h"
 
 namespace {
@@ -53,7 +55,7 @@ public:
     }
 };
 
-void Run(const std::string &line, TfmMain &fm, TDesktop &desktop, SplashCatcher &catcher) {
+void Run(const std::string &line, TSplashEngine &engine, TDesktop &desktop, SplashCatcher &catcher) {
     std::istringstream in(line);
     std::string command;
     in >> command;
@@ -61,11 +63,11 @@ void Run(const std::string &line, TfmMain &fm, TDesktop &desktop, SplashCatcher 
         int code = 0, w = 0, h = 0, alpha = 255, time = 0;
         std::string pattern;
         in >> code >> w >> h >> alpha >> time >> pattern;
-        fm.GetWorkingSettings().SetPosition(int8_t(code));
-        fm.GetWorkingSettings().SetAlpha(alpha);
-        fm.GetWorkingSettings().SetTime(time);
+        engine.WorkingSettings().SetPosition(int8_t(code));
+        engine.WorkingSettings().SetAlpha(alpha);
+        engine.WorkingSettings().SetTime(time);
         catcher.last = nullptr;
-        fm.SplashPicture(TBitmap(Pattern(w, h, pattern)));
+        engine.Presenter().SplashNow(TBitmap(Pattern(w, h, pattern)));
         Say("SHOWN " + std::to_string(catcher.last ? catcher.last->winId() : 0));
     } else if (command == "foreground") {
         const TNativeWindow window = desktop.GetForegroundWindow();
@@ -86,20 +88,19 @@ int main(int argc, char **argv) {
     ChoosePlatform();
     THalvorixApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    TfmMain fm;
-    fm.GetWorkingSettings().SetPeriod(0);  // no scheduled splashes
-    fm.hide();
+    TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+    engine.WorkingSettings().SetPeriod(0);  // no scheduled splashes
     auto desktop = CreateDesktop();
     SplashCatcher catcher;
     app.installEventFilter(&catcher);
 
     // Lines are read on a thread of their own and run on the GUI thread; the
     // reader stops at "quit", so it never posts to an application that is gone.
-    std::thread([&fm, &desktop, &catcher] {
+    std::thread([&engine, &desktop, &catcher] {
         std::string line;
         while (std::getline(std::cin, line) && line != "quit")
             QMetaObject::invokeMethod(
-                qApp, [&, line] { Run(line, fm, *desktop, catcher); }, Qt::QueuedConnection);
+                qApp, [&, line] { Run(line, engine, *desktop, catcher); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     }).detach();

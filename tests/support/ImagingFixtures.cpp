@@ -91,6 +91,16 @@ QImage QuadrantPicture(int width, int height) {
     return image;
 }
 
+QImage NoisePicture(int width, int height) {
+    QImage noise(width, height, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) line[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    return noise;
+}
+
 std::string EncodeWithQt(const QImage &image, const char *format, bool progressive) {
     QByteArray data;
     QBuffer buffer(&data);

@@ -10,6 +10,8 @@
 // Four quadrants: red top-left, green top-right, blue bottom-left, white
 // bottom-right; survives lossy compression well enough to check a pixel.
 QImage QuadrantPicture(int width, int height);
+// Noise that no encoder compresses: a PNG of it is slow to decode.
+QImage NoisePicture(int width, int height);
 
 // The picture written by Qt's writer for format ("bmp", "png", "jpeg", "tiff").
 std::string EncodeWithQt(const QImage &image, const char *format, bool progressive = false);

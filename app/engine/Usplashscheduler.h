@@ -3,9 +3,10 @@
 // A picture that gives none is skipped and the next one tried a moment later;
 // while the settings window is shown, splashing pauses. A splash that falls due
 // at a bad moment (paused from the tray, a full-screen window, a locked screen,
-// do not disturb) is skipped, and the next falls due a period after it. No
-// widgets: the window says whether it is hidden and gets the decoded picture to
-// splash.
+// do not disturb) is skipped, and the next falls due a period after it; that is
+// asked again at the moment a picture reaches the screen, however late it
+// comes. No widgets: the engine says whether the window is hidden, and the
+// target (the presenter) gets the decoded picture to splash.
 // The schedule runs on the monotonic clock, so setting the wall clock back or
 // forward moves no splash. The next picture is chosen and decoded a little
 // before it falls due (about twice the last decode's time), so that it is
@@ -22,6 +23,7 @@
 #include "Udecodeservice.h"
 #include "Uprecisetimer.h"
 #include "Uquietsources.h"
+#include "Usplashtarget.h"
 #include "Usysutils.h"
 
 class TAbstractSettings;
@@ -38,26 +40,17 @@ public:
         std::function<TImagesList *()> catalogue;
         // Whether the window is out of the way (hidden, or minimised without a tray).
         std::function<bool()> hidden;
-        // Gets each scheduled picture, lent for the call.
-        std::function<void(const TGraphic &picture)> splash;
+        // Where each attempt's picture goes: its area is read as its decode
+        // starts, its splash made while it waits and shown at its moment.
+        TSplashTarget *target = nullptr;
         // What a worker does to the picture before it is splashed.
         TDecodeService::TPrepare prepare = nullptr;
-        // The box the picture is decoded to fit, taken as its decode starts:
-        // the area it will be splashed in. None or empty: the whole picture.
-        std::function<QSize()> box;
         // The pause from the tray menu, and what says "not now"; borrowed, none
         // when null.
         TSplashPause *pause = nullptr;
         TQuietSources *quiet = nullptr;
         // Told after each change of what the scheduler waits for (the tray's hint).
         std::function<void()> changed;
-        // A picture decoded ahead begins to wait for its moment, lent until it
-        // is splashed or withdrawn: its splash can be made now, so that at the
-        // moment only the showing is left. None when null.
-        std::function<void(const TGraphic &picture)> held;
-        // The held picture is withdrawn and will not be splashed: what was made
-        // for it goes.
-        std::function<void()> withdrawn;
     };
 
     // decoder is borrowed and must outlive the scheduler.
@@ -80,6 +73,9 @@ public:
     void Pause();
     // The window is hidden again: it looks at once.
     void Resume();
+    // The catalogue's entries changed: a list that gains its first pictures
+    // splashes at once, as one that had them from the start does.
+    void ListChanged();
 
     // The moment the next attempt falls due.
     TDateTime NextDue() const;
@@ -120,6 +116,8 @@ private:
     // window is asked now), the skip noted.
     bool SkipNow(int64_t dueNs);
     TQuietReason HeldReason() const;
+    // Paused from the tray, or the bus says "not now": nothing is chosen or shown.
+    bool KeptQuiet() const { return IsPaused() || HeldReason() != TQuietReason::None; }
     // The start of the last splash, or the moment the last due one was skipped.
     int64_t LastDueNs() const { return std::max(FLastSplashNs, FSkipNs); }
     void QuietChanged();
@@ -131,6 +129,7 @@ private:
     TDecodeService &FDecoder;
     TPreciseTimer FDueTimer;  // waits for the next decode's start or a held picture's moment
     TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;  // the attempt in flight
+    TSplashTarget::TAttempt FAttempt = 0;  // the last attempt chosen, as the target knows it
     TDateTime FLastSplashTime = 0.0;  // start of the last scheduled splash, on the wall clock
     int32_t FSplashCount = 0;         // attempts on a non-empty catalogue
     // The rest on the monotonic clock, in nanoseconds.
@@ -152,6 +151,9 @@ private:
     // The catalogue was empty when looked at ahead: it is looked at again only
     // when the attempt falls due.
     bool FEmptyAhead = false;
+    // The catalogue was empty when an attempt fell due: the next waits a period,
+    // unless pictures come meanwhile.
+    bool FEmptyWait = false;
     int64_t FSkipNs = kNever;        // the last due splash skipped at a bad moment
     int64_t FQuietSinceNs = kNever;  // when the bus began to say "not now"
     TQuietReason FSkipReason = TQuietReason::None;  // why the last due splash was skipped

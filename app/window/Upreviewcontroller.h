@@ -22,11 +22,16 @@ class TImagesList;
 
 class TPreviewController {
 public:
+    // What the preview's picture looks like: none, the last one greyed while the
+    // next one is on its way, or the previewed entry's own ("Test Splash" can
+    // splash it).
+    enum class TLook { Hidden, Waiting, Shown };
+
     struct TOutputs {
         // The catalogue as it is now, to find an entry again by its path.
         std::function<TImagesList *()> catalogue;
-        // Show or hide the preview's picture.
-        std::function<void(bool visible)> setVisible;
+        // Show, grey or hide the preview's picture.
+        std::function<void(TLook look)> show;
         // The picture to show, fitted into the preview.
         std::function<void(const QImage &picture)> paint;
         // Gets the picture "Test Splash" decoded, lent for the call.
@@ -55,8 +60,10 @@ public:
     // splash's area as it is now (empty: whole); nothing while one is in flight.
     void TestSplash(QSize box);
 
-    // Whether the preview shows a picture ("Test Splash" can splash it).
-    bool IsShown() const { return FShown; }
+    // Whether the preview shows the previewed entry's picture ("Test Splash"
+    // can splash it).
+    bool IsShown() const { return FLook == TLook::Shown; }
+    TLook Look() const { return FLook; }
     TImageListItem *Previewed() const { return FPreviewImage; }
     // How many pictures the preview has decoded so far.
     int Decodes() const { return FDecodes; }
@@ -75,7 +82,7 @@ public:
 private:
     void Decoded(const TDecodeService::TResult &result);
     void TestSplashDecoded(const TDecodeService::TResult &result);
-    void Show(bool visible);
+    void Show(TLook look);
     // Waits for the pending selection's moment, unless a decode is in flight
     // (its end looks again).
     void Arm();
@@ -86,7 +93,7 @@ private:
     TDateTime FSelectTime = 0.0;              // when the selection last changed
     TImageListItem *FPendingImage = nullptr;  // selected, waiting to be previewed
     TImageListItem *FPreviewImage = nullptr;  // the one the preview shows
-    bool FShown = false;
+    TLook FLook = TLook::Hidden;
     TDecodeService::TTicket FTicket = TDecodeService::kNoTicket;
     QSize FDecodedSize;
     int FDecodes = 0;

@@ -1,27 +1,23 @@
-// The settings window: the program's only ordinary window. It shows the five
-// splash settings over its controls, the start-up mode, the picture list with a
-// preview, and lives in the notification area. While it is hidden, it splashes
-// the catalogue's pictures at the working copy's period. The window is the form;
-// when to splash (TSplashScheduler), what the preview shows (TPreviewController)
-// and where the window goes (TTrayPresence) are decided by the classes it holds.
+// The settings window: the program's only ordinary window, and the view of the
+// splash engine. It shows the five splash settings over its controls, the
+// start-up mode, the picture list with a preview, and lives in the notification
+// area. While it is hidden the engine splashes the catalogue's pictures at the
+// working copy's period; the window tells it when it is shown or hidden and
+// what the user changed, and shows what it reports. What the preview shows
+// (TPreviewController) and where the window goes (TTrayPresence) are decided by
+// the classes it holds.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Uabstractsettings.h"
-#include "Udecodeservice.h"
-#include "Udesktop.h"
 #include "Upreviewcontroller.h"
-#include "Uquietsources.h"
-#include "Urandom.h"
-#include "Usplashscheduler.h"
+#include "Usplashengine.h"
 #include "Usysutils.h"
 #include "Utraypresence.h"
 
@@ -34,7 +30,6 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QToolButton;
-class TBusQuietWatch;
 class TGraphic;
 class TImageListItem;
 class TImagesViewer;
@@ -44,21 +39,18 @@ class TfrmFileList;
 class TRuvoIconList;
 class TRuvoTrayIcon;
 class TSaveFailureReporter;
-class TSplashPause;
-class TfmSplash;
 namespace Ui {
 class fmMain;
 }
 
-// Registry key below HKEY_CURRENT_USER that holds the five stored settings.
-extern const std::string SettingsKeyPath;
 // The program's value name under the Run key.
 extern const std::string AutoStartValueName;
 
 class TfmMain : public QWidget, public TAbstractSettings {
     Q_OBJECT
 public:
-    explicit TfmMain(QWidget *parent = nullptr);
+    // engine is borrowed and must outlive the window.
+    explicit TfmMain(TSplashEngine &engine, QWidget *parent = nullptr);
     // Writes the settings, closes the viewers and writes the picture list.
     ~TfmMain() override;
 
@@ -144,43 +136,12 @@ public:
     // for the end signals and the application's end (the session's end).
     void EndProgram();
 
-    TDateTime GetLastSplashTime() const { return FScheduler->LastSplashTime(); }
-    int32_t GetSplashCount() const { return FScheduler->SplashCount(); }
-    bool IsDecodePending() const { return FScheduler->IsDecodePending(); }
-    // Whether a timer waits for the next splash (never while paused).
-    bool IsWaitingToSplash() const { return FScheduler->IsWaiting(); }
-    // How many pictures the preview has decoded so far, and how many of them the
-    // desktop's thumbnail served.
-    int PreviewDecodes() const { return FPreview->Decodes(); }
-    int PreviewThumbnails() const { return FPreview->ThumbnailPreviews(); }
-    // How often the preview has looked at the clock (tests wait for one instead
-    // of a time), and whether its timer waits for a selection's moment.
-    int PreviewSteps() const { return FPreview->Steps(); }
-    bool IsPreviewWaiting() const { return FPreview->IsWaiting(); }
-    bool PreviewPending() const { return FPreview->IsPending(); }
-    // The size the preview's picture was last decoded at: reduced, for a
-    // picture larger than the preview, to little more than the preview needs.
-    QSize PreviewDecodedSize() const { return FPreview->DecodedSize(); }
-    // The size the last scheduled or test splash's picture came from its decode:
-    // no larger than the splash shows it.
-    QSize SplashDecodedSize() const { return FSplashDecodedSize; }
-    // How many decodes "Test Splash" has started, and whether one is in flight.
-    int TestSplashDecodes() const { return FPreview->TestSplashDecodes(); }
-    bool IsTestSplashPending() const { return FPreview->IsTestSplashPending(); }
-    // The pause of the scheduled splashes, kept across restarts; made with the window.
-    TSplashPause &Pause() { return *FPause; }
-    // What tells the program to keep quiet (tests stand in for the bus with it).
-    TQuietSources &Quiet() { return *FQuiet; }
-    // Whether the session bus is followed yet (it is asked for once the loop runs).
-    TBusQuietWatch *BusWatch() const { return FBusWatch.get(); }
+    TSplashEngine &Engine() const { return FEngine; }
+    // What the preview shows, and when.
+    TPreviewController &Preview() const { return *FPreview; }
     // Whether a notification area is there to hide in; followed while the program runs.
+    TTrayPresence &Tray() { return *FTray; }
     bool HasTray() const { return FTray->HasTray(); }
-    // Tests stand in for a desktop without a tray.
-    void SetTrayAvailable(std::optional<bool> available) { FTray->SetTrayAvailable(available); }
-    // The pictures the window shows are decoded here.
-    TDecodeService &Decoder() { return *FDecoder; }
-    // Tests stand in for a window system that tells the foreground window.
-    void UseDesktop(std::unique_ptr<TDesktop> desktop) { FDesktop = std::move(desktop); }
     // Tells the user when the settings, the list or the autostart entry cannot be saved.
     TSaveFailureReporter &SaveFailures() { return *FSaveFailures; }
 
@@ -220,48 +181,11 @@ private:
     void PauseChanged();
     // The tray's hint says what splashing does now.
     void UpdateHint();
-    TDesktop &GetDesktop();
-    // The area the working copy's position names, as the desktop is now.
-    QRect SplashAreaNow();
-    // The area the working copy's position names, as the desktop is now; for
-    // the active window's codes also the foreground window it was read from.
-    QRect SplashAreaNow(TNativeWindow *foreground);
-    // The working copy's time and opacity, the picture at rect: scaled down
-    // first when rect is smaller.
-    void SetUpSplash(TfmSplash &splash, const TGraphic &picture, const QRect &rect);
-    // A picture decoded for a scheduled or test splash arrives.
-    void SplashDecoded(const TGraphic &picture);
-    // A scheduled picture waits for its moment: its splash is made now, all but
-    // shown, so that at the moment the window is only mapped.
-    void PrepareSplash(const TGraphic &picture);
-    // At the moment: the area is looked at again where it may have changed, and
-    // the prepared splash shown.
-    void ShowPreparedSplash(const TGraphic &picture);
-    void DropPreparedSplash();
 
-    // A splash made ahead of its moment: set up, its native window made, not shown.
-    struct TPreparedSplash {
-        std::unique_ptr<TfmSplash> window;  // owned until it is shown
-        const TGraphic *picture = nullptr;  // the held picture it was made for
-        QRect area;                         // the area it was placed in
-        TNativeWindow foreground = 0;       // the window the user worked in then
-        TRandomState random;                // the generator before its placement
-    };
-
+    TSplashEngine &FEngine;
     std::unique_ptr<Ui::fmMain> ui;
-    QSize FSplashDecodedSize;
-    std::unique_ptr<TMemoSettings> FWorkingSettings;
-    std::unique_ptr<TDesktop> FDesktop;
-    // First made, last gone: the others below ask it for pictures.
-    std::unique_ptr<TDecodeService> FDecoder;
-    // Consulted by the scheduler, so made before it and gone after it.
-    std::unique_ptr<TSplashPause> FPause;
-    std::unique_ptr<TQuietSources> FQuiet;
-    std::unique_ptr<TBusQuietWatch> FBusWatch;
-    std::unique_ptr<TSplashScheduler> FScheduler;
     std::unique_ptr<TPreviewController> FPreview;
     std::unique_ptr<TTrayPresence> FTray;
-    std::unique_ptr<TPreparedSplash> FPrepared;
 
     // A change is written to the registry soon after, many changes at once, so a
     // killed program keeps it.

@@ -75,13 +75,6 @@ TfmSplash::~TfmSplash() {
     });
 }
 
-QImage TfmSplash::PaintReady(QImage image) {
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (!image.isNull() && image.format() != format) image.convertTo(format);
-    return image;
-}
-
 void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {
     FSplashRect = QRect(point, QSize(picture.Width(), picture.Height()));
     FSplashTime = time;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QSlider>
@@ -24,18 +22,13 @@
 #include <optional>
 #include <utility>
 
-#include "Uabstractsettings.h"
-#include "Ubusquietwatch.h"
 #include "Uconsts.h"
-#include "Udesktop.h"
+#include "Udecodeservice.h"
 #include "Ufactory.h"
-#include "Ugraphics.h"
 #include "Uicons.h"
-#include "Uimageslist.h"
 #include "Uimagesviewer.h"
 #include "Ucataloguepictures.h"
 #include "Ucoalescingsaver.h"
-#include "uApplication.h"
 #include "uFileList.h"
 #include "Ruvogradientpanel.h"
 #include "Ruvoiconlist.h"
@@ -43,21 +36,15 @@
 #include "Usaferegistry.h"
 #include "Usavefailurereporter.h"
 #include "Usplashpause.h"
-#include "Utraywatch.h"
-#include "Usplashplacement.h"
+#include "Usplashpresenter.h"
+#include "Usplashsurface.h"
 #include "Usysutils_combo.h"
 #include "Usysutils_run.h"
 #include "Utrayhint.h"
-#include "uSplash.h"
 #include "ui_uMain.h"
-const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
 const std::string AutoStartValueName = "Vizirodu";
 
 namespace {
-QRect PrimaryScreenPixels() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? ScreenPixels(*screen) : QRect(0, 0, 0, 0);
-}
 struct TPeriodEntry {
     const char *text;
     int32_t seconds;
@@ -93,44 +80,25 @@ constexpr double kHourPauseSeconds = 60 * 60;
 const QSize kPreviewSize(189, 127);
 }  // namespace
 
-TfmMain::TfmMain(QWidget *parent)
-    : QWidget(parent),
-      ui(std::make_unique<Ui::fmMain>()),
-      FDecoder(std::make_unique<TDecodeService>()) {
+TfmMain::TfmMain(TSplashEngine &engine, QWidget *parent)
+    : QWidget(parent), FEngine(engine), ui(std::make_unique<Ui::fmMain>()) {
     SetUpForm();
-    // A pause kept from the last run is taken up again; splashing waits for its end.
-    FPause = std::make_unique<TSplashPause>(SettingsKeyPath);
-    connect(FPause.get(), &TSplashPause::Changed, this, &TfmMain::PauseChanged, Qt::QueuedConnection);
-    FQuiet = std::make_unique<TQuietSources>([this] {
-        TDesktop &desktop = GetDesktop();
-        return desktop.IsFullScreen(desktop.GetForegroundWindow());
-    });
-    // The session bus once the loop runs: connecting to it takes a while, and
-    // nothing may wait for its answers anyway.
-    QTimer::singleShot(0, this, [this] {
-        FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
-    });
-    const auto catalogue = [] { return GetFactory()->GetImagesList(); };
-    FScheduler = std::make_unique<TSplashScheduler>(
-        TSplashScheduler::TInputs{&GetWorkingSettings(), catalogue, [this] { return IsHiddenForSplashing(); },
-                                  [this](const TGraphic &picture) { SplashDecoded(picture); }, &TfmSplash::PaintReady,
-                                  [this] { return SplashBox(SplashAreaNow()); }, FPause.get(), FQuiet.get(),
-                                  [this] { UpdateHint(); },
-                                  [this](const TGraphic &picture) { PrepareSplash(picture); },
-                                  [this] { DropPreparedSplash(); }},
-        *FDecoder);
+    connect(&FEngine, &TSplashEngine::StateChanged, this, &TfmMain::UpdateHint);
+    connect(&FEngine, &TSplashEngine::PauseChanged, this, &TfmMain::PauseChanged);
     FPreview = std::make_unique<TPreviewController>(
-        TPreviewController::TOutputs{catalogue,
-                                     [this](bool visible) {
-                                         imgPreview->setVisible(visible);
+        TPreviewController::TOutputs{[this] { return FEngine.Catalogue(); },
+                                     [this](TPreviewController::TLook look) {
+                                         imgPreview->setVisible(look != TPreviewController::TLook::Hidden);
+                                         // A picture on its way is shown greyed until it comes.
+                                         imgPreview->setEnabled(look == TPreviewController::TLook::Shown);
                                          // "Test Splash" splashes what the preview shows.
-                                         btnSplash->setEnabled(visible);
+                                         btnSplash->setEnabled(look == TPreviewController::TLook::Shown);
                                      },
                                      [this](const QImage &picture) { imgPreview->setPixmap(QPixmap::fromImage(picture)); },
-                                     [this](const TGraphic &picture) { SplashDecoded(picture); },
-                                     &TfmSplash::PaintReady, true},
-        *FDecoder, kPreviewSize);
-    FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return GetDesktop(); },
+                                     [this](const TGraphic &picture) { FEngine.Presenter().SplashNow(picture); },
+                                     &TSplashSurface::PaintReady, true},
+        FEngine.Decoder(), kPreviewSize);
+    FTray = std::make_unique<TTrayPresence>(TTrayPresence::TInputs{this, [this]() -> TDesktop & { return FEngine.Desktop(); },
                                                                    [this] { HideToTray(); },
                                                                    [this] { return FCreated; },
                                                                    [this] { FollowVisibility(); }});
@@ -167,18 +135,13 @@ TfmMain::~TfmMain() {
     FSaveFailures->SetEnding();
     FSettingsSaver.reset();  // writes a pending change
     SaveSettings();
-    // The frame writes its pending change of the list before the catalogue goes.
+    // The frame writes its pending change of the list, telling the preview of
+    // what it drops, before the preview goes; the catalogue is the engine's
+    // and outlives the window.
     delete frmFiles;
     frmFiles = nullptr;
     FViewer.reset();  // closes every viewer window
-    // Before the catalogue goes: nothing waits for a picture of it any more.
-    FScheduler.reset();
-    FPrepared.reset();  // never shown
-    FBusWatch.reset();
     FPreview.reset();
-    FDecoder.reset();
-    FWorkingSettings.reset();
-    FreeFactory();
 }
 
 // The stored form, and what a form file cannot say: the custom widgets'
@@ -329,7 +292,7 @@ void TfmMain::SetUpTray() {
     trayIcon->SetIconIndex(iiProgram);
     trayIcon->HookWindow = false;
     trayIcon->Loaded();
-    if (FPause->IsPaused()) PauseChanged();
+    if (FEngine.Pause().IsPaused()) PauseChanged();
     UpdateHint();
     trayIcon->OnMinimize = [this](QObject *) { trayIconMinimize(); };
     trayIcon->OnRestore = [this](QObject *) { trayIconRestore(); };
@@ -342,8 +305,8 @@ void TfmMain::FormCreate() {
     FillSortOrderList(cbSortingOrder);
     Assign(*CreateStoredSettings());
     ShowAutoStartMode();
-    // A change event may have made the working copy while the values were loaded.
-    if (FWorkingSettings) FWorkingSettings->Assign(*this);
+    // Change events made the working copy from half-loaded values meanwhile.
+    GetWorkingSettings().Assign(*this);
     FCreated = true;
 }
 
@@ -408,9 +371,7 @@ void TfmMain::FillSortOrderList(QComboBox *combo) {
     for (const TSortOrderEntry &entry : kSortOrders) AddComboItem(combo, QString::fromLatin1(entry.text), entry.code);
 }
 
-std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() {
-    return std::make_unique<TPersistentSettings>(SettingsKeyPath);
-}
+std::unique_ptr<TPersistentSettings> TfmMain::CreateStoredSettings() { return FEngine.CreateStoredSettings(); }
 
 void TfmMain::SaveSettings() {
     const auto stored = CreateStoredSettings();
@@ -421,18 +382,14 @@ void TfmMain::SaveSettings() {
 TImagesViewer &TfmMain::GetViewer() {
     if (!FViewer) {
         FViewerPictures = std::make_unique<TCataloguePictures>();
-        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, *FDecoder, this);
+        FViewer = std::make_unique<TImagesViewer>(*FViewerPictures, FEngine.Decoder(), this);
         FViewer->SetAlpha(GetAlpha());
     }
     return *FViewer;
 }
 
 TMemoSettings &TfmMain::GetWorkingSettings() {
-    if (!FWorkingSettings) {
-        FWorkingSettings = std::make_unique<TMemoSettings>();
-        FWorkingSettings->Assign(*this);
-    }
-    return *FWorkingSettings;
+    return FEngine.WorkingSettings();
 }
 
 // --- Change handling ------------------------------------------------------------
@@ -453,7 +410,7 @@ void TfmMain::tbAlphaChange() {
 
 void TfmMain::SettingsChanged() {
     if (!FCreated) return;
-    if (IsHiddenForSplashing()) RescheduleSplash();
+    FEngine.SettingsChanged();
     FSettingsSaver->Changed();
 }
 
@@ -479,7 +436,7 @@ void TfmMain::ViewImage(TImageListItem *entry) {
 }
 
 // Decoded to fit the splash's area as it is at the click.
-void TfmMain::btnSplashClick() { FPreview->TestSplash(SplashBox(SplashAreaNow())); }
+void TfmMain::btnSplashClick() { FPreview->TestSplash(FEngine.Presenter().BoxNow()); }
 
 // --- Showing, hiding and ending -------------------------------------------------
 
@@ -518,13 +475,12 @@ void TfmMain::EndProgram() {
 // The session's end, in the order it comes: the session manager asks to save
 // (the application object tells it not to restart us, the tray icon may call a
 // logout off, the window writes its settings and list); then the application
-// is asked to quit (endRequested, before Qt closes the windows), the window
-// ends as "Terminate" does, and the tray icon leaves the tray.
+// is asked to quit (the entry point hands that to EndProgram, before Qt closes
+// the windows), the window ends as "Terminate" does, and the tray icon leaves
+// the tray.
 void TfmMain::FollowSession() {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SessionSaves(); });
-    if (auto *app = qobject_cast<THalvorixApplication *>(QCoreApplication::instance()))
-        connect(app, &THalvorixApplication::endRequested, this, &TfmMain::EndProgram);
 }
 
 void TfmMain::SessionSaves() {
@@ -559,19 +515,19 @@ void TfmMain::trayIconRestore() { acOpenExecute(); }
 void TfmMain::pmMainPopup() {
     acAutoStart->setChecked(IsAutoStartOn());
     // A pause that has just ended takes its "Resume" with it.
-    acResume->setVisible(FPause->IsPaused());
+    acResume->setVisible(FEngine.Pause().IsPaused());
 }
 
-void TfmMain::acPauseShortExecute() { FPause->PauseFor(kShortPauseSeconds); }
+void TfmMain::acPauseShortExecute() { FEngine.Pause().PauseFor(kShortPauseSeconds); }
 
-void TfmMain::acPauseHourExecute() { FPause->PauseFor(kHourPauseSeconds); }
+void TfmMain::acPauseHourExecute() { FEngine.Pause().PauseFor(kHourPauseSeconds); }
 
-void TfmMain::acPauseTomorrowExecute() { FPause->PauseUntilMorning(); }
+void TfmMain::acPauseTomorrowExecute() { FEngine.Pause().PauseUntilMorning(); }
 
-void TfmMain::acResumeExecute() { FPause->Resume(); }
+void TfmMain::acResumeExecute() { FEngine.Pause().Resume(); }
 
 void TfmMain::PauseChanged() {
-    const bool paused = FPause->IsPaused();
+    const bool paused = FEngine.Pause().IsPaused();
     acResume->setVisible(paused);
     if (trayIcon) trayIcon->SetIconIndex(paused ? iiActivate : iiProgram);
     UpdateHint();
@@ -602,141 +558,32 @@ void TfmMain::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange && !HasTray()) FollowVisibility();
 }
 
-bool TfmMain::IsHiddenForSplashing() const {
-    return FTray ? FTray->IsHidden() : !isVisible() || isMinimized();
-}
+bool TfmMain::IsHiddenForSplashing() const { return FTray->IsHidden(); }
 
-TDesktop &TfmMain::GetDesktop() {
-    if (!FDesktop) FDesktop = CreateDesktop();
-    return *FDesktop;
-}
+// --- Placement and launch: the engine's presenter --------------------------
 
-// --- Placement and launch --------------------------------------------------
-
-QRect TfmMain::SplashAreaNow() { return SplashAreaNow(nullptr); }
-
-QRect TfmMain::SplashAreaNow(TNativeWindow *foreground) {
-    const int8_t code = GetWorkingSettings().GetPosition();
-    std::optional<QRect> foregroundRect;
-    bool foregroundMayBeHidden = false;
-    if (!IsScreenPosition(code)) {
-        TDesktop &desktop = GetDesktop();
-        TScreenRect rect;
-        const TNativeWindow window = desktop.GetForegroundWindow();
-        if (foreground) *foreground = window;
-        if (window && desktop.GetWindowRect(window, rect))
-            foregroundRect = QRect(rect.left, rect.top, rect.width, rect.height);
-        else
-            foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
-    }
-    return SplashArea(code, PrimaryScreenPixels(), foregroundRect, foregroundMayBeHidden);
-}
-
-QRect TfmMain::CalcSplashRect(const TGraphic &picture) {
-    return PlaceSplash(SplashAreaNow(), QSize(picture.Width(), picture.Height()), GetWorkingSettings().GetPosition());
-}
+QRect TfmMain::CalcSplashRect(const TGraphic &picture) { return FEngine.Presenter().RectNow(picture); }
 
 QPoint TfmMain::CalcSplashPosition(const TGraphic &picture) { return CalcSplashRect(picture).topLeft(); }
 
-void TfmMain::SetUpSplash(TfmSplash &splash, const TGraphic &picture, const QRect &rect) {
-    const TMemoSettings &settings = GetWorkingSettings();
-    const uint8_t alpha = uint8_t(settings.GetAlpha() & 0xff);
-    if (rect.size() == QSize(picture.Width(), picture.Height())) {
-        splash.SetupSplash(picture, alpha, settings.GetTime(), rect.topLeft());
-    } else {
-        // Decoded for another area than the one now in force (the active window
-        // changed meanwhile), or given whole: scaled down here to fit.
-        const TBitmap fitted(ScaleDownTo(picture.ToImage(), rect.size()), picture.NaturalSize());
-        splash.SetupSplash(fitted, alpha, settings.GetTime(), rect.topLeft());
-    }
-}
+void TfmMain::SplashPicture(const TGraphic &picture) { FEngine.Presenter().SplashNow(picture); }
 
-void TfmMain::SplashPicture(const TGraphic &picture) {
-    TDesktop &desktop = GetDesktop();
-    auto *splash = new TfmSplash(desktop.GetOpacityBlending());  // frees itself when its time is up
-    const TNativeWindow foreground = desktop.GetForegroundWindow();
-    SetUpSplash(*splash, picture, CalcSplashRect(picture));
-    splash->show();
-    desktop.SetForegroundWindow(foreground);
-}
+// --- Scheduling: the engine's -------------------------------------------------
 
-void TfmMain::SplashDecoded(const TGraphic &picture) {
-    FSplashDecodedSize = QSize(picture.Width(), picture.Height());
-    if (FPrepared && FPrepared->picture == &picture) {
-        ShowPreparedSplash(picture);
-    } else {
-        DropPreparedSplash();
-        SplashPicture(picture);
-    }
-}
+bool TfmMain::IsSplashingActive() { return FEngine.IsSplashingActive(); }
 
-// Everything the direct path does before the show, in its order: the blending
-// and the foreground are read and the random place drawn now, not at the moment.
-void TfmMain::PrepareSplash(const TGraphic &picture) {
-    DropPreparedSplash();
-    TDesktop &desktop = GetDesktop();
-    const int8_t code = GetWorkingSettings().GetPosition();
-    auto prepared = std::make_unique<TPreparedSplash>();
-    prepared->picture = &picture;
-    prepared->window = std::make_unique<TfmSplash>(desktop.GetOpacityBlending());
-    if (IsScreenPosition(code)) prepared->foreground = desktop.GetForegroundWindow();
-    prepared->area = SplashAreaNow(&prepared->foreground);
-    prepared->random = RandomState();
-    SetUpSplash(*prepared->window, picture, PlaceSplash(prepared->area, QSize(picture.Width(), picture.Height()), code));
-    prepared->window->winId();  // makes the native window, not yet mapped
-    FPrepared = std::move(prepared);
-}
+void TfmMain::SplashNextPicture() { FEngine.SplashNext(); }
 
-void TfmMain::ShowPreparedSplash(const TGraphic &picture) {
-    const std::unique_ptr<TPreparedSplash> prepared = std::move(FPrepared);
-    const int8_t code = GetWorkingSettings().GetPosition();
-    TNativeWindow foreground = prepared->foreground;
-    // The screen is Qt's to tell, without asking the server; the active window
-    // may have moved, or another taken its place, so it is asked again.
-    const QRect area = SplashAreaNow(&foreground);
-    if (area != prepared->area) {
-        // Placed in the area as it is now, with the same draws as at first:
-        // where the direct path would have put it.
-        SetRandomState(prepared->random);
-        SetUpSplash(*prepared->window, picture, PlaceSplash(area, QSize(picture.Width(), picture.Height()), code));
-    }
-    TfmSplash *splash = prepared->window.release();  // frees itself when its time is up
-    splash->show();
-    TDesktop &desktop = GetDesktop();
-    if (!IsScreenPosition(code)) {
-        desktop.SetForegroundWindow(foreground);  // read just now, before the show
-        return;
-    }
-    // Read as the splash was made: handed back only when the splash took the
-    // foreground or none has it, never taken from a window the user turned to
-    // since.
-    const TNativeWindow now = desktop.GetForegroundWindow();
-    if (now == 0 || now == TNativeWindow(splash->winId())) desktop.SetForegroundWindow(foreground);
-}
-
-// Never shown, so it does not free itself.
-void TfmMain::DropPreparedSplash() { FPrepared.reset(); }
-
-// --- Scheduling -----------------------------------------------------------
-
-bool TfmMain::IsSplashingActive() { return FScheduler->IsActive(); }
-
-void TfmMain::SplashNextPicture() { FScheduler->SplashNext(); }
-
-void TfmMain::RescheduleSplash() { FScheduler->Reschedule(); }
+void TfmMain::RescheduleSplash() { FEngine.Reschedule(); }
 
 void TfmMain::UpdateHint() {
     if (!trayIcon) return;
     TTrayState state;
     state.windowShown = isVisible() && !isMinimized();
     if (!state.windowShown) {
+        state.splash = FEngine.State();
         // A picture on its way: the hint changes when its splash is shown.
-        if (FScheduler->IsDecodePending()) return;
-        state.pausedUntil = FPause->IsPaused() ? FPause->Until() : 0.0;
-        state.splashing = GetWorkingSettings().GetPeriod() > 0;
-        state.listEmpty = GetFactory()->GetImagesList()->GetCount() == 0;
-        state.quiet = FScheduler->QuietReason();
-        state.nextSplash = FScheduler->NextDue();
+        if (state.splash.decodePending) return;
     }
     trayIcon->SetHint(TrayHintText(state));
 }
@@ -756,10 +603,5 @@ void TfmMain::hideEvent(QHideEvent *event) {
 // Shown, the window splashes nothing, and a picture still being decoded for a
 // splash is dropped. Hidden, it waits for the next splash, looking at once.
 void TfmMain::FollowVisibility() {
-    if (!IsHiddenForSplashing()) {
-        FScheduler->Pause();
-        UpdateHint();
-    } else {
-        FScheduler->Resume();
-    }
+    FEngine.SetWindowShown(!IsHiddenForSplashing());
 }

@@ -24,9 +24,9 @@ TPreviewController::~TPreviewController() {
     FDecoder.Cancel(FTestTicket);
 }
 
-void TPreviewController::Show(bool visible) {
-    FShown = visible;
-    FOutputs.setVisible(visible);
+void TPreviewController::Show(TLook look) {
+    FLook = look;
+    FOutputs.show(look);
 }
 
 void TPreviewController::Selected(TImageListItem *entry) {
@@ -51,7 +51,7 @@ void TPreviewController::Removed(TImageListItem *entry) {
     if (entry == FTestSplashImage) FTestSplashImage = nullptr;
     if (entry == FPreviewImage) {
         FPreviewImage = nullptr;
-        Show(false);
+        Show(TLook::Hidden);
     }
 }
 
@@ -67,7 +67,9 @@ void TPreviewController::Step() {
     }
     FTimer.Stop();
     FPreviewImage = std::exchange(FPendingImage, nullptr);
-    Show(FPreviewImage->IsValid());
+    // Until its picture comes, the one on the screen is the last entry's: it
+    // is greyed, and "Test Splash" waits, since it would splash the new one.
+    Show(FPreviewImage->IsValid() && FLook != TLook::Hidden ? TLook::Waiting : TLook::Hidden);
     // Decoded on a worker: a big photo would stall the window.
     ++FDecodes;
     FTicket = FDecoder.Decode({std::string(FPreviewImage->FileName()), FBox, nullptr, FOutputs.thumbnails},
@@ -83,7 +85,7 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
     if (!FPreviewImage || FPreviewImage->FileName() != result.path) return;
     if (!result.picture) {
         FPreviewImage->NoteDecodeFailed();
-        Show(false);
+        Show(TLook::Hidden);
         return;
     }
     // Only a decode of the file itself says that the file decodes.
@@ -93,14 +95,14 @@ void TPreviewController::Decoded(const TDecodeService::TResult &result) {
         FPreviewImage->NoteDecoded();
     FDecodedSize = result.decoded;
     FOutputs.paint(result.fitted);
-    Show(true);
+    Show(TLook::Shown);
 }
 
 // The preview holds only a small copy, so the picture is decoded on a worker,
 // fitted to the splash's area, and splashed when it is ready. A click meanwhile
 // starts nothing more.
 void TPreviewController::TestSplash(QSize box) {
-    if (!FPreviewImage || !FShown || IsTestSplashPending()) return;
+    if (!FPreviewImage || !IsShown() || IsTestSplashPending()) return;
     FTestSplashImage = FPreviewImage;
     ++FTestSplashDecodes;
     FTestTicket = FDecoder.Decode({std::string(FPreviewImage->FileName()), box, FOutputs.prepare},
@@ -118,8 +120,8 @@ void TPreviewController::TestSplashDecoded(const TDecodeService::TResult &result
         // Found again by its path: the entry clicked for may be gone.
         if (TImageListItem *entry = FOutputs.catalogue()->Find(result.path)) entry->NoteDecodeFailed();
         // The picture can no longer be decoded, so it is no longer previewed.
-        if (stillPreviewed) Show(false);
+        if (stillPreviewed) Show(TLook::Hidden);
         return;
     }
-    if (stillPreviewed && FShown) FOutputs.splash(*result.picture);
+    if (stillPreviewed && IsShown()) FOutputs.splash(*result.picture);
 }

@@ -5,11 +5,15 @@
 // asks IsPaused() after that moment learns so at once, whatever the timer did.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <string>
 
 #include "Usysutils.h"
 #include "Uprecisetimer.h"
+
+// A time stamp is the local clock's reading: its date and time of day.
+QDateTime LocalDateTime(TDateTime stamp);
 
 class TSplashPause : public QObject {
     Q_OBJECT

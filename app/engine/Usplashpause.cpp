@@ -22,10 +22,18 @@ constexpr double kLongestPauseDays = 2.0;
 // The wall-clock timer waits at most this long before it looks at the clock again.
 constexpr double kLongestWaitSeconds = 86400.0;
 
+TDateTime Stamp(const QDateTime &local) {
+    const QDateTime t = local.toLocalTime();
+    return double(kStampEpoch.daysTo(t.date())) + t.time().msecsSinceStartOfDay() / (kSecondsPerDay * 1000.0);
+}
+}  // namespace
+
 // A time stamp is the local clock's reading: its date and time of day.
 QDateTime LocalDateTime(TDateTime stamp) {
     const double days = std::floor(stamp);
-    qint64 ms = std::llround((stamp - days) * kSecondsPerDay * 1000.0);
+    // To the microsecond, then down to the millisecond: a stamp a hair before
+    // a second is not read as the next one.
+    qint64 ms = std::llround((stamp - days) * kSecondsPerDay * 1e6) / 1000;
     QDate date = kStampEpoch.addDays(qint64(days));
     if (ms >= qint64(kSecondsPerDay * 1000.0)) {
         date = date.addDays(1);
@@ -33,12 +41,6 @@ QDateTime LocalDateTime(TDateTime stamp) {
     }
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
-
-TDateTime Stamp(const QDateTime &local) {
-    const QDateTime t = local.toLocalTime();
-    return double(kStampEpoch.daysTo(t.date())) + t.time().msecsSinceStartOfDay() / (kSecondsPerDay * 1000.0);
-}
-}  // namespace
 
 TSplashPause::TSplashPause(std::string keyPath, QObject *parent) : QObject(parent), FKeyPath(std::move(keyPath)) {
     connect(&FTimer, &TPreciseTimer::timeout, this, [this] {

@@ -11,11 +11,12 @@
 
 #include "Udesktop.h"
 #include "Uprecisetimer.h"
+#include "Usplashsurface.h"
 #include "Usysutils.h"
 
 class TGraphic;
 
-class TfmSplash : public QWidget {
+class TfmSplash : public QWidget, public TSplashSurface {
     Q_OBJECT
 public:
     // blending: how the window system blends a window at the splash's opacity
@@ -36,10 +37,13 @@ public:
     // overhangs the screens; the window itself covers only what lies on them.
     QRect SplashRect() const { return FSplashRect; }
 
-    // The picture in a format the window copies as it is: RGB32, or premultiplied
-    // ARGB32 where it has an alpha channel. Safe on any thread, so a worker can
-    // do it beside the decode.
-    static QImage PaintReady(QImage image);
+    // The splash as the engine's presenter drives it.
+    void SetUpPicture(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) override {
+        SetupSplash(picture, alpha, time, point);
+    }
+    void MakeNative() override { winId(); }
+    TNativeWindow NativeWindow() override { return TNativeWindow(winId()); }
+    void ShowAndRelease() override { show(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,5 @@
 #include "Usplashscheduler.h"
 
-#include <QThreadPool>
 #include <algorithm>
 
 #include "Uabstractsettings.h"
@@ -15,12 +14,6 @@ constexpr int64_t kRetryNs = kNsPerSecond / 10;
 // Besides twice the last decode's time, a decode ahead starts this much earlier:
 // the picture still has to reach the GUI thread.
 constexpr int64_t kLeadMarginNs = 20000000;
-
-// Returning a big picture's memory to the system takes tens of milliseconds:
-// a worker does it when this was the last reference.
-void Release(std::shared_ptr<TGraphic> picture) {
-    if (picture) QThreadPool::globalInstance()->start([last = std::move(picture)] {});
-}
 }  // namespace
 
 TSplashScheduler::TSplashScheduler(TInputs inputs, TDecodeService &decoder)
@@ -75,19 +68,19 @@ void TSplashScheduler::Act() {
         } else {
             std::shared_ptr<TGraphic> picture = std::move(FHeld);
             Show(*picture);
-            Release(std::move(picture));
+            FDecoder.Release(std::move(picture));
         }
     }
     if (IsDecodePending()) return;
-    // Paused from the tray, or the bus says "not now": nothing is chosen.
-    if (IsPaused() || HeldReason() != TQuietReason::None) return;
+    if (KeptQuiet()) return;
     const int64_t due = NextDueNs();
     if (due == kNever || now >= due) {
         FEmptyAhead = false;
         if (SkipNow(due == kNever ? now : due)) return;
         // The catalogue was empty: while the window is hidden nothing can add to
         // it, so it is looked at again a period later rather than at once.
-        if (!Choose(now)) FRetryNs = now + FInputs.settings->GetPeriod() * kNsPerSecond;
+        FEmptyWait = !Choose(now);
+        if (FEmptyWait) FRetryNs = now + FInputs.settings->GetPeriod() * kNsPerSecond;
     } else if (!FEmptyAhead && now >= due - LeadNs()) {
         FEmptyAhead = !Choose(due);
     }
@@ -112,7 +105,8 @@ bool TSplashScheduler::Choose(int64_t dueNs) {
     FDecodeStartNs = now;
     FDropped = false;
     // Decoded to fit the area it will be splashed in, as that is now.
-    const QSize box = FInputs.box ? FInputs.box() : QSize();
+    ++FAttempt;
+    const QSize box = FInputs.target->Begin(FAttempt);
     FTicket = FDecoder.Decode({std::string(entry->FileName()), box, FInputs.prepare},
                               [this](const TDecodeService::TResult &result) { Decoded(result); });
     return true;
@@ -132,7 +126,7 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
         // Paused, or told by the bus to keep quiet, while the picture was decoded (a
         // big one takes a while; at start-up the bus has not answered yet when the
         // first one falls due): it counts as skipped at the moment it fell due.
-        const bool keptOff = entry && result.picture && (IsPaused() || HeldReason() != TQuietReason::None);
+        const bool keptOff = entry && result.picture && KeptQuiet();
         // Dropped because the window was shown, or kept off the screen, the picture
         // was not seen: the next attempt takes the same place in the order again.
         if (FDropped || keptOff) --FSplashCount;
@@ -144,9 +138,16 @@ void TSplashScheduler::Decoded(const TDecodeService::TResult &result) {
             entry->NoteDecoded();  // a picture that failed once may be back
             if (now < FDueNs) {
                 FHeld = result.picture;  // shown when it falls due
-                if (FInputs.held) FInputs.held(*FHeld);
-            } else
+                FInputs.target->Prepare(FAttempt, *FHeld);
+            } else if (SkipNow(FDueNs)) {
+                // Late for its moment, which turned bad meanwhile (a window went
+                // full screen): not seen, so it keeps its turn.
+                --FSplashCount;
+                FAhead = false;
+                FInputs.target->Drop(FAttempt);
+            } else {
                 Show(*result.picture);
+            }
         } else {
             if (entry) entry->NoteDecodeFailed();
             FAhead = false;
@@ -160,7 +161,7 @@ void TSplashScheduler::Show(const TGraphic &picture) {
     FAhead = false;
     FLastSplashNs = MonotonicNanoseconds();
     FLastSplashTime = Now();
-    FInputs.splash(picture);
+    FInputs.target->Show(FAttempt, picture);
 }
 
 void TSplashScheduler::Withdraw() {
@@ -168,8 +169,8 @@ void TSplashScheduler::Withdraw() {
     FAhead = false;
     FDecoder.Cancel(FTicket);
     FTicket = TDecodeService::kNoTicket;
-    if (FHeld && FInputs.withdrawn) FInputs.withdrawn();
-    Release(std::move(FHeld));
+    FInputs.target->Drop(FAttempt);
+    FDecoder.Release(std::move(FHeld));
     --FSplashCount;
 }
 
@@ -200,7 +201,7 @@ int64_t TSplashScheduler::LeadNs() const { return 2 * FLastDecodeNs + kLeadMargi
 void TSplashScheduler::Arm() {
     FDueTimer.Stop();
     if (FInputs.changed) FInputs.changed();
-    if (!IsActive() || IsDecodePending() || IsPaused() || HeldReason() != TQuietReason::None) return;
+    if (!IsActive() || IsDecodePending() || KeptQuiet()) return;
     const int64_t now = MonotonicNanoseconds();
     int64_t at = now;
     if (FHeld) {
@@ -250,5 +251,16 @@ void TSplashScheduler::SkipDueWhileQuiet(int64_t now) {
 void TSplashScheduler::Resume() {
     FRetryNs = kNever;
     FEmptyAhead = false;
+    FEmptyWait = false;
     Reschedule();
+}
+
+void TSplashScheduler::ListChanged() {
+    if ((FEmptyWait || FEmptyAhead) && FInputs.catalogue()->GetCount() > 0) {
+        // It waited a period because there was nothing to splash: not any more.
+        FRetryNs = kNever;
+        FEmptyWait = false;
+        FEmptyAhead = false;
+    }
+    Arm();
 }

@@ -1,0 +1,126 @@
+#include "Usplashengine.h"
+
+#include <QDBusConnection>
+#include <QTimer>
+#include <utility>
+
+#include "Ubusquietwatch.h"
+#include "Uconsts.h"
+#include "Udecodeservice.h"
+#include "Udesktop.h"
+#include "Ufactory.h"
+#include "Uimageslist.h"
+#include "Uquietsources.h"
+#include "Usplashpause.h"
+#include "Usplashpresenter.h"
+#include "Usplashscheduler.h"
+
+const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
+
+TSplashEngine::TCatalogueEnd::~TCatalogueEnd() { FreeFactory(); }
+
+TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
+    : QObject(parent), FDecoder(std::make_unique<TDecodeService>()) {
+    // The stored settings' defaults until the window hands over its controls.
+    FWorkingSettings.SetPeriod(DefaultSplashPeriod);
+    FWorkingSettings.SetTime(DefaultSplashTime);
+    FWorkingSettings.SetPosition(DefaultPosition);
+    FWorkingSettings.SetAlpha(DefaultAlpha);
+    FWorkingSettings.SetSortOrder(soRandom);
+    // A pause kept from the last run is taken up again; splashing waits for its end.
+    FPause = std::make_unique<TSplashPause>(SettingsKeyPath);
+    connect(FPause.get(), &TSplashPause::Changed, this, [this] {
+        emit PauseChanged(FPause->IsPaused());
+        emit StateChanged();
+    }, Qt::QueuedConnection);
+    FQuiet = std::make_unique<TQuietSources>([this] {
+        TDesktop &desktop = Desktop();
+        return desktop.IsFullScreen(desktop.GetForegroundWindow());
+    });
+    // The session bus once the loop runs: connecting to it takes a while, and
+    // nothing may wait for its answers anyway.
+    QTimer::singleShot(0, this, [this] {
+        FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
+    });
+    FPresenter = std::make_unique<TSplashPresenter>(TSplashPresenter::TInputs{
+        &FWorkingSettings, [this]() -> TDesktop & { return Desktop(); }, std::move(makeSplash), {}});
+    FScheduler = std::make_unique<TSplashScheduler>(
+        TSplashScheduler::TInputs{&FWorkingSettings, [this] { return Catalogue(); },
+                                  [this] { return !FWindowShown; }, FPresenter.get(),
+                                  &TSplashSurface::PaintReady, FPause.get(), FQuiet.get(),
+                                  [this] { emit StateChanged(); }},
+        *FDecoder);
+}
+
+TSplashEngine::~TSplashEngine() {
+    // The catalogue may outlive this object by a moment: it tells nobody now.
+    if (FWatchedList && HasFactory() && GetFactory()->GetImagesList() == FWatchedList)
+        FWatchedList->SetChangeObserver({});
+    // Before the catalogue goes: nothing waits for a picture of it any more.
+    FScheduler.reset();
+    FPresenter.reset();  // a splash made ahead is never shown
+}
+
+TImagesList *TSplashEngine::Catalogue() const {
+    TImagesList *list = GetFactory()->GetImagesList();
+    if (list != FWatchedList) const_cast<TSplashEngine *>(this)->FollowCatalogue();
+    return list;
+}
+
+// The catalogue tells of each change as it happens, in the middle of the
+// operation that changed it: the scheduler hears of them once it is over.
+void TSplashEngine::FollowCatalogue() {
+    FWatchedList = GetFactory()->GetImagesList();
+    FWatchedList->SetChangeObserver([this] {
+        if (FListChangePosted) return;
+        FListChangePosted = true;
+        QMetaObject::invokeMethod(this, &TSplashEngine::ListChanged, Qt::QueuedConnection);
+    });
+}
+
+void TSplashEngine::ListChanged() {
+    FListChangePosted = false;
+    FScheduler->ListChanged();
+}
+
+TDesktop &TSplashEngine::Desktop() {
+    if (!FDesktop) FDesktop = CreateDesktop();
+    return *FDesktop;
+}
+
+void TSplashEngine::UseDesktop(std::unique_ptr<TDesktop> desktop) { FDesktop = std::move(desktop); }
+
+std::unique_ptr<TPersistentSettings> TSplashEngine::CreateStoredSettings() const {
+    return std::make_unique<TPersistentSettings>(SettingsKeyPath);
+}
+
+void TSplashEngine::SetWindowShown(bool shown) {
+    FWindowShown = shown;
+    if (shown) {
+        FScheduler->Pause();
+        emit StateChanged();
+    } else {
+        FScheduler->Resume();
+    }
+}
+
+void TSplashEngine::SettingsChanged() {
+    if (!FWindowShown) FScheduler->Reschedule();
+}
+
+bool TSplashEngine::IsSplashingActive() const { return FScheduler->IsActive(); }
+
+void TSplashEngine::SplashNext() { FScheduler->SplashNext(); }
+
+void TSplashEngine::Reschedule() { FScheduler->Reschedule(); }
+
+TSplashState TSplashEngine::State() const {
+    TSplashState state;
+    state.decodePending = FScheduler->IsDecodePending();
+    state.pausedUntil = FPause->IsPaused() ? FPause->Until() : 0.0;
+    state.splashing = FWorkingSettings.GetPeriod() > 0;
+    state.listEmpty = Catalogue()->GetCount() == 0;
+    state.quiet = FScheduler->QuietReason();
+    state.nextSplash = FScheduler->NextDue();
+    return state;
+}
