@@ -16,7 +16,7 @@ test_packages=(
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland libsm-dev libice-dev i3-wm
-  wmctrl libglib2.0-bin dbus-daemon python3-dbus python3-gi haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils lintian man-db
+  wmctrl libglib2.0-bin dbus-daemon python3-dbus python3-gi at-spi2-core haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils lintian man-db
 )
 # Debian 13 and later have LayerShellQt for Qt 6 (Debian 12's is for Qt 5): there
 # the splash becomes a native Wayland overlay, tested under sway.

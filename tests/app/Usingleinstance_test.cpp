@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -91,14 +92,8 @@ TEST(SingleInstance, RunsUnguardedWithoutAFolderForTheLock) {
 }
 
 TEST(SingleInstance, TheFolderIsTheRuntimeFoldersWhenThereIsOne) {
-    const char *saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string keep = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/4321", 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::string("/run/user/4321"));
     EXPECT_EQ(TSingleInstance::DefaultFolder(), "/run/user/4321/halvorix");
-    ::setenv("XDG_RUNTIME_DIR", "relative", 1);
+    runtime.Set(std::string("relative"));
     EXPECT_EQ(TSingleInstance::DefaultFolder(), UserDataHome() + "/halvorix");
-    if (saved)
-        ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "uApplication.h"
 
@@ -28,28 +30,11 @@ protected:
     }
 };
 
-// Sets an environment variable for the test's lifetime ("" unsets it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::string &value) : FName(name) {
-        if (const char *old = std::getenv(name)) FOld = old, FHadOld = true;
-        if (value.empty())
-            unsetenv(name);
-        else
-            setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (FHadOld)
-            setenv(FName, FOld.c_str(), 1);
-        else
-            unsetenv(FName);
-    }
-
-private:
-    const char *FName;
-    std::string FOld;
-    bool FHadOld = false;
-};
+// A variable's value in the cases below: "" for none at all.
+std::optional<std::string> OrUnset(const std::string &value) {
+    if (value.empty()) return std::nullopt;
+    return value;
+}
 
 // A display number no X server on this machine has taken.
 std::string UnusedXDisplay() {
@@ -120,9 +105,9 @@ TEST(DisplayProbe, HasDisplayOnlyWhenThePlatformsDisplayAnswers) {
         {"offscreen", "", "", true},  // needs no display server
     };
     for (const Case &c : cases) {
-        const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
-        const ScopedEnv display("DISPLAY", c.display);
-        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        const ScopedEnv platform("QT_QPA_PLATFORM", OrUnset(c.platform));
+        const ScopedEnv display("DISPLAY", OrUnset(c.display));
+        const ScopedEnv wayland("WAYLAND_DISPLAY", OrUnset(c.wayland));
         EXPECT_EQ(HasDisplay(), c.expected)
             << "'" << c.platform << "' DISPLAY=" << c.display << " WAYLAND_DISPLAY=" << c.wayland;
     }
@@ -190,9 +175,9 @@ TEST(PlatformChoice, WaylandWhereTheCompositorOffersLayerShellElseXWayland) {
         {"xcb", "", "wayland-layered", "xcb"},
     };
     for (const Case &c : cases) {
-        const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
-        const ScopedEnv display("DISPLAY", c.display);
-        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        const ScopedEnv platform("QT_QPA_PLATFORM", OrUnset(c.platform));
+        const ScopedEnv display("DISPLAY", OrUnset(c.display));
+        const ScopedEnv wayland("WAYLAND_DISPLAY", OrUnset(c.wayland));
         ChoosePlatform();
         const char *chosen = std::getenv("QT_QPA_PLATFORM");
         EXPECT_EQ(std::string(chosen ? chosen : ""), c.chosen)

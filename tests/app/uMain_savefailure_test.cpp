@@ -10,12 +10,14 @@
 #include <QImage>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Ufactory.h"
@@ -33,16 +35,8 @@ protected:
     SaveFailures() : WindowTest(46000.5) {}
     void TearDown() override {
         for (auto it = FMounts.rbegin(); it != FMounts.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
-        if (FHadData)
-            qputenv("XDG_DATA_HOME", FOldData);
-        else
-            qunsetenv("XDG_DATA_HOME");
+        FDataHome.reset();
         WindowTest::TearDown();
-    }
-    void SetUp() override {
-        WindowTest::SetUp();
-        FOldData = qgetenv("XDG_DATA_HOME");
-        FHadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     }
 
     // A tmpfs of 64 KB at a new folder; false when this user cannot mount.
@@ -87,11 +81,11 @@ protected:
     }
 
     std::vector<QString> Told;
+    // The user data folder a test points elsewhere, put back once it is unmounted.
+    std::optional<ScopedEnv> FDataHome;
 
 private:
     std::vector<std::string> FMounts;
-    QByteArray FOldData;
-    bool FHadData = false;
 };
 
 TEST_F(SaveFailures, AFullConfigFolderIsToldOnceAndTheNextChangeSavesWhenThereIsRoom) {
@@ -136,7 +130,7 @@ TEST_F(SaveFailures, AReadOnlyListFolderIsToldAndTheListIsWrittenOnceItIsWritabl
     const std::string list = folder + "/data/halvorix/images.lst";
     ASSERT_TRUE(WriteBytes(list, "old\t1x1\t1\r\n"));
     SetAppDirectoryOverride(folder + "/");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(folder + "/data"));
+    FDataHome.emplace("XDG_DATA_HOME", folder + "/data");
     if (!MakeReadOnly(folder)) GTEST_SKIP() << "cannot bind-mount read-only here (not root)";
     ASSERT_EQ(GetFactory()->GetListFileName(), list);
 

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "CatalogueTestSupport.h"
+#include "ScopedEnv.h"
 #include "Ufactory.h"
 #include "Ufileio.h"
 
@@ -18,27 +19,20 @@ class FactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FreeFactory();
-        for (const char *name : {"XDG_DATA_HOME", "HOME"}) {
-            const char *v = std::getenv(name);
-            FSaved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-        }
-        setenv("XDG_DATA_HOME", (FDir.Path() + "data").c_str(), 1);
+        FDataHome.emplace("XDG_DATA_HOME", FDir.Path() + "data");
         mkdir(AppDir().c_str(), 0755);
         SetAppDirectoryOverride(AppDir());
     }
     void TearDown() override {
         FreeFactory();
         SetAppDirectoryOverride("");
-        for (const auto &[name, value] : FSaved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
+        FDataHome.reset();
     }
     std::string AppDir() const { return FDir.Path() + "app/"; }
     std::string DataList() const { return FDir.Path() + "data/halvorix/images.lst"; }
 
     TempDir FDir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+    std::optional<ScopedEnv> FDataHome;
 };
 
 bool Exists(const std::string &path) {
@@ -144,12 +138,12 @@ TEST_F(FactoryTest, AnInstalledProgramKeepsItsListInTheUserDataFolder) {
 
 TEST_F(FactoryTest, UserDataFolderFollowsTheBaseDirectoryRules) {
     const std::string blocked = FDir.File("missing/");
-    setenv("HOME", (FDir.Path() + "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
+    const ScopedEnv home("HOME", FDir.Path() + "home");
+    FDataHome->Set(std::nullopt);
     EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
-    setenv("XDG_DATA_HOME", "relative/data", 1);  // not absolute: ignored
+    FDataHome->Set("relative/data");  // not absolute: ignored
     EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
-    setenv("XDG_DATA_HOME", "", 1);
+    FDataHome->Set("");
     EXPECT_EQ(ListFileNameFor(blocked), FDir.Path() + "home/.local/share/halvorix/images.lst");
 }
 

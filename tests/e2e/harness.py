@@ -450,11 +450,14 @@ def tray_icon(desk, pid):
     return None
 
 
-def colour_runs(desk, seconds):
-    """The colours seen at the screen's centre, in order, repeats folded."""
+def colour_runs(desk, seconds, until=None):
+    """The colours seen at the screen's centre, in order, repeats folded, over
+    seconds; with until, no longer than it takes to see that many."""
     runs = []
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
+        if until is not None and sum(r != "-" for r in runs) >= until:
+            break
         c = desk.screenshot().pixel(desk.width // 2, desk.height // 2)
         name = next((n for n, want in (("red", RED), ("green", GREEN), ("blue", BLUE))
                      if near(c, want, 8)), None)

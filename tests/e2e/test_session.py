@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import hive  # noqa: E402
-from test_window import choose, click, keys, settings_window, shown, tray_icon  # noqa: E402
+from harness import choose, click, keys, settings_window, shown, tray_icon  # noqa: E402
 
 
 class SessionManager:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImagingFixtures.h"
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "Ufilesystem.h"
 #include "Ugraphics.h"
@@ -156,8 +157,7 @@ TEST_F(DecodeService, DestroyedWhileDecoding) {
 // otherwise it decodes large enough for a full-size thumbnail and writes one
 // after the result. Without asking, nothing reads or writes the cache.
 TEST_F(DecodeService, ThumbnailFirstRequests) {
-    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(FDir.File("cache")));
+    const ScopedEnv cache("XDG_CACHE_HOME", FDir.File("cache"));
     // A thumbnail put in place as another program might, of one colour.
     const auto put = [](const std::string &picture, QSize size) {
         QImage image(size, QImage::Format_RGB32);
@@ -212,6 +212,4 @@ TEST_F(DecodeService, ThumbnailFirstRequests) {
 
     // Nothing was written for the requests that did not ask.
     EXPECT_TRUE(ReadLargeThumbnail(other).isNull());
-    qputenv("XDG_CACHE_HOME", oldCache);
-    if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
 }

@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <optional>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "Uthumbnailcache.h"
 
@@ -18,12 +20,11 @@ namespace {
 class ThumbnailCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(FCache.Path() + "cache"));
+        FCacheHome.emplace("XDG_CACHE_HOME", FCache.Path() + "cache");
         FPicture = FFiles.File("photo one.jpg");
         ASSERT_TRUE(WriteBytes(FPicture, "not really a jpeg"));
         SetModified(FPicture, 1700000000);
     }
-    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
 
     static void SetModified(const std::string &path, time_t when) {
         utimbuf times{when, when};
@@ -37,6 +38,7 @@ protected:
     }
 
     TempDir FCache, FFiles;
+    std::optional<ScopedEnv> FCacheHome;
     std::string FPicture;
 };
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include "ChildProcess.h"
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "Ufilesystem.h"
 
@@ -232,26 +233,12 @@ TEST(AcquireLockFile, HoldsOthersOffUntilTheHandleGoes) {
     EXPECT_FALSE(held) << "a lock that cannot be made is not held by another";
 }
 
-// Sets the variables for one test and puts them back afterwards.
-class BaseDirectories : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char *v = std::getenv(name);
-            FSaved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-        }
-    }
-    void TearDown() override {
-        for (const auto &[name, value] : FSaved) Set(name.c_str(), value ? value->c_str() : nullptr);
-    }
-    static void Set(const char *name, const char *value) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
-};
+// A case's variable: null for none at all.
+std::optional<std::string> Value(const char *value) {
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
 
-TEST_F(BaseDirectories, AbsoluteValuesThenHomeThenTheAccount) {
+TEST(BaseDirectories, AbsoluteValuesThenHomeThenTheAccount) {
     const passwd *pw = ::getpwuid(::getuid());
     ASSERT_NE(pw, nullptr);
     const std::string account = pw->pw_dir;
@@ -265,10 +252,12 @@ TEST_F(BaseDirectories, AbsoluteValuesThenHomeThenTheAccount) {
         {nullptr, nullptr, nullptr, account + "/.config", account + "/.local/share"},
         {"relative", nullptr, "/d", account + "/.config", "/d"},
     };
+    ScopedEnv home("HOME", std::nullopt), config("XDG_CONFIG_HOME", std::nullopt),
+        data("XDG_DATA_HOME", std::nullopt);
     for (const Case &c : cases) {
-        Set("HOME", c.home);
-        Set("XDG_CONFIG_HOME", c.config);
-        Set("XDG_DATA_HOME", c.data);
+        home.Set(Value(c.home));
+        config.Set(Value(c.config));
+        data.Set(Value(c.data));
         EXPECT_EQ(UserConfigHome(), c.wantConfig) << (c.home ? c.home : "no HOME");
         EXPECT_EQ(UserDataHome(), c.wantData) << (c.home ? c.home : "no HOME");
     }

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "ScopedEnv.h"
 #include "Uautostartentry.h"
 #include "Uregistryhive.h"
 
@@ -18,27 +20,17 @@ std::string ConfigHome() { return std::getenv("XDG_CONFIG_HOME"); }
 std::string HiveFile() { return ConfigHome() + "/halvorix/HKEY_CURRENT_USER.reg"; }
 std::string AutostartFile(const std::string &name) { return ConfigHome() + "/autostart/" + name + ".desktop"; }
 
-std::string FOldConfig;
-bool FHadConfig = false;
+// The configuration folder for the running test, put back after it.
+std::optional<ScopedEnv> FConfigHome;
 
 }  // namespace
 
 const std::string RegistryFixture::Base = "Software\\Ruvo";
 const std::string RegistryFixture::RunValue = "Vizirodu";
 
-void RegistryFixture::SetUp() {
-    const char *old = std::getenv("XDG_CONFIG_HOME");
-    FHadConfig = old != nullptr;
-    FOldConfig = old ? old : "";
-    setenv("XDG_CONFIG_HOME", FDir.File("config").c_str(), 1);
-}
+void RegistryFixture::SetUp() { FConfigHome.emplace("XDG_CONFIG_HOME", FDir.File("config")); }
 
-void RegistryFixture::TearDown() {
-    if (FHadConfig)
-        setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-}
+void RegistryFixture::TearDown() { FConfigHome.reset(); }
 
 void RegistryFixture::Plant(const std::string &key, const std::string &name, uint32_t type,
                             const std::string &data) {
@@ -78,6 +70,6 @@ bool RegistryFixture::Untouched() { return !std::filesystem::exists(ConfigHome()
 std::string RegistryFixture::UnopenableKey() {
     // The configuration folder cannot be made: its parent is a regular file.
     WriteBytes(FDir.File("plain"), "x");
-    setenv("XDG_CONFIG_HOME", FDir.File("plain/config").c_str(), 1);
+    FConfigHome->Set(FDir.File("plain/config"));
     return Base + "\\Glarin";
 }

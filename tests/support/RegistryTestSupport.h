@@ -5,39 +5,33 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "Uregistry.h"
 
 class XdgConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FOldConfig = qgetenv("XDG_CONFIG_HOME");
-        FHadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         SetConfigHome(FDir.File("config"));
-        FOldCache = qgetenv("XDG_CACHE_HOME");
-        FHadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(CacheHome()));
+        FCacheHome.emplace("XDG_CACHE_HOME", CacheHome());
     }
     void TearDown() override {
         SetColorSchemeProvider({});
-        Restore("XDG_CONFIG_HOME", FHadConfig, FOldConfig);
-        Restore("XDG_CACHE_HOME", FHadCache, FOldCache);
-    }
-    static void Restore(const char *name, bool had, const QByteArray &old) {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
+        FConfigHome.reset();
+        FCacheHome.reset();
     }
     std::string CacheHome() const { return FDir.File("cache"); }
 
     void SetConfigHome(const std::string &path) {
         FConfig = path;
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(path));
+        if (FConfigHome)
+            FConfigHome->Set(path);
+        else
+            FConfigHome.emplace("XDG_CONFIG_HOME", path);
     }
     const std::string &Config() const { return FConfig; }
     std::string HiveFile() const { return FConfig + "/halvorix/HKEY_CURRENT_USER.reg"; }
@@ -71,6 +65,5 @@ protected:
 
 private:
     std::string FConfig;
-    QByteArray FOldConfig, FOldCache;
-    bool FHadConfig = false, FHadCache = false;
+    std::optional<ScopedEnv> FConfigHome, FCacheHome;
 };

@@ -12,9 +12,11 @@ run: the context switches of all of a process's threads over a stretch of time
   quiet    hidden, splashing every 10 s, a stand-in notification server saying
            Inhibited (do not disturb) from before the start
 
-Goal: 0 wake-ups a minute in each, beyond what the minimal program makes. The
-runner runs itself on a private session bus (dbus-run-session).
---smoke measures 2 s of each and only checks that every figure was taken.
+Goal: 0 wake-ups a minute in each, beyond what the minimal program makes (the
+README's figures). The runner runs itself on a private session bus
+(dbus-run-session). It exits with 1, saying which, when a state misses the goal.
+--smoke measures 2 s of each, after half a second's settling, and holds them to
+the same goal: a poll or a timer the program should not have shows even there.
 """
 import argparse
 import glob
@@ -74,6 +76,24 @@ def count(desk, argv, env, ready, settle, seconds):
         desk.end(proc)
 
 
+# What the README promises for each state: at most this many wake-ups a minute
+# over the minimal program in the state named beside it.
+PROMISED = {"hidden": ("hidden", 0), "shown": ("shown", 0), "paused": ("hidden", 0), "quiet": ("hidden", 0)}
+
+
+def misses(got, seconds):
+    """(state, wake-ups a minute over the minimal program, promised) for each
+    state measured, and the messages for those that miss the promise."""
+    rows, failures = [], []
+    for state, (minimal_state, promised) in PROMISED.items():
+        extra = (got[f"program, {state}"] - got[f"minimal, {minimal_state}"]) * 60 / seconds
+        rows.append((state, extra, promised))
+        if extra > promised:
+            failures.append(f"{state}: {extra:+.0f} wake-ups a minute over the minimal program "
+                            f"({minimal_state}), the README promises at most {promised:+d}")
+    return rows, failures
+
+
 def one_picture(desk, work):
     """A list holding one small picture."""
     path = os.path.join(work, "a.png")
@@ -128,14 +148,16 @@ def main():
     print(f"context switches over {seconds:g} s, after {settle:g} s settling (per minute):")
     for name, n in got.items():
         print(f"  {name:18} {n:6d}  ({n * 60 / seconds:.0f} a minute)")
+    rows, failures = misses(got, seconds)
+    for state, extra, promised in rows:
+        print(f"  {state}: {extra:+.0f} a minute over the minimal program (goal <= {promised}): "
+              f"{'met' if extra <= promised else 'NOT met'}")
+    for failure in failures:
+        print(f"FAIL: {failure}", file=sys.stderr, flush=True)
+    if failures:
+        return 1
     if args.smoke:
-        print("smoke run: every figure taken")
-        return 0
-    for state in ("hidden", "shown", "paused", "quiet"):
-        minimal_state = "shown" if state == "shown" else "hidden"
-        extra = (got[f"program, {state}"] - got[f"minimal, {minimal_state}"]) * 60 / seconds
-        print(f"  {state}: {extra:+.0f} a minute over the minimal program (goal <= 0): "
-              f"{'met' if extra <= 0 else 'NOT met'}")
+        print("smoke run: every figure taken and within the goal")
     return 0
 
 
