@@ -1,7 +1,9 @@
 // The foreground window from a tiling window manager's IPC socket, against a
-// small manager of the test's own on a real socket: it answers GET_TREE with a
-// fixed tree and keeps the commands it is sent.
+// small manager of the test's own on a real socket: it answers GET_TREE with the
+// tree it is given, counts those requests and keeps the commands it is sent.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -63,6 +65,12 @@ public:
         std::lock_guard lock(FMutex);
         return FCommands;
     }
+    // What the next GET_TREE is answered with: the desktop changed.
+    void SetTree(std::string tree) {
+        std::lock_guard lock(FMutex);
+        FTree = std::move(tree);
+    }
+    int Trees() const { return FTrees; }
 
 private:
     void Serve() {
@@ -81,15 +89,16 @@ private:
         }
     }
     void Answer(int fd, uint32_t type, const std::string &payload) {
+        if (type == kWmIpcGetTree) ++FTrees;
         if (FMood == TManagerMood::Silent) {
             while (!FStop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return;
         }
         std::string reply = "[{\"success\":true}]";
-        if (type == kWmIpcGetTree) reply = FTree;
-        if (type == kWmIpcRunCommand) {
+        {
             std::lock_guard lock(FMutex);
-            FCommands.push_back(payload);
+            if (type == kWmIpcGetTree) reply = FTree;
+            if (type == kWmIpcRunCommand) FCommands.push_back(payload);
         }
         std::string message = FMood == TManagerMood::Garbles ? "i3-ipX" : "i3-ipc";
         const uint32_t header[2] = {uint32_t(reply.size()), type};
@@ -107,8 +116,9 @@ private:
         return true;
     }
 
-    const std::string FTree;
+    std::string FTree;
     const TManagerMood FMood;
+    std::atomic<int> FTrees{0};
     int FListener = -1;
     std::atomic<bool> FStop{false};
     std::thread FThread;
@@ -127,6 +137,19 @@ const char *const kTree = R"({"id":1,"type":"root","focused":false,"rect":{"x":0
       "floating_nodes":[{"id":9,"type":"floating_con","focused":true,"fullscreen_mode":1,
                 "rect":{"x":100,"y":124,"width":400,"height":300},
                 "deco_rect":{"x":0,"y":0,"width":400,"height":24},"nodes":[]}]}]}]})";
+
+// The same desktop a moment later: the terminal took the focus, the editor left full screen.
+std::string TerminalFocused() {
+    std::string tree = kTree;
+    for (auto [from, to] : {std::pair<std::string, std::string>{R"("id":7,"type":"con","focused":false)",
+                                                                R"("id":7,"type":"con","focused":true)"},
+                            {R"("focused":true,"fullscreen_mode":1)", R"("focused":false,"fullscreen_mode":0)"}}) {
+        const size_t at = tree.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) tree.replace(at, from.size(), to);
+    }
+    return tree;
+}
 
 std::unique_ptr<TDesktop> Desktop(const std::string &socket, TWmIpcDialect dialect) {
     return CreateWmIpcDesktop(socket, dialect, std::make_unique<TRestDesktop>());
@@ -200,4 +223,70 @@ TEST(WmIpcDesktop, AManagerThatIsGoneStallsOrGarblesLeavesTheForegroundToTheDesk
         desktop->SetForegroundWindow(42);
         EXPECT_EQ(beneath->handedBack, 42u) << name;
     }
+}
+
+// A splash asks for the foreground, its rectangle and full screen: one tree
+// answers them all, and they agree although the desktop changes meanwhile.
+TEST(WmIpcDesktop, OneTreeAnswersEveryQueryOfAMoment) {
+    TempDir dir;
+    TFakeManager manager(dir.File("ipc"), kTree);
+    auto desktop = Desktop(dir.File("ipc"), TWmIpcDialect::Sway);
+    desktop->BeginMoment();
+    EXPECT_EQ(desktop->GetForegroundWindow(), 9u);
+    manager.SetTree(TerminalFocused());
+    TScreenRect rect;
+    EXPECT_TRUE(desktop->GetWindowRect(9, rect));
+    EXPECT_TRUE(desktop->GetWindowRect(7, rect));
+    EXPECT_TRUE(desktop->IsFullScreen(9));
+    EXPECT_EQ(desktop->GetForegroundWindow(), 9u);
+    EXPECT_EQ(manager.Trees(), 1);
+
+    // The next moment looks again.
+    desktop->BeginMoment();
+    EXPECT_EQ(desktop->GetForegroundWindow(), 7u);
+    EXPECT_FALSE(desktop->IsFullScreen(9));
+    EXPECT_EQ(manager.Trees(), 2);
+
+    // A moment ends with its turn of the event loop, begun anew or not; after
+    // it, and without any moment, each query reads a tree of its own.
+    QCoreApplication::processEvents();
+    manager.SetTree(kTree);
+    EXPECT_EQ(desktop->GetForegroundWindow(), 9u);
+    EXPECT_TRUE(desktop->IsFullScreen(9));
+    EXPECT_EQ(manager.Trees(), 4);
+    auto fresh = Desktop(dir.File("ipc"), TWmIpcDialect::Sway);
+    fresh->GetForegroundWindow();
+    fresh->IsFullScreen(9);
+    EXPECT_EQ(manager.Trees(), 6);
+}
+
+// Handing the foreground back looks at the desktop as it is now: the splash may
+// have taken the focus since the moment's tree was read.
+TEST(WmIpcDesktop, TheForegroundIsHandedBackByTheTreeOfNowNotTheMoments) {
+    TempDir dir;
+    TFakeManager manager(dir.File("ipc"), kTree);
+    auto desktop = Desktop(dir.File("ipc"), TWmIpcDialect::Sway);
+    desktop->BeginMoment();
+    const TNativeWindow foreground = desktop->GetForegroundWindow();
+    EXPECT_EQ(foreground, 9u);
+    manager.SetTree(TerminalFocused());
+    desktop->SetForegroundWindow(foreground);
+    EXPECT_EQ(manager.Commands(), std::vector<std::string>{"[con_id=9] focus"});
+    // The focus it gave leaves no tree of before it to answer from.
+    const int trees = manager.Trees();
+    manager.SetTree(kTree);
+    EXPECT_EQ(desktop->GetForegroundWindow(), 9u);
+    EXPECT_EQ(manager.Trees(), trees + 1);
+}
+
+// A manager that answers nothing useful is asked once a moment, not once a query.
+TEST(WmIpcDesktop, AManagerThatFailsIsAskedOnceAMoment) {
+    TempDir dir;
+    TFakeManager garbling(dir.File("garbling"), kTree, TManagerMood::Garbles);
+    auto desktop = Desktop(dir.File("garbling"), TWmIpcDialect::Sway);
+    desktop->BeginMoment();
+    EXPECT_EQ(desktop->GetForegroundWindow(), 42u);
+    EXPECT_EQ(desktop->GetForegroundWindow(), 42u);
+    EXPECT_FALSE(desktop->IsFullScreen(9));
+    EXPECT_EQ(garbling.Trees(), 1);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #if defined(HALVORIX_HAVE_XCB)
-std::unique_ptr<TDesktop> CreateX11Desktop();
+#include "Udesktop_xcb.h"
 #endif
 
 namespace {

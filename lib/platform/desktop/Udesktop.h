@@ -43,6 +43,17 @@ class TDesktop {
 public:
     virtual ~TDesktop() = default;
 
+    // Begins one moment's queries (a splash's preparation, its showing, a check
+    // for a full-screen window): from here they may all be answered from one look
+    // at the desktop, taken at the first of them, so that they agree with each
+    // other and a window manager's IPC is asked once, not once a query. That look
+    // serves until the next BeginMoment() and never past the turn of the event
+    // loop it was taken in. SetForegroundWindow() always looks anew (the look may
+    // be older than the splash that took the focus), and a focus it hands back
+    // ends the look. Without a BeginMoment() every query looks for itself.
+    // Nothing where every query is cheap (X11, Win32).
+    virtual void BeginMoment() {}
+
     // The foreground window, of any program (also the desktop or a panel); 0 when
     // there is none or it cannot be asked for.
     virtual TNativeWindow GetForegroundWindow() = 0;

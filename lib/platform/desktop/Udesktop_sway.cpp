@@ -3,12 +3,15 @@
 // under XWayland, which sees only X windows) and i3 on X11. The windows are the
 // manager's containers, named by their ids; the rest of the queries come from
 // the desktop the program runs on.
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QObject>
 #include <QScreen>
+#include <memory>
 #include <optional>
 
 #include "Udesktop.h"
@@ -40,6 +43,12 @@ public:
     TSwayDesktop(std::string socketPath, TWmIpcDialect dialect, std::unique_ptr<TDesktop> rest)
         : FSocket(std::move(socketPath)), FDialect(dialect), FRest(std::move(rest)) {}
 
+    void BeginMoment() override {
+        FInMoment = true;
+        FTree.reset();
+        FRest->BeginMoment();
+    }
+
     // A manager that does not answer (gone, or a stale variable) leaves the
     // foreground to the desktop beneath, as if it were not there.
     TNativeWindow GetForegroundWindow() override {
@@ -65,10 +74,14 @@ public:
         return true;
     }
 
+    // Whether another window took the foreground is asked anew: the moment's
+    // tree may predate the splash. The focus it gives makes that tree stale.
     void SetForegroundWindow(TNativeWindow window) override {
         if (FFromRest) return FRest->SetForegroundWindow(window);
+        FTree.reset();
         if (!window || GetForegroundWindow() == window || FFromRest) return;
         WmIpcRequest(FSocket, kWmIpcRunCommand, "[con_id=" + std::to_string(window) + "] focus", kTimeoutMs);
+        FTree.reset();
     }
 
     // The manager sees every window.
@@ -95,15 +108,45 @@ public:
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:
+    // One GET_TREE: the root, or nothing when the manager did not answer it.
+    struct TTree {
+        std::optional<QJsonObject> root;
+    };
+
     template <class Match>
     std::optional<QJsonObject> Find(const Match &match) {
+        const TTree &tree = Tree();
+        FAnswered = tree.root.has_value();
+        if (!FAnswered) return std::nullopt;
+        return FindNode(*tree.root, match);
+    }
+
+    // The moment's tree, read at its first query; a manager that did not answer
+    // is not asked again in the same moment, which would stall it once a query.
+    const TTree &Tree() {
+        if (FTree && FInMoment) return *FTree;
+        FTree = std::make_unique<TTree>(ReadTree());
+        // The moment ends with the turn of the event loop it began in; where
+        // there is no event loop to tell, each query reads its own tree.
+        if (FInMoment && QCoreApplication::instance())
+            QMetaObject::invokeMethod(FTurn.get(), [this] { EndMoment(); }, Qt::QueuedConnection);
+        else
+            FInMoment = false;
+        return *FTree;
+    }
+
+    void EndMoment() {
+        FInMoment = false;
+        FTree.reset();
+    }
+
+    TTree ReadTree() const {
         const auto tree = WmIpcRequest(FSocket, kWmIpcGetTree, {}, kTimeoutMs);
         QJsonParseError error{};
         const QJsonDocument doc =
             tree ? QJsonDocument::fromJson(QByteArray::fromStdString(*tree), &error) : QJsonDocument();
-        FAnswered = tree && error.error == QJsonParseError::NoError && doc.isObject();
-        if (!FAnswered) return std::nullopt;
-        return FindNode(doc.object(), match);
+        if (!tree || error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+        return {doc.object()};
     }
 
     // sway's layout is in logical pixels, which on a scaled output are larger
@@ -121,6 +164,11 @@ private:
     const std::unique_ptr<TDesktop> FRest;
     bool FAnswered = false;
     bool FFromRest = false;  // the last foreground came from FRest
+    // The tree of the moment begun by BeginMoment(), once a query read it.
+    std::unique_ptr<TTree> FTree;
+    bool FInMoment = false;
+    // Ends the moment from the event loop; its going drops an end not yet run.
+    const std::unique_ptr<QObject> FTurn = std::make_unique<QObject>();
 };
 }  // namespace
 

@@ -14,11 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "Udesktop.h"
+#include "Udesktop_xcb.h"
+#include "Uxcbpropertywatch.h"
 
 namespace {
 template <class T>
@@ -84,11 +85,12 @@ private:
 
 class TX11Desktop : public TDesktop {
 public:
-    explicit TX11Desktop(xcb_connection_t *connection) : FConnection(connection) {
-        // The screen the display name asks for; Qt's connection is to the same display.
+    TX11Desktop(xcb_connection_t *connection, std::string displayName)
+        : FConnection(connection), FDisplayName(std::move(displayName)) {
+        // The screen the display name asks for; the connection is to the same display.
         char *host = nullptr;
         int display = 0;
-        if (xcb_parse_display(nullptr, &host, &display, &FScreen)) std::free(host);
+        if (xcb_parse_display(DisplayName(), &host, &display, &FScreen)) std::free(host);
         else FScreen = 0;
         if (xcb_connection_has_error(FConnection)) return;
         xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(FConnection, &FEwmh);
@@ -126,11 +128,8 @@ public:
 
         // The frame the window manager draws around it: as the manager announces
         // it, or else the manager's frame window, the window's top-level ancestor.
-        xcb_ewmh_get_extents_reply_t extents{};
-        if (xcb_ewmh_get_frame_extents_reply(&FEwmh, xcb_ewmh_get_frame_extents(&FEwmh, window),
-                                             &extents, TDropError())) {
-            outer.adjust(-int(extents.left), -int(extents.top), int(extents.right),
-                         int(extents.bottom));
+        if (TFrameExtents extents; ReadFrameExtents(window, extents)) {
+            outer.adjust(-extents.left, -extents.top, extents.right, extents.bottom);
         } else if (const xcb_window_t frame = TopLevelAncestor(window, geometry->root);
                    frame != window) {
             auto framed = Reply(
@@ -207,15 +206,26 @@ public:
         if (ReadFrameExtents(window, extents)) return true;
         if (!Supports(FEwmh._NET_REQUEST_FRAME_EXTENTS)) return false;
         // Asked for a window not yet mapped, the window manager sets the property
-        // within a few milliseconds; the wait is bounded for one that never does.
+        // within a few milliseconds; the wait is bounded for one that never does,
+        // and ends the moment the server tells of the property. Watched before it
+        // is asked for, and read once more, the property cannot slip by between.
+        TXcbPropertyWatch *watch = Watch();
+        // A window that has gone, or one on a display other than $DISPLAY's.
+        if (watch && !watch->Watch(window)) watch = nullptr;
+        if (watch && ReadFrameExtents(window, extents)) {
+            watch->Unwatch();
+            return true;
+        }
         xcb_ewmh_request_frame_extents(&FEwmh, FScreen, window);
         xcb_flush(FConnection);
+        // Without a watch the request still serves a later call.
+        if (!watch) return false;
         const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (ReadFrameExtents(window, extents)) return true;
-        }
-        return false;
+        bool read = false;
+        while (!read && watch->WaitForValue(FEwmh._NET_FRAME_EXTENTS, deadline))
+            read = ReadFrameExtents(window, extents);
+        watch->Unwatch();
+        return read;
     }
 
     bool FollowIconic(TNativeWindow native, std::function<void(bool)> changed) override {
@@ -275,6 +285,18 @@ private:
         return true;
     }
 
+    const char *DisplayName() const { return FDisplayName.empty() ? nullptr : FDisplayName.c_str(); }
+
+    // The watch for frame extents, opened at the first wait for them; one that
+    // cannot be opened is not tried again.
+    TXcbPropertyWatch *Watch() {
+        if (!FWatchOpened) {
+            FWatchOpened = true;
+            FWatch = TXcbPropertyWatch::Open(DisplayName());
+        }
+        return FWatch.get();
+    }
+
     // Whether the window manager lists atom in _NET_SUPPORTED; asked once.
     bool Supports(xcb_atom_t atom) {
         if (!FSupportedRead) {
@@ -313,6 +335,9 @@ private:
     }
 
     xcb_connection_t *FConnection = nullptr;
+    const std::string FDisplayName;  // empty: $DISPLAY's
+    std::unique_ptr<TXcbPropertyWatch> FWatch;
+    bool FWatchOpened = false;
     xcb_atom_t FWmState = XCB_NONE;
     std::vector<xcb_atom_t> FSupported;
     bool FSupportedRead = false;
@@ -328,7 +353,11 @@ private:
 std::unique_ptr<TDesktop> CreateX11Desktop() {
     const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return nullptr;
-    auto desktop = std::make_unique<TX11Desktop>(x11->connection());
+    return CreateX11Desktop(x11->connection(), {});
+}
+
+std::unique_ptr<TDesktop> CreateX11Desktop(xcb_connection_t *connection, const std::string &displayName) {
+    auto desktop = std::make_unique<TX11Desktop>(connection, displayName);
     if (!desktop->Ready()) return nullptr;
     return desktop;
 }
