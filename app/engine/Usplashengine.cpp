@@ -35,6 +35,7 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
     }, Qt::QueuedConnection);
     FQuiet = std::make_unique<TQuietSources>([this] {
         TDesktop &desktop = Desktop();
+        desktop.BeginMoment();
         return desktop.IsFullScreen(desktop.GetForegroundWindow());
     });
     // The session bus once the loop runs: connecting to it takes a while, and

@@ -33,6 +33,8 @@ TSplashPresenter::~TSplashPresenter() = default;
 
 TSplashPresenter::TArea TSplashPresenter::AreaNow() {
     const int8_t code = FInputs.settings->GetPosition();
+    // Every query from here to the show is one look at the desktop.
+    FInputs.desktop().BeginMoment();
     TArea area;
     std::optional<QRect> foregroundRect;
     bool foregroundMayBeHidden = false;
@@ -77,6 +79,7 @@ QSize TSplashPresenter::Begin(TAttempt attempt) {
 void TSplashPresenter::Prepare(TAttempt attempt, const TGraphic &picture) {
     FPrepared.reset();
     TDesktop &desktop = FInputs.desktop();
+    desktop.BeginMoment();
     auto prepared = std::make_unique<TPrepared>();
     prepared->attempt = attempt;
     prepared->window = FInputs.makeSurface(desktop.GetOpacityBlending());
@@ -128,7 +131,8 @@ void TSplashPresenter::ShowPrepared(std::unique_ptr<TPrepared> prepared, const T
     }
     // Read as the splash was made: handed back only when the splash took the
     // foreground or none has it, never taken from a window the user turned to
-    // since.
+    // since. The desktop is looked at anew: the show may have moved the focus.
+    desktop.BeginMoment();
     const TNativeWindow now = desktop.GetForegroundWindow();
     if (now == 0 || now == own) desktop.SetForegroundWindow(prepared->foreground);
 }
