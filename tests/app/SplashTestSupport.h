@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QRect>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include "Urandom.h"
 #include "Usplashplacement.h"
 #include "Usysutils.h"
+#include "WindowTestSupport.h"
 #include "uSplash.h"
 
 // n splashes have come by the deadline.
@@ -91,4 +93,38 @@ public:
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool IsFullScreen(TNativeWindow) override { return fullScreen; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
+};
+
+// A test of splashes the program shows: each splash window is recorded as it
+// is shown, and those left are deleted at the end.
+class SplashTest : public WindowTest {
+protected:
+    explicit SplashTest(TDateTime start) : WindowTest(start) {}
+    void SetUp() override {
+        WindowTest::SetUp();
+        qApp->installEventFilter(&FRecorder);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&FRecorder);
+        for (TfmSplash *splash : LiveSplashes()) delete splash;
+        WindowTest::TearDown();
+    }
+
+    // The names of the pictures splashed so far, in order.
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const auto &s : FRecorder.shown) names.push_back(NameOf(s.colour));
+        return names;
+    }
+    size_t Splashes() const { return FRecorder.shown.size(); }
+    const SplashRecorder::Shown &Last() const { return FRecorder.shown.back(); }
+    bool WaitSplashes(size_t n) {
+        return WaitForSplashes([this] { return Splashes(); }, n);
+    }
+    bool SplashComes(int ms = 60) {
+        return SplashCame([this] { return Splashes(); }, ms);
+    }
+
+private:
+    SplashRecorder FRecorder;
 };

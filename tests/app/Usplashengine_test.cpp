@@ -26,33 +26,9 @@ namespace {
 constexpr double kDay = 86400.0;
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255);
 
-class SplashEngine : public WindowTest {
+class SplashEngine : public SplashTest {
 protected:
-    SplashEngine() : WindowTest(46000.25) {}
-    void SetUp() override {
-        WindowTest::SetUp();
-        qApp->installEventFilter(&FRecorder);
-    }
-    void TearDown() override {
-        qApp->removeEventFilter(&FRecorder);
-        for (TfmSplash *splash : LiveSplashes()) delete splash;
-        WindowTest::TearDown();
-    }
-
-    // The names of the pictures splashed so far, in order.
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        for (const auto &s : FRecorder.shown) names.push_back(NameOf(s.colour));
-        return names;
-    }
-    size_t Splashes() const { return FRecorder.shown.size(); }
-    const SplashRecorder::Shown &Last() const { return FRecorder.shown.back(); }
-    bool WaitSplashes(size_t n) {
-        return WaitForSplashes([this] { return Splashes(); }, n);
-    }
-    bool SplashComes(int ms = 60) {
-        return SplashCame([this] { return Splashes(); }, ms);
-    }
+    SplashEngine() : SplashTest(46000.25) {}
     // As "Activate" leaves it: the window hidden, splashing at period.
     static void Activate(TSplashEngine &engine, int32_t period) {
         engine.WorkingSettings().SetPeriod(period);
@@ -60,10 +36,6 @@ protected:
         engine.WorkingSettings().SetAlpha(255);
         engine.SetWindowShown(false);
     }
-    static TSplashScheduler &Scheduler(TSplashEngine &engine) { return engine.Scheduler(); }
-
-private:
-    SplashRecorder FRecorder;
 };
 }  // namespace
 

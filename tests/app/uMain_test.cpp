@@ -25,35 +25,15 @@
 #include "uSplash.h"
 
 namespace {
-class SplashWindow : public WindowTest {
+class SplashWindow : public SplashTest {
 protected:
-    SplashWindow() : WindowTest(46000.25) {}
-    void SetUp() override {
-        WindowTest::SetUp();
-        qApp->installEventFilter(&FRecorder);
-    }
-    void TearDown() override {
-        qApp->removeEventFilter(&FRecorder);
-        for (TfmSplash *splash : LiveSplashes()) delete splash;
-        WindowTest::TearDown();
-    }
-
-    size_t Splashes() const { return FRecorder.shown.size(); }
-    bool WaitSplashes(size_t n) {
-        return WaitForSplashes([this] { return Splashes(); }, n);
-    }
-    bool SplashComes(int ms = 60) {
-        return SplashCame([this] { return Splashes(); }, ms);
-    }
+    SplashWindow() : SplashTest(46000.25) {}
     // The window hidden to the tray with the given period.
     void Activate(TfmMain &fm, int32_t period) {
         fm.GetWorkingSettings().SetPeriod(period);
         fm.GetWorkingSettings().SetTime(60000);
         fm.hide();
     }
-
-private:
-    SplashRecorder FRecorder;
 };
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0);

@@ -26,6 +26,20 @@ def parse_args():
     return parser.parse_args()
 
 
+def run_bench(source, relative, runs, **desktop):
+    """A benchmark of the build on Xvfb with icewm and Qt's xcb platform: each
+    of runs (its arguments) in a process of its own on one desktop, then the
+    options after "--". Takes --build from the command line; the worst exit code."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(source, "build"))
+    parser.add_argument("rest", nargs="*")
+    args = parser.parse_args()
+    bench = os.path.join(args.build, relative)
+    with Desktop(**desktop) as desk:
+        env = dict(desk.env, QT_QPA_PLATFORM="xcb")
+        return max(subprocess.run([bench] + run + args.rest, env=env).returncode for run in runs)
+
+
 class Desktop:
     """tray=False starts icewm with its taskbar but without a system tray."""
 
