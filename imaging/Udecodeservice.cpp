@@ -9,9 +9,6 @@
 
 namespace {
 std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
-    // No file can be named with a NUL byte; handed to the system such a path
-    // would name the file before the NUL instead.
-    if (path.find('\0') != std::string::npos) return nullptr;
     return box.isEmpty() ? LoadGraphicFromFile(path) : LoadFittedGraphicFromFile(path, box);
 }
 
@@ -19,7 +16,7 @@ std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
 // gets the whole budget.
 int64_t EstimatedBytes(const std::string &path, int64_t limit) {
     int width = 0, height = 0;
-    if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
+    if (!ReadGraphicSizeFromFile(path, width, height)) return limit;
     return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
 }
 
@@ -27,7 +24,6 @@ int64_t EstimatedBytes(const std::string &path, int64_t limit) {
 // smaller one may be of a picture that fits the preview, which is then shown
 // at its natural size from the file itself.
 bool ReadThumbnail(const std::string &path, QSize box, TDecodeService::TResult &result) {
-    if (path.find('\0') != std::string::npos) return false;
     QImage thumbnail = ReadLargeThumbnail(path);
     if (std::max(thumbnail.width(), thumbnail.height()) != kLargeThumbnailSize) return false;
     const QSize recorded(thumbnail.text(QStringLiteral("Thumb::Image::Width")).toInt(),

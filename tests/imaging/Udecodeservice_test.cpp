@@ -116,7 +116,7 @@ TEST_F(DecodeService, EachTicketGetsItsResultAndFailuresAnswerToo) {
     ASSERT_TRUE(WriteBytes(broken, "not a png"));
     for (const TDecodeService::TRequest &request :
          {Whole(broken), Whole(FDir.File("missing.png")),
-          Whole(a + std::string(1, '\0') + "x"), TDecodeService::TRequest{a, QSize(), &Throw},
+          Whole(a + std::string(1, '\0') + "x.png"), TDecodeService::TRequest{a, QSize(), &Throw},
           TDecodeService::TRequest{a, QSize(10, 10), &Throw}}) {
         const TDecodeService::TResult result = DecodeOne(service, request);
         EXPECT_EQ(result.picture, nullptr) << request.path;

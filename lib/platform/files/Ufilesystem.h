@@ -1,7 +1,9 @@
 // The operating system's files behind one small interface: handles, whole-file
 // reads and atomic replaces, folders, the user's base directories and the
 // program's own file. Paths are byte strings exactly as the file system has
-// them. Nothing here throws; on POSIX a failure leaves errno saying why.
+// them. Nothing here throws; on POSIX a failure leaves errno saying why. A path
+// holding a NUL byte names no file (the system would read it only up to the
+// NUL, another file): every call here fails for it, EINVAL on POSIX.
 //
 // Files are opened as regular files only and never wait: a FIFO or a device in a
 // file's place is refused at once, not read from.
@@ -74,9 +76,10 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 // privateToUser gives the file mode 0600 whatever it had (POSIX only).
 bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser = false);
 
-enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
+enum class TFileKind { Missing, Unreachable, Regular, Directory, Other, Invalid };
 // What the path names, following symbolic links. Missing: no such entry;
-// Unreachable: it cannot be told (no access, a path through a file).
+// Unreachable: it cannot be told (no access, a path through a file); Invalid:
+// no file can have the name (it holds a NUL byte), so none ever will.
 TFileKind FileKindOf(const std::string &path);
 // Something of any kind is there.
 bool FileExists(const std::string &path);
