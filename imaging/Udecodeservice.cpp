@@ -51,10 +51,11 @@ TDecodeService::~TDecodeService() {
     FPool.waitForDone();
 }
 
-TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
+TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request, const TFileVersion &version) {
     TResult result;
     result.path = request.path;
     const bool thumbnail = request.thumbnail && !request.box.isEmpty();
+    if (thumbnail) result.version = version;
     try {
         if (thumbnail && ReadThumbnail(request.path, request.box, result)) return result;
         // Large enough for a full-size thumbnail too.
@@ -89,7 +90,7 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
 bool TDecodeService::WriteThumbnail(const TRequest &request, const TResult &result) {
     if (!request.thumbnail || request.box.isEmpty() || !result.picture || result.fromThumbnail) return false;
     try {
-        return WriteLargeThumbnail(request.path, result.picture->ToImage(), result.natural);
+        return WriteLargeThumbnail(request.path, result.picture->ToImage(), result.natural, result.version);
     } catch (...) {
         return false;  // out of memory while scaling or encoding: no thumbnail
     }
@@ -124,11 +125,15 @@ void TDecodeService::RunJob() {
         job = std::move(FJobs.front());
         FJobs.pop_front();
     }
+    // Before anything of the file is read: a file changed from here on gets a
+    // thumbnail that is stale at once, not one that passes for the new content.
+    const TFileVersion version =
+        job.request.thumbnail && !job.request.box.isEmpty() ? FileVersionOf(job.request.path) : TFileVersion{};
     if (job.hook) job.hook(job.request.path);
     TResult result;
     const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
     try {
-        result = DecodeNow(job.request);
+        result = DecodeNow(job.request, version);
     } catch (...) {
         result = TResult{};
         result.path = job.request.path;

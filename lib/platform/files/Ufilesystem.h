@@ -86,6 +86,14 @@ bool FileExists(const std::string &path);
 // When the file's content last changed, in whole seconds since 1970 (UTC); -1
 // when it cannot be told.
 int64_t FileModifiedSeconds(const std::string &path);
+// A file's version as others know it by: when its content last changed (as
+// FileModifiedSeconds gives it) and its size in bytes, from one look at it;
+// -1 each when it cannot be told.
+struct TFileVersion {
+    int64_t modifiedSeconds = -1;
+    int64_t size = -1;
+};
+TFileVersion FileVersionOf(const std::string &path);
 // The file may be written by this user.
 bool FileIsWritable(const std::string &path);
 // New files can be made in the folder.

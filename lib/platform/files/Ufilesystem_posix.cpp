@@ -289,6 +289,12 @@ int64_t FileModifiedSeconds(const std::string &path) {
     return !Unnamable(path) && ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
 }
 
+TFileVersion FileVersionOf(const std::string &path) {
+    struct stat st {};
+    if (Unnamable(path) || ::stat(path.c_str(), &st) != 0) return {};
+    return {int64_t(st.st_mtime), int64_t(st.st_size)};
+}
+
 bool FileIsWritable(const std::string &path) { return !Unnamable(path) && ::access(path.c_str(), W_OK) == 0; }
 
 bool FolderTakesNewFiles(const std::string &folder) {

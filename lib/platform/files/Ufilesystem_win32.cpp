@@ -167,12 +167,15 @@ bool FileExists(const std::string &path) {
     return kind != TFileKind::Missing && kind != TFileKind::Unreachable && kind != TFileKind::Invalid;
 }
 
-int64_t FileModifiedSeconds(const std::string &path) {
+int64_t FileModifiedSeconds(const std::string &path) { return FileVersionOf(path).modifiedSeconds; }
+
+TFileVersion FileVersionOf(const std::string &path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (Unnamable(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (Unnamable(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
     // FILETIME counts 100 ns steps since 1601.
     const uint64_t ticks = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return int64_t(ticks / 10000000ULL) - 11644473600LL;
+    const int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {int64_t(ticks / 10000000ULL) - 11644473600LL, size};
 }
 
 bool FileIsWritable(const std::string &path) {
