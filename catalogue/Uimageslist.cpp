@@ -322,13 +322,25 @@ void TImageListItem::NoteDecodeFailed() {
     if (FileExists(std::string(FileName()))) FDecodeFailed = true;
 }
 
-bool TImageListItem::IsValid() {
+bool TImageListItem::IsValid() { return ValidateByDecode({}, 0); }
+
+bool TImageListItem::ValidateByDecode(const std::function<void(int64_t bytes)> &beforeDecode, int64_t unknownBytes) {
     if (FState == -1) {
         // The file is decoded whole, as CreateGraphic decodes it, but its pixels
-        // are made only as far as the check needs: the size is all it keeps.
-        std::unique_ptr<TGraphic> picture = LoadGraphicForCheck(std::string(FileName()));
+        // are made only as far as the check needs: the size is all it keeps,
+        // with the file's size from the same open.
+        int64_t fileSize = 0;
+        std::unique_ptr<TGraphic> picture =
+            LoadGraphicForCheck(std::string(FileName()), unknownBytes, beforeDecode, fileSize);
         FState = picture ? 1 : 0;
-        UpdateInfo(picture.get());
+        if (picture) {
+            FFileSize = FileSize32(fileSize);
+            // The picture may be decoded at a reduced size.
+            const QSize size = picture->NaturalSize();
+            UpdateSize(size.width(), size.height());
+        } else {
+            UpdateInfo(nullptr);
+        }
     }
     return FState != 0;
 }
@@ -506,13 +518,10 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
             if (hooks.finished) hooks.finished(i);
             return;
         }
-        int width = 0, height = 0;
-        int64_t want = budget.Limit();
-        if (ReadGraphicSizeFromFile(std::string(item.FileName()), width, height))
-            want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
-        const int64_t reserved = budget.Acquire(want);
-        item.IsValid();  // the picture is gone again once its size is taken
-        budget.Release(reserved);
+        // Reserved from the header, read from the one open the decode uses too.
+        int64_t reserved = 0;
+        item.ValidateByDecode([&](int64_t bytes) { reserved = budget.Acquire(bytes); }, budget.Limit());
+        budget.Release(reserved);  // the picture is gone again once its size is taken
         reached[i] = !cancelled();  // what is done after a cancel is not wanted
         if (hooks.finished) hooks.finished(i);
     });

@@ -12,14 +12,6 @@ std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
     return box.isEmpty() ? LoadGraphicFromFile(path) : LoadFittedGraphicFromFile(path, box);
 }
 
-// The header tells how many pixel bytes the decode will hold; an unreadable one
-// gets the whole budget.
-int64_t EstimatedBytes(const std::string &path, int64_t limit) {
-    int width = 0, height = 0;
-    if (!ReadGraphicSizeFromFile(path, width, height)) return limit;
-    return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
-}
-
 // The picture's large thumbnail when a valid one is there at full size: a
 // smaller one may be of a picture that fits the preview, which is then shown
 // at its natural size from the file itself.
@@ -131,7 +123,8 @@ void TDecodeService::RunJob() {
         job.request.thumbnail && !job.request.box.isEmpty() ? FileVersionOf(job.request.path) : TFileVersion{};
     if (job.hook) job.hook(job.request.path);
     TResult result;
-    const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
+    // An unreadable header gets the whole budget.
+    const int64_t reserved = FBudget.Acquire(EstimatedDecodeBytes(job.request.path, FBudget.Limit()));
     try {
         result = DecodeNow(job.request, version);
     } catch (...) {

@@ -57,6 +57,9 @@ enum class TOpenMode {
 TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nullptr);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
+// Puts the handle's position back at the file's start, for a reader that reads
+// on from wherever it stands; false on failure.
+bool RewindFile(const TFileHandle &handle);
 // Reads up to size bytes from offset on; fewer only at the file's end. The count
 // read, or -1 on failure. The handle's own position is not to be relied on after.
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset);

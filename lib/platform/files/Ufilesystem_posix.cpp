@@ -194,6 +194,10 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+bool RewindFile(const TFileHandle &handle) {
+    return handle && ::lseek(int(handle.Native()), 0, SEEK_SET) == 0;
+}
+
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
     if (!handle || size < 0 || offset < 0) return -1;
     auto *at = static_cast<char *>(buffer);

@@ -82,6 +82,11 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return size.QuadPart;
 }
 
+bool RewindFile(const TFileHandle &handle) {
+    LARGE_INTEGER start{};
+    return handle && SetFilePointerEx(Native(handle), start, nullptr, FILE_BEGIN);
+}
+
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
     if (!handle || size < 0 || offset < 0) return -1;
     auto *at = static_cast<char *>(buffer);

@@ -136,7 +136,8 @@ QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fil
     if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Cannot open picture file");
 #else
     (void)fileName;
-    if (!file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // The header may have been read from it before.
+    if (!RewindFile(h) || !file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw EInvalidGraphic("Cannot open picture file");
 #endif
     QImageReader reader(&file, format);
@@ -164,12 +165,6 @@ QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fil
     if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Picture is not valid");
     CheckPictureSize(image.width(), image.height());
     return image;
-}
-
-QImage ReadWithQt(const std::string &fileName, const char *format, QSize &size, QSize box) {
-    int64_t fileSize = 0;
-    const TFileHandle h = OpenPictureFile(fileName, &fileSize);
-    return ReadWithQt(h, fileSize, fileName, format, false, size, box);
 }
 
 }  // namespace
@@ -333,8 +328,14 @@ bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &
 }
 
 void TBitmap::ReadPixels(const std::string &fileName, QSize box) {
+    int64_t fileSize = 0;
+    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+    ReadPixels(file, fileSize, fileName, box);
+}
+
+void TBitmap::ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box) {
     QSize size;
-    QImage image = ReadWithQt(fileName, ReaderFormat(), size, box);
+    QImage image = ReadWithQt(file, fileSize, fileName, ReaderFormat(), false, size, box);
     FImage = std::move(image);
     // Decoded in full, the picture's own size is the natural one (a GIF's is
     // its screen, which Qt decodes to, not what its header read gave).
@@ -345,6 +346,10 @@ void TBitmap::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, Q
 
 void TBitmap::LoadReducedFromFile(const std::string &fileName, QSize box) {
     ReadPixels(fileName, box);
+}
+
+void TBitmap::LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
+    ReadPixels(file, fileSize, fileName, QSize());
 }
 
 void TBitmap::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
@@ -372,6 +377,12 @@ void TGIFGraphic::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize
 }
 
 void TGIFGraphic::LoadFromFile(const std::string &fileName) {
-    LoadSizeFromFile(fileName);  // refuses a picture over the bound before decoding it
-    TBitmap::LoadFromFile(fileName);
+    int64_t fileSize = 0;
+    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+    LoadCheckFromOpenFile(file, fileSize, fileName);
+}
+
+void TGIFGraphic::LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
+    LoadSizeFromOpenFile(file, fileSize, fileName);  // refuses a picture over the bound before decoding it
+    TBitmap::LoadCheckFromOpenFile(file, fileSize, fileName);
 }
