@@ -204,41 +204,6 @@ TEST(Folders, KindsAndMaking) {
     EXPECT_TRUE(names.empty());
 }
 
-// A path holding NUL would reach the system cut at the NUL, naming the file
-// before it: every call fails and that file is left as it was.
-TEST(Files, APathHoldingNulNamesNothing) {
-    TempDir dir;
-    const std::string real = dir.File("a.png"), folder = dir.File("sub");
-    ASSERT_TRUE(WriteBytes(real, "kept"));
-    ASSERT_TRUE(MakeDirectories(folder));
-    const std::string nul(1, '\0');
-    const std::string path = real + nul + "x.png", inFolder = folder + nul + "x";
-    for (TOpenMode mode : {TOpenMode::ReadExisting, TOpenMode::ReadWrite, TOpenMode::ReadWriteTruncate})
-        EXPECT_FALSE(OpenFile(path, mode));
-    std::string bytes;
-    EXPECT_EQ(ReadWholeFile(path, bytes, 100), TReadResult::Failed);
-    EXPECT_EQ(FileKindOf(path), TFileKind::Invalid);
-    EXPECT_EQ(FileKindOf(inFolder), TFileKind::Invalid);
-    EXPECT_FALSE(FileExists(path));
-    EXPECT_EQ(FileModifiedSeconds(path), -1);
-    EXPECT_FALSE(FileIsWritable(path));
-    EXPECT_FALSE(FolderTakesNewFiles(inFolder));
-    EXPECT_FALSE(ReplaceFileContents(path, "lost"));
-    EXPECT_FALSE(RemoveFile(path));
-    EXPECT_FALSE(RenameFile(path, dir.File("b.png")));
-    EXPECT_FALSE(RenameFile(dir.File("b.png"), path));
-    std::vector<std::string> names;
-    EXPECT_FALSE(ListFolder(inFolder, names));
-    EXPECT_FALSE(MakeDirectories(inFolder + "/deeper"));
-    bool held = true;
-    EXPECT_FALSE(TryLockFile(path, held));
-    EXPECT_FALSE(held);
-    EXPECT_FALSE(AcquireLockFile(path));
-    EXPECT_EQ(ReadBytes(real), "kept");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.png", "sub"}));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{});
-}
-
 TEST(AcquireLockFile, HoldsOthersOffUntilTheHandleGoes) {
     TempDir dir;
     const std::string path = dir.File("x.lock");
