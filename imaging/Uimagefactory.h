@@ -38,6 +38,7 @@ std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName, int64
 // The pixel bytes a decode of the picture will hold, from its header (what the
 // decode budgets reserve); unknown when the header cannot be read.
 int64_t EstimatedDecodeBytes(const std::string &fileName, int64_t unknown);
+
 // Like LoadGraphicFromFile, for a picture to be shown within box: its pixels
 // are exactly its fitted size (TGraphic::LoadFittedFromFile). An invalid box
 // decodes the whole picture.
