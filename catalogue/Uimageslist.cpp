@@ -33,10 +33,6 @@ std::string PadNumber(int value) {
 // A file's size as the entry keeps it: the low 32 bits, signed (FileSizeOf).
 int32_t FileSize32(int64_t size) { return int32_t(uint32_t(uint64_t(size) & 0xffffffffu)); }
 
-// No file can be named with a NUL byte; handed to the system such a path would
-// name the file before the NUL instead.
-bool HasNul(std::string_view path) { return path.find('\0') != std::string::npos; }
-
 // Paths the list file cannot hold: a line break would split the entry into
 // lines naming other files, and a TAB would cut its path short on reading.
 bool FitsListFile(std::string_view path) {
@@ -44,7 +40,8 @@ bool FitsListFile(std::string_view path) {
 }
 
 // Whether the folder of a listed picture is away: not there, or not answering
-// (a disk not mounted, a share out of reach). Its pictures may well come back.
+// (a disk not mounted, a share out of reach). Its pictures may well come back;
+// those of a folder no file can be named (Invalid) never will.
 // The last folder asked about is remembered, as neighbouring lines share one.
 class TAwayFolders {
 public:
@@ -311,7 +308,7 @@ std::unique_ptr<TGraphic> TImageListItem::CreateGraphic() { return CreateReduced
 
 std::unique_ptr<TGraphic> TImageListItem::CreateReducedGraphic(QSize box) {
     std::unique_ptr<TGraphic> picture =
-        HasNul(FileName()) ? nullptr : LoadReducedGraphicFromFile(std::string(FileName()), box);
+        LoadReducedGraphicFromFile(std::string(FileName()), box);
     if (picture)
         NoteDecoded();
     else
@@ -325,14 +322,25 @@ void TImageListItem::NoteDecodeFailed() {
     if (FileExists(std::string(FileName()))) FDecodeFailed = true;
 }
 
-bool TImageListItem::IsValid() {
+bool TImageListItem::IsValid() { return ValidateByDecode({}, 0); }
+
+bool TImageListItem::ValidateByDecode(const std::function<void(int64_t bytes)> &beforeDecode, int64_t unknownBytes) {
     if (FState == -1) {
         // The file is decoded whole, as CreateGraphic decodes it, but its pixels
-        // are made only as far as the check needs: the size is all it keeps.
+        // are made only as far as the check needs: the size is all it keeps,
+        // with the file's size from the same open.
+        int64_t fileSize = 0;
         std::unique_ptr<TGraphic> picture =
-            HasNul(FileName()) ? nullptr : LoadGraphicForCheck(std::string(FileName()));
+            LoadGraphicForCheck(std::string(FileName()), unknownBytes, beforeDecode, fileSize);
         FState = picture ? 1 : 0;
-        UpdateInfo(picture.get());
+        if (picture) {
+            FFileSize = FileSize32(fileSize);
+            // The picture may be decoded at a reduced size.
+            const QSize size = picture->NaturalSize();
+            UpdateSize(size.width(), size.height());
+        } else {
+            UpdateInfo(nullptr);
+        }
     }
     return FState != 0;
 }
@@ -341,7 +349,7 @@ bool TImageListItem::ValidateFromHeader() {
     if (FState == -1) {
         int width = 0, height = 0;
         int64_t fileSize = 0;
-        if (!HasNul(FileName()) && ReadGraphicHeaderFromFile(std::string(FileName()), width, height, fileSize)) {
+        if (ReadGraphicHeaderFromFile(std::string(FileName()), width, height, fileSize)) {
             FState = 1;
             FFileSize = FileSize32(fileSize);
             UpdateSize(width, height);
@@ -510,13 +518,10 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
             if (hooks.finished) hooks.finished(i);
             return;
         }
-        int width = 0, height = 0;
-        int64_t want = budget.Limit();
-        if (!HasNul(item.FileName()) && ReadGraphicSizeFromFile(std::string(item.FileName()), width, height))
-            want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
-        const int64_t reserved = budget.Acquire(want);
-        item.IsValid();  // the picture is gone again once its size is taken
-        budget.Release(reserved);
+        // Reserved from the header, read from the one open the decode uses too.
+        int64_t reserved = 0;
+        item.ValidateByDecode([&](int64_t bytes) { reserved = budget.Acquire(bytes); }, budget.Limit());
+        budget.Release(reserved);  // the picture is gone again once its size is taken
         reached[i] = !cancelled();  // what is done after a cancel is not wanted
         if (hooks.finished) hooks.finished(i);
     });
@@ -749,7 +754,7 @@ bool TImagesList::Load(const std::string &fileName) {
             if (!item->ReadInfo(std::string(line.substr(tab + 1)))) continue;
             if (ValidateListed(*item))
                 placed[place] = std::move(item);
-            else if (!HasNul(item->FileName()) && away.IsAway(std::string(item->FileName())))
+            else if (away.IsAway(std::string(item->FileName())))
                 chunk.away.emplace_back(line);
         }
     });

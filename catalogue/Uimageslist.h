@@ -78,6 +78,11 @@ public:
     std::unique_ptr<TGraphic> CreateReducedGraphic(QSize box);
     // Decodes the picture on the first call and caches validity and texts.
     virtual bool IsValid();
+    // IsValid, with the file opened once for the picture's header and its
+    // decode: beforeDecode is told the pixel bytes the decode will hold before
+    // any are made (from the header; unknownBytes when it cannot tell), and is
+    // not called when the file cannot be opened. No effect once settled.
+    bool ValidateByDecode(const std::function<void(int64_t bytes)> &beforeDecode, int64_t unknownBytes);
     virtual std::string GetName();
     virtual std::string GetDimension();
     virtual std::string GetSizeKb();

@@ -9,25 +9,13 @@
 
 namespace {
 std::unique_ptr<TGraphic> Load(const std::string &path, QSize box) {
-    // No file can be named with a NUL byte; handed to the system such a path
-    // would name the file before the NUL instead.
-    if (path.find('\0') != std::string::npos) return nullptr;
     return box.isEmpty() ? LoadGraphicFromFile(path) : LoadFittedGraphicFromFile(path, box);
-}
-
-// The header tells how many pixel bytes the decode will hold; an unreadable one
-// gets the whole budget.
-int64_t EstimatedBytes(const std::string &path, int64_t limit) {
-    int width = 0, height = 0;
-    if (path.find('\0') != std::string::npos || !ReadGraphicSizeFromFile(path, width, height)) return limit;
-    return int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
 }
 
 // The picture's large thumbnail when a valid one is there at full size: a
 // smaller one may be of a picture that fits the preview, which is then shown
 // at its natural size from the file itself.
 bool ReadThumbnail(const std::string &path, QSize box, TDecodeService::TResult &result) {
-    if (path.find('\0') != std::string::npos) return false;
     QImage thumbnail = ReadLargeThumbnail(path);
     if (std::max(thumbnail.width(), thumbnail.height()) != kLargeThumbnailSize) return false;
     const QSize recorded(thumbnail.text(QStringLiteral("Thumb::Image::Width")).toInt(),
@@ -55,10 +43,11 @@ TDecodeService::~TDecodeService() {
     FPool.waitForDone();
 }
 
-TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
+TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request, const TFileVersion &version) {
     TResult result;
     result.path = request.path;
     const bool thumbnail = request.thumbnail && !request.box.isEmpty();
+    if (thumbnail) result.version = version;
     try {
         if (thumbnail && ReadThumbnail(request.path, request.box, result)) return result;
         // Large enough for a full-size thumbnail too.
@@ -93,7 +82,7 @@ TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request) {
 bool TDecodeService::WriteThumbnail(const TRequest &request, const TResult &result) {
     if (!request.thumbnail || request.box.isEmpty() || !result.picture || result.fromThumbnail) return false;
     try {
-        return WriteLargeThumbnail(request.path, result.picture->ToImage(), result.natural);
+        return WriteLargeThumbnail(request.path, result.picture->ToImage(), result.natural, result.version);
     } catch (...) {
         return false;  // out of memory while scaling or encoding: no thumbnail
     }
@@ -128,11 +117,16 @@ void TDecodeService::RunJob() {
         job = std::move(FJobs.front());
         FJobs.pop_front();
     }
+    // Before anything of the file is read: a file changed from here on gets a
+    // thumbnail that is stale at once, not one that passes for the new content.
+    const TFileVersion version =
+        job.request.thumbnail && !job.request.box.isEmpty() ? FileVersionOf(job.request.path) : TFileVersion{};
     if (job.hook) job.hook(job.request.path);
     TResult result;
-    const int64_t reserved = FBudget.Acquire(EstimatedBytes(job.request.path, FBudget.Limit()));
+    // An unreadable header gets the whole budget.
+    const int64_t reserved = FBudget.Acquire(EstimatedDecodeBytes(job.request.path, FBudget.Limit()));
     try {
-        result = DecodeNow(job.request);
+        result = DecodeNow(job.request, version);
     } catch (...) {
         result = TResult{};
         result.path = job.request.path;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Udecodebudget.h"
+#include "Ufilesystem.h"
 
 class TGraphic;
 
@@ -63,6 +64,9 @@ public:
         QImage fitted;
         // The picture is the desktop's large thumbnail, not a decode of the file.
         bool fromThumbnail = false;
+        // The file's version as read before the decode began, when a thumbnail
+        // may be written from it: the thumbnail is stamped with it.
+        TFileVersion version;
     };
     using TOnDecoded = std::function<void(const TResult &result)>;
 
@@ -86,8 +90,9 @@ public:
     void Release(std::shared_ptr<TGraphic> picture);
 
     // What a worker does for a request, on the calling thread; nothing escapes.
-    // The thumbnail a request asks for is written by WriteThumbnail, after.
-    static TResult DecodeNow(const TRequest &request);
+    // The thumbnail a request asks for is written by WriteThumbnail, after,
+    // stamped with version: the file's, read before anything else of it.
+    static TResult DecodeNow(const TRequest &request, const TFileVersion &version);
     // Writes the large thumbnail from a result of DecodeNow when its request
     // asks for one and the picture was decoded; false when nothing was written.
     static bool WriteThumbnail(const TRequest &request, const TResult &result);

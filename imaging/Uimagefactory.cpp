@@ -1,6 +1,7 @@
 #include "Uimagefactory.h"
 
 #include "Ucasefold.h"
+#include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ujpeg.h"
 
@@ -67,6 +68,17 @@ std::unique_ptr<TGraphic> LoadGraphicWith(const std::string &fileName, TLoad loa
     }
 }
 
+// The estimate from the header of the file open as file, read by graphic.
+int64_t HeaderDecodeBytes(TGraphic &graphic, const TFileHandle &file, int64_t fileSize, const std::string &fileName,
+                          int64_t unknown) {
+    try {
+        graphic.LoadSizeFromOpenFile(file, fileSize, fileName);
+        return int64_t(graphic.Width()) * int64_t(graphic.Height()) * kDecodedBytesPerPixel;
+    } catch (...) {
+        return unknown;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
@@ -96,6 +108,34 @@ std::unique_ptr<TGraphic> LoadFittedGraphicFromFile(const std::string &fileName,
 
 std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName) {
     return LoadGraphicWith(fileName, [&fileName](TGraphic &graphic) { graphic.LoadCheckFromFile(fileName); });
+}
+
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName, int64_t unknownBytes,
+                                              const std::function<void(int64_t bytes)> &beforeDecode,
+                                              int64_t &fileSize) {
+    fileSize = 0;
+    try {
+        std::unique_ptr<TGraphic> graphic = GraphicForFile(fileName);
+        if (!graphic) return nullptr;
+        const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+        if (beforeDecode) beforeDecode(HeaderDecodeBytes(*graphic, file, fileSize, fileName, unknownBytes));
+        graphic->LoadCheckFromOpenFile(file, fileSize, fileName);
+        return graphic;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int64_t EstimatedDecodeBytes(const std::string &fileName, int64_t unknown) {
+    try {
+        std::unique_ptr<TGraphic> graphic = CreateGraphicForExtension(LowerCase(ExtensionOf(fileName)));
+        if (!graphic) return unknown;
+        int64_t fileSize = 0;
+        const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+        return HeaderDecodeBytes(*graphic, file, fileSize, fileName, unknown);
+    } catch (...) {
+        return unknown;
+    }
 }
 
 bool ReadGraphicSizeFromFile(const std::string &fileName, int &width, int &height) {

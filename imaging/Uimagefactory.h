@@ -2,6 +2,8 @@
 // extension alone picks the picture class.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,18 @@ std::unique_ptr<TGraphic> LoadReducedGraphicFromFile(const std::string &fileName
 // of what size (NaturalSize): the same refusals, with the pixels made only as
 // far as its class needs to decode all of the file (TGraphic::LoadCheckFromFile).
 std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName);
+// LoadGraphicForCheck with the file opened once for its header and its decode:
+// before any pixel is made, beforeDecode is told the pixel bytes the decode will
+// hold (as EstimatedDecodeBytes gives them; not called when the file cannot be
+// opened), and fileSize gets the file's size as it was opened.
+std::unique_ptr<TGraphic> LoadGraphicForCheck(const std::string &fileName, int64_t unknownBytes,
+                                              const std::function<void(int64_t bytes)> &beforeDecode,
+                                              int64_t &fileSize);
+
+// The pixel bytes a decode of the picture will hold, from its header (what the
+// decode budgets reserve); unknown when the header cannot be read.
+int64_t EstimatedDecodeBytes(const std::string &fileName, int64_t unknown);
+
 // Like LoadGraphicFromFile, for a picture to be shown within box: its pixels
 // are exactly its fitted size (TGraphic::LoadFittedFromFile). An invalid box
 // decodes the whole picture.

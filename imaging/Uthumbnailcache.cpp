@@ -72,8 +72,8 @@ std::string LargeThumbnailPath(const std::string &path) {
 QImage ReadLargeThumbnail(const std::string &path) {
     const std::string thumbnail = LargeThumbnailPath(path);
     if (thumbnail.empty()) return QImage();
-    const int64_t modified = FileModifiedSeconds(path);
-    if (modified < 0) return QImage();
+    const TFileVersion version = FileVersionOf(path);
+    if (version.modifiedSeconds < 0) return QImage();
     std::string bytes;
     // A thumbnail is a few tens of kilobytes; anything far larger is not one.
     if (ReadWholeFile(thumbnail, bytes, 4 << 20) != TReadResult::Read) return QImage();
@@ -86,14 +86,22 @@ QImage ReadLargeThumbnail(const std::string &path) {
     // The reader splits its texts at ": ", which the keys hold: they are read
     // from the image.
     QImage image = reader.read();
-    // Valid only for this file and this version of it.
+    // Valid only for this file and this version of it. The size is optional:
+    // other programs' thumbnails may not record it.
+    const QString recordedSize = image.text(QStringLiteral("Thumb::Size"));
     if (image.text(QStringLiteral("Thumb::URI")).toStdString() != ThumbnailUri(path) ||
-        image.text(QStringLiteral("Thumb::MTime")) != QString::number(modified))
+        image.text(QStringLiteral("Thumb::MTime")) != QString::number(version.modifiedSeconds) ||
+        (!recordedSize.isEmpty() && recordedSize != QString::number(version.size)))
         return QImage();
     return image;
 }
 
 bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize naturalSize) {
+    return WriteLargeThumbnail(path, picture, naturalSize, FileVersionOf(path));
+}
+
+bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize naturalSize,
+                         const TFileVersion &version) {
     const std::string thumbnail = LargeThumbnailPath(path), root = CacheRoot() + "/";
     if (thumbnail.empty() || picture.isNull() || !naturalSize.isValid()) return false;
     // A picture that fits is its own thumbnail; one in the cache is a thumbnail.
@@ -101,8 +109,7 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
     if (path.compare(0, root.size(), root) == 0) return false;
     const QSize wanted = naturalSize.scaled(kLargeThumbnailSize, kLargeThumbnailSize, Qt::KeepAspectRatio);
     if (picture.width() < wanted.width() || picture.height() < wanted.height()) return false;
-    const int64_t modified = FileModifiedSeconds(path);
-    if (modified < 0 || !MakeDirectories(root + "large")) return false;
+    if (version.modifiedSeconds < 0 || version.size < 0 || !MakeDirectories(root + "large")) return false;
 
     const QImage image = picture.size() == wanted
                              ? picture
@@ -118,7 +125,8 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
     std::string png = data.toStdString();
     if (png.size() < kAfterHeader || png.compare(12, 4, "IHDR") != 0) return false;
     png.insert(kAfterHeader, TextChunk("Thumb::URI", ThumbnailUri(path)) +
-                                 TextChunk("Thumb::MTime", std::to_string(modified)) +
+                                 TextChunk("Thumb::MTime", std::to_string(version.modifiedSeconds)) +
+                                 TextChunk("Thumb::Size", std::to_string(version.size)) +
                                  TextChunk("Thumb::Image::Width", std::to_string(naturalSize.width())) +
                                  TextChunk("Thumb::Image::Height", std::to_string(naturalSize.height())) +
                                  TextChunk("Software", "Halvorix"));

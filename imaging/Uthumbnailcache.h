@@ -9,6 +9,8 @@
 #include <QSize>
 #include <string>
 
+#include "Ufilesystem.h"
+
 // A large thumbnail fits this square; a full-size one touches two of its sides.
 constexpr int kLargeThumbnailSize = 256;
 
@@ -20,11 +22,18 @@ std::string ThumbnailUri(const std::string &path);
 // folder is known or the path is not absolute.
 std::string LargeThumbnailPath(const std::string &path);
 // The picture's large thumbnail, or a null image when there is none, it is not
-// a readable PNG, or it was made for another file or an older version of it.
+// a readable PNG, or it was made for another file or another version of it
+// (its modification time, and its size where the thumbnail records one).
 QImage ReadLargeThumbnail(const std::string &path);
 // Stores a large thumbnail of the picture at path, made from picture (a decode
 // of it at any size) and the picture's natural size: scaled down to fit 256 x
-// 256, written atomically, readable by the user alone. Nothing is written for a
-// picture that fits 256 x 256 itself, for a decode too small to give a full-size
-// thumbnail, or for a file inside the cache; false then and on any failure.
+// 256, written atomically, readable by the user alone. It is valid for version,
+// the file's as read before the decode began: a file changed while it was
+// decoded gets a thumbnail that is stale at once, never one that passes for the
+// new content. Nothing is written for a picture that fits 256 x 256 itself, for
+// a decode too small to give a full-size thumbnail, for a file inside the cache
+// or for a version not known; false then and on any failure.
+bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize naturalSize,
+                         const TFileVersion &version);
+// The same for a picture decoded from the file as it is now.
 bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize naturalSize);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <thread>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -773,6 +775,48 @@ TEST(ImagesList, AddFilesGivesWhatAddingOneByOneGives) {
     TImagesList list;
     EXPECT_TRUE(list.AddFiles({}).empty());
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+// The header read for the budget, the decode and the file size all come from
+// one open of each file, whatever its format; the entries are as Add makes them.
+TEST(ImagesList, AddFilesOpensEachFileOnce) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (const char *ext : {"png", "jpg", "bmp", "gif", "tif"}) {
+        names.push_back(std::string("p.") + ext);
+        ASSERT_TRUE(WritePicture(dir.File(names.back()), 40, 30));
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("bad.png"), "not a picture"));
+    names.push_back("bad.png");
+    std::vector<std::string> paths;
+    for (const std::string &name : names) paths.push_back(dir.File(name));
+
+    // The kernel notes every open of a file in the folder as it happens.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN), 0);
+    TImagesList list;
+    const std::vector<TImageListItem *> added = list.AddFiles(paths);
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0) ++opens[event->name];
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+
+    ASSERT_EQ(added.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(opens[names[i]], 1) << names[i];
+        if (names[i] == "bad.png") {
+            EXPECT_EQ(added[i], nullptr);
+            continue;
+        }
+        ASSERT_NE(added[i], nullptr) << names[i];
+        EXPECT_EQ(added[i]->GetInfo(), "40x30\t" + std::to_string(FileSizeOf(paths[i]))) << names[i];
+    }
 }
 
 TEST(ImagesList, AddFilesKeepsThePixelBytesInFlightWithinItsBudget) {

@@ -6,7 +6,10 @@
 
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <utime.h>
 #include <vector>
 
 #include "ImagingFixtures.h"
@@ -117,7 +120,7 @@ TEST_F(DecodeService, EachTicketGetsItsResultAndFailuresAnswerToo) {
     ASSERT_TRUE(WriteBytes(broken, "not a png"));
     for (const TDecodeService::TRequest &request :
          {Whole(broken), Whole(FDir.File("missing.png")),
-          Whole(a + std::string(1, '\0') + "x"), TDecodeService::TRequest{a, QSize(), &Throw},
+          Whole(a + std::string(1, '\0') + "x.png"), TDecodeService::TRequest{a, QSize(), &Throw},
           TDecodeService::TRequest{a, QSize(10, 10), &Throw}}) {
         const TDecodeService::TResult result = DecodeOne(service, request);
         EXPECT_EQ(result.picture, nullptr) << request.path;
@@ -212,4 +215,51 @@ TEST_F(DecodeService, ThumbnailFirstRequests) {
 
     // Nothing was written for the requests that did not ask.
     EXPECT_TRUE(ReadLargeThumbnail(other).isNull());
+}
+
+// The thumbnail written after a decode is stamped with the file as the decode
+// found it: a file changed meanwhile (the decode is held between the two) gets
+// one that is stale at once, never one that passes for its new content.
+TEST_F(DecodeService, AFileChangedWhileDecodedGetsNoThumbnailValidForItsNewVersion) {
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(FDir.File("cache")));
+    const std::string photo = Picture("photo.jpg", 2000, 1500, "jpeg");
+    const auto setModified = [](const std::string &path, time_t when) {
+        const utimbuf times{when, when};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(setModified(photo, 1700000000));
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false, released = false;
+    TDecodeService::SetWorkerHook([&](const std::string &) {
+        std::unique_lock lock(mutex);
+        held = true;
+        wake.wait(lock, [&] { return released; });
+    });
+    TDecodeService service;
+    bool came = false;
+    service.Decode({photo, QSize(189, 127), nullptr, true}, [&](const auto &) { came = true; });
+    TDecodeService::SetWorkerHook({});
+    const bool wasHeld = WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return held;
+    });
+    // Another picture, of another size, an hour later.
+    const std::string newer = EncodeWithQt(QuadrantPicture(2400, 1800), "jpeg");
+    EXPECT_TRUE(WriteBytes(photo, newer));
+    setModified(photo, 1700003600);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    ASSERT_TRUE(wasHeld);
+    ASSERT_TRUE(WaitFor([&] { return came && FileExists(LargeThumbnailPath(photo)); }));
+    EXPECT_TRUE(ReadLargeThumbnail(photo).isNull());
+    // It is the version the decode began with, whose time it records.
+    const QImage stored(QString::fromStdString(LargeThumbnailPath(photo)), "png");
+    EXPECT_EQ(stored.text("Thumb::MTime"), "1700000000");
+    qputenv("XDG_CACHE_HOME", oldCache);
+    if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
 }

@@ -66,6 +66,7 @@ TEST_F(ThumbnailCache, AThumbnailWrittenIsReadBackUntilTheFileChanges) {
     const QImage file(QString::fromStdString(stored), "png");
     EXPECT_EQ(file.text("Thumb::URI").toStdString(), ThumbnailUri(FPicture));
     EXPECT_EQ(file.text("Thumb::MTime"), "1700000000");
+    EXPECT_EQ(file.text("Thumb::Size"), "17");
 
     const QImage back = ReadLargeThumbnail(FPicture);
     ASSERT_FALSE(back.isNull());
@@ -78,6 +79,18 @@ TEST_F(ThumbnailCache, AThumbnailWrittenIsReadBackUntilTheFileChanges) {
     EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
     SetModified(FPicture, 1700000000);
     EXPECT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+    // Changed within the same second, told by its size.
+    ASSERT_TRUE(WriteBytes(FPicture, "not really a jpeg, longer"));
+    SetModified(FPicture, 1700000000);
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    // Stamped with the version given (the one a decode began with), not the file's now.
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000), {1690000000, 17}));
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    EXPECT_EQ(QImage(QString::fromStdString(stored), "png").text("Thumb::Size"), "17");
+    ASSERT_TRUE(WriteBytes(FPicture, "not really a jpeg"));
+    SetModified(FPicture, 1690000000);
+    EXPECT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+    EXPECT_FALSE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000), TFileVersion{}));
     const std::string other = FFiles.File("other.jpg");
     ASSERT_TRUE(WriteBytes(other, "x"));
     SetModified(other, 1700000000);

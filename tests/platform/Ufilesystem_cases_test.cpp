@@ -1,7 +1,9 @@
 // Reads at an offset, on either system: what a reader of file headers relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "Ufilesystem.h"
@@ -33,6 +35,49 @@ TEST(ReadFileAt, ReadsFromTheOffsetAndStopsAtTheEnd) {
     char buffer[4];
     EXPECT_EQ(ReadFileAt(h, buffer, 4, -1), -1);
     EXPECT_EQ(ReadFileAt(TFileHandle(), buffer, 4, 0), -1);
+}
+
+// A path holding NUL would reach the system cut at the NUL, naming the file
+// before it: every call fails and that file is left as it was.
+TEST(Files, APathHoldingNulNamesNothing) {
+    TempDir dir;
+    const std::string real = dir.File("a.png"), folder = dir.File("sub");
+    ASSERT_TRUE(WriteBytes(real, "kept"));
+    ASSERT_TRUE(MakeDirectories(folder));
+    const std::string nul(1, '\0');
+    const std::string path = real + nul + "x.png", inFolder = folder + nul + "x";
+    for (TOpenMode mode : {TOpenMode::ReadExisting, TOpenMode::ReadWrite, TOpenMode::ReadWriteTruncate})
+        EXPECT_FALSE(OpenFile(path, mode));
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(path, bytes, 100), TReadResult::Failed);
+    EXPECT_EQ(FileKindOf(path), TFileKind::Invalid);
+    EXPECT_EQ(FileKindOf(inFolder), TFileKind::Invalid);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(FileModifiedSeconds(path), -1);
+    EXPECT_EQ(FileVersionOf(path).modifiedSeconds, -1);
+    EXPECT_EQ(FileVersionOf(path).size, -1);
+    EXPECT_FALSE(FileIsWritable(path));
+    EXPECT_FALSE(FolderTakesNewFiles(inFolder));
+    EXPECT_FALSE(ReplaceFileContents(path, "lost"));
+    EXPECT_FALSE(RemoveFile(path));
+    EXPECT_FALSE(RenameFile(path, dir.File("b.png")));
+    EXPECT_FALSE(RenameFile(dir.File("b.png"), path));
+    std::vector<std::string> names;
+    EXPECT_FALSE(ListFolder(inFolder, names));
+    EXPECT_FALSE(MakeDirectories(inFolder + "/deeper"));
+    bool held = true;
+    EXPECT_FALSE(TryLockFile(path, held));
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(AcquireLockFile(path));
+    EXPECT_EQ(ReadBytes(real), "kept");
+    EXPECT_EQ(FileVersionOf(real).size, 4);
+    EXPECT_EQ(FileVersionOf(real).modifiedSeconds, FileModifiedSeconds(real));
+    EXPECT_GT(FileModifiedSeconds(real), 0);
+    ASSERT_TRUE(ListFolder(dir.Path(), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "sub"}));
+    ASSERT_TRUE(ListFolder(folder, names));
+    EXPECT_TRUE(names.empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The operating system's files behind one small interface: handles, whole-file
 // reads and atomic replaces, folders, the user's base directories and the
 // program's own file. Paths are byte strings exactly as the file system has
-// them. Nothing here throws; on POSIX a failure leaves errno saying why.
+// them. Nothing here throws; on POSIX a failure leaves errno saying why. A path
+// holding a NUL byte names no file (the system would read it only up to the
+// NUL, another file): every call here fails for it, EINVAL on POSIX.
 //
 // Files are opened as regular files only and never wait: a FIFO or a device in a
 // file's place is refused at once, not read from.
@@ -55,6 +57,9 @@ enum class TOpenMode {
 TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size = nullptr);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t HandleFileSize(const TFileHandle &handle);
+// Puts the handle's position back at the file's start, for a reader that reads
+// on from wherever it stands; false on failure.
+bool RewindFile(const TFileHandle &handle);
 // Reads up to size bytes from offset on; fewer only at the file's end. The count
 // read, or -1 on failure. The handle's own position is not to be relied on after.
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset);
@@ -74,15 +79,24 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 // privateToUser gives the file mode 0600 whatever it had (POSIX only).
 bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser = false);
 
-enum class TFileKind { Missing, Unreachable, Regular, Directory, Other };
+enum class TFileKind { Missing, Unreachable, Regular, Directory, Other, Invalid };
 // What the path names, following symbolic links. Missing: no such entry;
-// Unreachable: it cannot be told (no access, a path through a file).
+// Unreachable: it cannot be told (no access, a path through a file); Invalid:
+// no file can have the name (it holds a NUL byte), so none ever will.
 TFileKind FileKindOf(const std::string &path);
 // Something of any kind is there.
 bool FileExists(const std::string &path);
 // When the file's content last changed, in whole seconds since 1970 (UTC); -1
 // when it cannot be told.
 int64_t FileModifiedSeconds(const std::string &path);
+// A file's version as others know it by: when its content last changed (as
+// FileModifiedSeconds gives it) and its size in bytes, from one look at it;
+// -1 each when it cannot be told.
+struct TFileVersion {
+    int64_t modifiedSeconds = -1;
+    int64_t size = -1;
+};
+TFileVersion FileVersionOf(const std::string &path);
 // The file may be written by this user.
 bool FileIsWritable(const std::string &path);
 // New files can be made in the folder.

@@ -14,6 +14,14 @@
 
 namespace {
 
+// No file's name holds a NUL byte, and the system would be handed the path
+// before it, naming another file: such a path names nothing (EINVAL).
+bool Unnamable(const std::string &path) {
+    if (path.find('\0') == std::string::npos) return false;
+    errno = EINVAL;
+    return true;
+}
+
 // The temporary files of a replace are ".<name>.tmp-<pid>-<n>" beside the target.
 std::string TemporaryPrefix(const std::string &name) { return "." + name + ".tmp-"; }
 
@@ -29,6 +37,7 @@ std::string NameOf(const std::string &path) {
 }
 
 int OpenNoWait(const std::string &path, int flags, mode_t mode = 0) {
+    if (Unnamable(path)) return -1;
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
@@ -81,6 +90,7 @@ bool LockExclusive(int fd, bool wait) {
 // Follows symbolic links to the file they end at, which need not exist yet.
 bool ResolveLinks(const std::string &path, std::string &target) {
     target = path;
+    if (Unnamable(path)) return false;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
@@ -184,6 +194,10 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     return int64_t(st.st_size);
 }
 
+bool RewindFile(const TFileHandle &handle) {
+    return handle && ::lseek(int(handle.Native()), 0, SEEK_SET) == 0;
+}
+
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
     if (!handle || size < 0 || offset < 0) return -1;
     auto *at = static_cast<char *>(buffer);
@@ -261,6 +275,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool
 }
 
 TFileKind FileKindOf(const std::string &path) {
+    if (Unnamable(path)) return TFileKind::Invalid;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? TFileKind::Missing : TFileKind::Unreachable;
     if (S_ISREG(st.st_mode)) return TFileKind::Regular;
@@ -270,30 +285,37 @@ TFileKind FileKindOf(const std::string &path) {
 
 bool FileExists(const std::string &path) {
     const TFileKind kind = FileKindOf(path);
-    return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+    return kind != TFileKind::Missing && kind != TFileKind::Unreachable && kind != TFileKind::Invalid;
 }
 
 int64_t FileModifiedSeconds(const std::string &path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
+    return !Unnamable(path) && ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
 }
 
-bool FileIsWritable(const std::string &path) { return ::access(path.c_str(), W_OK) == 0; }
+TFileVersion FileVersionOf(const std::string &path) {
+    struct stat st {};
+    if (Unnamable(path) || ::stat(path.c_str(), &st) != 0) return {};
+    return {int64_t(st.st_mtime), int64_t(st.st_size)};
+}
+
+bool FileIsWritable(const std::string &path) { return !Unnamable(path) && ::access(path.c_str(), W_OK) == 0; }
 
 bool FolderTakesNewFiles(const std::string &folder) {
-    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return !folder.empty() && !Unnamable(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string &path) { return !Unnamable(path) && ::unlink(path.c_str()) == 0; }
 
 std::string LastFileError() { return std::strerror(errno); }
 
 bool RenameFile(const std::string &from, const std::string &to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return !Unnamable(from) && !Unnamable(to) && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();
+    if (Unnamable(folder)) return false;
     DIR *dir = ::opendir(folder.c_str());
     if (!dir) return false;
     while (const dirent *e = ::readdir(dir)) {
@@ -305,7 +327,9 @@ bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
 }
 
 bool MakeDirectories(const std::string &folder) {
-    if (FileKindOf(folder) == TFileKind::Directory) return true;
+    const TFileKind before = FileKindOf(folder);
+    if (before == TFileKind::Directory) return true;
+    if (before == TFileKind::Invalid) return false;
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
         ::mkdir(folder.substr(0, slash).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);

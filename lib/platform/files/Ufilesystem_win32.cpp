@@ -7,6 +7,14 @@
 
 namespace {
 
+// No file's name holds a NUL byte, and the system would be handed the path
+// before it, naming another file: such a path names nothing.
+bool Unnamable(const std::string &path) {
+    if (path.find('\0') == std::string::npos) return false;
+    SetLastError(ERROR_INVALID_NAME);
+    return true;
+}
+
 std::string TemporaryPrefix(const std::string &name) { return "." + name + ".tmp-"; }
 
 std::string FolderOf(const std::string &path) {
@@ -57,6 +65,7 @@ void TFileHandle::Close() {
 }
 
 TFileHandle OpenFile(const std::string &path, TOpenMode mode, int64_t *size) {
+    if (Unnamable(path)) return TFileHandle();
     const bool readOnly = mode == TOpenMode::ReadExisting;
     const DWORD access = readOnly ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
     const DWORD creation =
@@ -71,6 +80,11 @@ int64_t HandleFileSize(const TFileHandle &handle) {
     LARGE_INTEGER size{};
     if (!handle || !GetFileSizeEx(Native(handle), &size)) return -1;
     return size.QuadPart;
+}
+
+bool RewindFile(const TFileHandle &handle) {
+    LARGE_INTEGER start{};
+    return handle && SetFilePointerEx(Native(handle), start, nullptr, FILE_BEGIN);
 }
 
 int64_t ReadFileAt(const TFileHandle &handle, void *buffer, int64_t size, int64_t offset) {
@@ -97,6 +111,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
     bytes.clear();
     const TFileKind kind = FileKindOf(path);
     if (kind == TFileKind::Missing) return TReadResult::Missing;
+    if (kind == TFileKind::Invalid) return TReadResult::Failed;
     if (kind != TFileKind::Regular) return TReadResult::NotRegular;
     TFileHandle h = OpenFile(path, TOpenMode::ReadExisting);
     if (!h) return TReadResult::Failed;
@@ -118,6 +133,7 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 }
 
 bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool /*privateToUser*/) {
+    if (Unnamable(path)) return false;
     const TFileKind kind = FileKindOf(path);
     if (kind != TFileKind::Missing && kind != TFileKind::Regular) return false;
     if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;
@@ -139,6 +155,7 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool
 }
 
 TFileKind FileKindOf(const std::string &path) {
+    if (Unnamable(path)) return TFileKind::Invalid;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
@@ -152,18 +169,22 @@ TFileKind FileKindOf(const std::string &path) {
 
 bool FileExists(const std::string &path) {
     const TFileKind kind = FileKindOf(path);
-    return kind != TFileKind::Missing && kind != TFileKind::Unreachable;
+    return kind != TFileKind::Missing && kind != TFileKind::Unreachable && kind != TFileKind::Invalid;
 }
 
-int64_t FileModifiedSeconds(const std::string &path) {
+int64_t FileModifiedSeconds(const std::string &path) { return FileVersionOf(path).modifiedSeconds; }
+
+TFileVersion FileVersionOf(const std::string &path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (Unnamable(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
     // FILETIME counts 100 ns steps since 1601.
     const uint64_t ticks = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return int64_t(ticks / 10000000ULL) - 11644473600LL;
+    const int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {int64_t(ticks / 10000000ULL) - 11644473600LL, size};
 }
 
 bool FileIsWritable(const std::string &path) {
+    if (Unnamable(path)) return false;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
 }
@@ -176,7 +197,7 @@ bool FolderTakesNewFiles(const std::string &folder) {
     return true;
 }
 
-bool RemoveFile(const std::string &path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string &path) { return !Unnamable(path) && DeleteFileA(path.c_str()) != 0; }
 
 std::string LastFileError() {
     const DWORD code = GetLastError();
@@ -189,11 +210,12 @@ std::string LastFileError() {
 }
 
 bool RenameFile(const std::string &from, const std::string &to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return !Unnamable(from) && !Unnamable(to) && MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
     names.clear();
+    if (Unnamable(folder)) return false;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -206,7 +228,9 @@ bool ListFolder(const std::string &folder, std::vector<std::string> &names) {
 }
 
 bool MakeDirectories(const std::string &folder) {
-    if (FileKindOf(folder) == TFileKind::Directory) return true;
+    const TFileKind before = FileKindOf(folder);
+    if (before == TFileKind::Directory) return true;
+    if (before == TFileKind::Invalid) return false;
     for (size_t at = folder.find_first_of("\\/", 3); at != std::string::npos; at = folder.find_first_of("\\/", at + 1))
         CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);

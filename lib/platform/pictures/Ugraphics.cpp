@@ -136,7 +136,8 @@ QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fil
     if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Cannot open picture file");
 #else
     (void)fileName;
-    if (!file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // The header may have been read from it before.
+    if (!RewindFile(h) || !file.open(int(h.Native()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw EInvalidGraphic("Cannot open picture file");
 #endif
     QImageReader reader(&file, format);
@@ -164,12 +165,6 @@ QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fil
     if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Picture is not valid");
     CheckPictureSize(image.width(), image.height());
     return image;
-}
-
-QImage ReadWithQt(const std::string &fileName, const char *format, QSize &size, QSize box) {
-    int64_t fileSize = 0;
-    const TFileHandle h = OpenPictureFile(fileName, &fileSize);
-    return ReadWithQt(h, fileSize, fileName, format, false, size, box);
 }
 
 }  // namespace
@@ -251,15 +246,17 @@ bool TPNGGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &s
     return true;
 }
 
+namespace {
+
 // The logical screen, then blocks up to the first frame: extensions are skipped
-// by their sub-block lengths. A screen side of 0, or anything unusual on the
-// way, is left to the reader.
-bool TGIFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const {
-    const THeaderBytes bytes(file, fileSize);
+// by their sub-block lengths. screen gets the screen's size, whatever follows;
+// true once a frame is found after a screen with no side of 0 (within the
+// bound). Throws on a file that is no GIF87a or GIF89a.
+bool ReadGifHeader(const THeaderBytes &bytes, QSize &screen) {
     unsigned char h[13];
     if (!bytes.Read(0, h, sizeof h) || (std::memcmp(h, "GIF87a", 6) != 0 && std::memcmp(h, "GIF89a", 6) != 0))
         throw EInvalidGraphic("Not a GIF87a or GIF89a file");
-    const QSize screen(int(LE16(h + 6)), int(LE16(h + 8)));
+    screen = QSize(int(LE16(h + 6)), int(LE16(h + 8)));
     if (screen.isEmpty()) return false;
     int64_t at = 13;
     if (h[10] & 0x80) at += 3 << ((h[10] & 7) + 1);  // the global colour table
@@ -271,7 +268,6 @@ bool TGIFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &s
             unsigned char d[9];
             if (!bytes.Read(at + 1, d, sizeof d)) return false;
             CheckPictureSize(screen.width(), screen.height());
-            size = screen;
             return true;
         }
         if (b[0] != 0x21 || !bytes.Read(at + 1, b, 1)) return false;
@@ -283,6 +279,17 @@ bool TGIFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &s
         }
     }
     return false;
+}
+
+}  // namespace
+
+// A screen side of 0, or anything unusual on the way to the first frame, is
+// left to the reader.
+bool TGIFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const {
+    QSize screen;
+    if (!ReadGifHeader(THeaderBytes(file, fileSize), screen)) return false;
+    size = screen;
+    return true;
 }
 
 // A classic TIFF's first directory, read for its width and length tags; BigTIFF
@@ -321,8 +328,14 @@ bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &
 }
 
 void TBitmap::ReadPixels(const std::string &fileName, QSize box) {
+    int64_t fileSize = 0;
+    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+    ReadPixels(file, fileSize, fileName, box);
+}
+
+void TBitmap::ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box) {
     QSize size;
-    QImage image = ReadWithQt(fileName, ReaderFormat(), size, box);
+    QImage image = ReadWithQt(file, fileSize, fileName, ReaderFormat(), false, size, box);
     FImage = std::move(image);
     // Decoded in full, the picture's own size is the natural one (a GIF's is
     // its screen, which Qt decodes to, not what its header read gave).
@@ -335,6 +348,10 @@ void TBitmap::LoadReducedFromFile(const std::string &fileName, QSize box) {
     ReadPixels(fileName, box);
 }
 
+void TBitmap::LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
+    ReadPixels(file, fileSize, fileName, QSize());
+}
+
 void TBitmap::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
     QSize size;
     if (!HeaderSize(file, fileSize, size)) ReadWithQt(file, fileSize, fileName, ReaderFormat(), true, size);
@@ -343,16 +360,16 @@ void TBitmap::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, co
 }
 
 void TGIFGraphic::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
-    QSize size;
-    if (HeaderSize(file, fileSize, size)) {
-        FImage = QImage();
-        FSize = size;
+    // The header is read once: what it tells of the screen stands when the
+    // frame has to be found by the reader.
+    QSize screen, size;
+    FImage = QImage();
+    if (ReadGifHeader(THeaderBytes(file, fileSize), screen)) {
+        FSize = screen;
         return;
     }
-    unsigned char h[10] = {};
-    THeaderBytes(file, fileSize).Read(0, h, sizeof h);
-    const QSize screen(int(LE16(h + 6)), int(LE16(h + 8)));
-    TBitmap::LoadSizeFromOpenFile(file, fileSize, fileName);  // the file must hold a frame
+    ReadWithQt(file, fileSize, fileName, ReaderFormat(), true, size);  // the file must hold a frame
+    FSize = size;
     // A screen side of 0 is taken from the first frame, as Qt's reader does.
     if (screen.width() > 0) FSize.setWidth(screen.width());
     if (screen.height() > 0) FSize.setHeight(screen.height());
@@ -360,6 +377,12 @@ void TGIFGraphic::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize
 }
 
 void TGIFGraphic::LoadFromFile(const std::string &fileName) {
-    LoadSizeFromFile(fileName);  // refuses a picture over the bound before decoding it
-    TBitmap::LoadFromFile(fileName);
+    int64_t fileSize = 0;
+    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+    LoadCheckFromOpenFile(file, fileSize, fileName);
+}
+
+void TGIFGraphic::LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
+    LoadSizeFromOpenFile(file, fileSize, fileName);  // refuses a picture over the bound before decoding it
+    TBitmap::LoadCheckFromOpenFile(file, fileSize, fileName);
 }

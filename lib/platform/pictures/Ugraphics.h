@@ -71,6 +71,15 @@ public:
     // to tell whether it holds a picture and of what size (NaturalSize): a
     // class whose decoder can skip most of the pixel work does (JPEG at 1/8).
     virtual void LoadCheckFromFile(const std::string &fileName) { LoadFromFile(fileName); }
+    // LoadCheckFromFile on the file already open as file (by OpenPictureFile),
+    // fileSize bytes long, read from its start whatever was read of it before
+    // (its header, by LoadSizeFromOpenFile): a list of many pictures opens
+    // each once for both. A class that reads only by name opens it again.
+    virtual void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
+        (void)file;
+        (void)fileSize;
+        LoadCheckFromFile(fileName);
+    }
     // For a picture only to be shown within box: Width x Height become exactly
     // its FittedSize (the natural size when it fits), from LoadReducedFromFile
     // scaled down to it by ScaleDownTo (a class that can scale as it decodes
@@ -124,6 +133,7 @@ public:
     // Where Qt's reader for the format scales while it reads (PNG), it reads
     // straight to the fitted size; the others read the whole picture.
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
+    void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
@@ -143,8 +153,10 @@ protected:
     // the header is not plain enough to tell and Qt's reader must look; throws
     // on a header no reader could read.
     virtual bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const;
-    // Reads the pixels, reduced to fit a valid box where the reader can.
+    // Reads the pixels, reduced to fit a valid box where the reader can; from
+    // the file open as file, from its start.
     void ReadPixels(const std::string &fileName, QSize box);
+    void ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box);
 
     QImage FImage;
     QSize FSize{0, 0};  // the natural size; alone from LoadSizeFromFile
@@ -167,6 +179,7 @@ public:
                               const std::string &fileName) override;
     // The whole first frame: the screen's size must be checked first.
     void LoadReducedFromFile(const std::string &fileName, QSize) override { LoadFromFile(fileName); }
+    void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
 
 protected:
     const char *ReaderFormat() const override { return "gif"; }

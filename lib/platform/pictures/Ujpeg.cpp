@@ -216,8 +216,8 @@ class TJpegReader {
 public:
     TJpegReader(const std::string &fileName, size_t bufferSize)
         : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize) {}
-    // Reads the file open as file (from its current position, its start),
-    // which stays open after.
+    // Reads the file open as file from its start, whatever was read of it
+    // before; it stays open after.
     TJpegReader(const TFileHandle &file, size_t bufferSize) : TJpegReader(TFileHandle(), &file, bufferSize) {}
     TJpegReader(const TJpegReader &) = delete;
     TJpegReader &operator=(const TJpegReader &) = delete;
@@ -231,6 +231,7 @@ private:
         : FFile(std::move(owned)),
           FContext(new TJpegContext(), TContextDeleter()),
           FBuffer(new JOCTET[bufferSize]) {
+        if (borrowed && !RewindFile(*borrowed)) throw EInvalidGraphic("Cannot read picture file");
         FContext->file = borrowed ? borrowed->Native() : FFile.Native();
         FContext->buffer = FBuffer.get();
         FContext->bufferSize = bufferSize;
@@ -332,8 +333,13 @@ private:
 
 }  // namespace
 
-void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact) {
-    TJpegReader reader(fileName, kFullReadBuffer);
+void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact, const TFileHandle *file) {
+    std::optional<TJpegReader> opened;
+    if (file)
+        opened.emplace(*file, kFullReadBuffer);
+    else
+        opened.emplace(fileName, kFullReadBuffer);
+    TJpegReader &reader = *opened;
     const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
     const QSize fitted = box.isValid() ? FittedSize(natural, box) : natural;
     if (fitted != natural) reader.ReduceTo(fitted);
@@ -351,6 +357,10 @@ void TJPEGImage::LoadReducedFromFile(const std::string &fileName, QSize box) {
 
 void TJPEGImage::LoadFittedFromFile(const std::string &fileName, QSize box) {
     ReadPixels(fileName, box, true);
+}
+
+void TJPEGImage::LoadCheckFromOpenFile(const TFileHandle &file, int64_t, const std::string &fileName) {
+    ReadPixels(fileName, QSize(1, 1), false, &file);
 }
 
 void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {

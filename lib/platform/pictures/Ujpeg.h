@@ -23,12 +23,14 @@ public:
     // At 1/8: every byte of the entropy-coded data is still decoded, so damage
     // shows as in full, but no full-size pixels are made.
     void LoadCheckFromFile(const std::string &fileName) override { LoadReducedFromFile(fileName, QSize(1, 1)); }
+    void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
     // The reduced decode's rows are scaled down by averaging as they come, so
     // only the fitted picture is ever held (TAreaScaler).
     void LoadFittedFromFile(const std::string &fileName, QSize box) override;
 
 private:
     // The pixels, at the smallest scale that covers the fitted size of a valid
-    // box; exact, scaled down to that fitted size as they come.
-    void ReadPixels(const std::string &fileName, QSize box, bool exact);
+    // box; exact, scaled down to that fitted size as they come. Read from the
+    // file open as file, when given, else from the file of that name.
+    void ReadPixels(const std::string &fileName, QSize box, bool exact, const TFileHandle *file = nullptr);
 };
