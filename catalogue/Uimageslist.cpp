@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "Uimagefactory.h"
 #include "Umemory.h"
 #include "Urandom.h"
+#include "Uthreadworkpool.h"
 
 namespace {
 
@@ -66,20 +66,6 @@ private:
 
 // The path at the start of a list file line.
 std::string_view LinePath(std::string_view line) { return line.substr(0, line.find('\t')); }
-
-// Runs work(i) for every i below count on all cores, each index once; returns
-// when all are done. The calling thread works too.
-template <class Work>
-void RunOnAllCores(size_t count, Work work) {
-    std::atomic<size_t> next{0};
-    auto worker = [&]() noexcept {
-        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < std::min(count, cores); ++t) threads.emplace_back(worker);
-    worker();
-}
 
 // Where the line after the one at pos starts: past its CR LF, CR or LF.
 size_t NextLineStart(std::string_view text, size_t pos) {
@@ -478,10 +464,16 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
 }
 
 std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::string> &paths) {
-    return AddDecoded(DecodeFiles(paths, FDecodeBudget));
+    return AddDecoded(DecodeFiles(WorkPool(), paths, FDecodeBudget));
 }
 
-TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::string> &paths,
+TWorkPool &TImagesList::WorkPool() {
+    if (FWorkPool) return *FWorkPool;
+    if (!FOwnPool) FOwnPool = std::make_unique<TThreadWorkPool>();
+    return *FOwnPool;
+}
+
+TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::vector<std::string> &paths,
                                                     int64_t budgetBytes, const TDecodeHooks &hooks) {
     const size_t n = paths.size();
     TDecodedFiles decoded;
@@ -496,9 +488,9 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
     TDecodeBudget budget(budgetBytes);
     std::atomic<bool> stopped{false};
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
-    // Nothing in here throws: the factory lets no failure escape, and running
-    // out of memory ends the program.
-    RunOnAllCores(n, [&](size_t i) {
+    // The factory lets no failure escape; a hook may throw, or memory run
+    // out, and then the budget must still be given back.
+    pool.ForEach(n, [&](size_t i) {
         if (stopped) return;
         if (hooks.starting) hooks.starting(i);
         if (cancelled()) {
@@ -515,7 +507,12 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
         if (!HasNul(item.FileName()) && ReadGraphicSizeFromFile(std::string(item.FileName()), width, height))
             want = int64_t(width) * int64_t(height) * kDecodedBytesPerPixel;
         const int64_t reserved = budget.Acquire(want);
-        item.IsValid();  // the picture is gone again once its size is taken
+        try {
+            item.IsValid();  // the picture is gone again once its size is taken
+        } catch (...) {
+            budget.Release(reserved);
+            throw;
+        }
         budget.Release(reserved);
         reached[i] = !cancelled();  // what is done after a cancel is not wanted
         if (hooks.finished) hooks.finished(i);
@@ -713,7 +710,7 @@ bool TImagesList::Load(const std::string &fileName) {
         std::vector<std::string> away;
     };
     const std::string_view all(text);
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = size_t(std::max(1, WorkPool().MaxWorkers()));
     const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
     std::vector<TChunk> chunks;
     for (size_t begin = 0; begin < all.size();) {
@@ -722,7 +719,7 @@ bool TImagesList::Load(const std::string &fileName) {
         begin = end;
     }
     // Counting the breaks is a pass over the whole text: on all cores too.
-    RunOnAllCores(chunks.size(), [&](size_t c) {
+    WorkPool().ForEach(chunks.size(), [&](size_t c) {
         const auto part = all.begin() + std::ptrdiff_t(chunks[c].begin), end = all.begin() + std::ptrdiff_t(chunks[c].end);
         chunks[c].firstPlace = size_t(std::count_if(part, end, [](char b) { return b == '\n' || b == '\r'; })) + 1;
     });
@@ -734,7 +731,7 @@ bool TImagesList::Load(const std::string &fileName) {
     // written, and so costs nothing.
     FArenas.push_back(std::make_unique<TBumpArena>(all.size() + places * (sizeof(TImageListItem) + TBumpArena::kAlignment)));
     TBumpArena &arena = *FArenas.back();
-    RunOnAllCores(chunks.size(), [&](size_t c) {
+    WorkPool().ForEach(chunks.size(), [&](size_t c) {
         TChunk &chunk = chunks[c];
         TAwayFolders away;
         size_t place = chunk.firstPlace;

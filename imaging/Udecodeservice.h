@@ -4,12 +4,12 @@
 // comes back with it: whoever asked keeps the ticket it still wants and
 // compares. A worker gets its own copy of the path and nothing else, so nothing
 // it uses can be freed under it, whatever happens to the catalogue meanwhile.
+// Its pool is the one pool of the program: all background work runs there.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QSize>
-#include <QThreadPool>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Udecodebudget.h"
+#include "Uqtworkpool.h"
 
 class TGraphic;
 
@@ -92,6 +94,12 @@ public:
     using TWorkerHook = std::function<void(const std::string &path)>;
     static void SetWorkerHook(TWorkerHook hook);
 
+    // The workers the decodes run on, lent to the program's other background
+    // work; the service waits for all of it before it goes.
+    TWorkPool &Pool() { return FPool; }
+    // Drops picture on a worker (see TWorkPool::Release).
+    void Release(std::shared_ptr<TGraphic> picture) { FPool.Release(std::move(picture)); }
+
 private:
     struct TJob {
         TTicket ticket = kNoTicket;
@@ -116,5 +124,5 @@ private:
     std::deque<TJob> FJobs;
     std::vector<TResult> FFinished;
     std::vector<TResult> FToFree;
-    QThreadPool FPool;  // last, so it is waited for before the rest goes
+    TQtWorkPool FPool;  // last, so it is waited for before the rest goes
 };
