@@ -19,11 +19,6 @@ public:
 
     // Waits until no task is queued or running.
     void WaitForDone() { FPool.waitForDone(); }
-    // Threads running a task now (tests and benchmarks watch the count).
-    int ActiveWorkers() const { return FPool.activeThreadCount(); }
-    // How long a thread without work stays, in milliseconds (QThreadPool's
-    // 30 s unless set); tests shorten it.
-    void SetExpiryTimeout(int ms) { FPool.setExpiryTimeout(ms); }
 
 private:
     QThreadPool FPool;
