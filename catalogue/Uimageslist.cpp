@@ -468,9 +468,10 @@ std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::strin
 }
 
 TWorkPool &TImagesList::WorkPool() {
-    if (FWorkPool) return *FWorkPool;
-    if (!FOwnPool) FOwnPool = std::make_unique<TThreadWorkPool>();
-    return *FOwnPool;
+    // One for all lists given none, so that its threads serve one load or add
+    // after another; they end when idle, as the program's do.
+    static TThreadWorkPool own;
+    return FWorkPool ? *FWorkPool : own;
 }
 
 TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::vector<std::string> &paths,

@@ -209,8 +209,8 @@ public:
     std::vector<TImageListItem *> AddFiles(const std::vector<std::string> &paths);
 
     // The workers Load and AddFiles run on, borrowed: the program's pool, which
-    // must outlive the list's use of it. None (the default): a pool of the
-    // list's own, made when first needed (tests, benchmarks, tools).
+    // must outlive the list's use of it. None (the default): a pool of plain
+    // threads shared by all lists given none (tests, benchmarks, tools).
     void SetWorkPool(TWorkPool *pool) { FWorkPool = pool; }
     TWorkPool &WorkPool();
 
@@ -289,5 +289,4 @@ private:
     int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;
     int64_t FPeakDecodeBytes = 0;
     TWorkPool *FWorkPool = nullptr;
-    std::unique_ptr<TWorkPool> FOwnPool;  // only while none is given
 };
