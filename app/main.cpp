@@ -55,7 +55,7 @@ int main(int, char **argv) {
     try {
         app.setApplicationName("Halvorix");
         // The window goes first: the engine writes the catalogue once nothing shows it.
-        TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        TSplashEngine engine(&TfmSplash::Make);
         auto fmMain = std::make_unique<TfmMain>(engine);
         // The session's end ends the program as "Terminate" does.
         QObject::connect(&app, &THalvorixApplication::endRequested, fmMain.get(), &TfmMain::EndProgram);

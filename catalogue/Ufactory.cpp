@@ -2,6 +2,8 @@
 
 #include "Ufileio.h"
 
+#include <new>
+
 namespace {
 // Why the file could not be read or written, the moment after it failed. A pipe
 // or a device has no word of the system's for it.
@@ -59,19 +61,39 @@ bool TFactory::SaveImagesList() {
 
 TImagesList *TFactory::GetImagesList() {
     if (!FImagesList) {
-        FImagesList = std::make_unique<TImagesList>();
+        FImagesList = MakeImagesList();
         std::string fileName = GetListFileName();
         // Until the user has a list of his own, the one beside a program in a
         // read-only folder (put there by whoever installed it) is the start.
         const std::string appDirectory = AppDirectory();
         if (!FileExists(fileName) && !appDirectory.empty()) fileName = appDirectory + "images.lst";
-        if (!FImagesList->Load(fileName)) {
-            const std::string reason = FailureReason(fileName);
-            FKeepListFile = FileExists(fileName);
-            FUnreadFile = TWriteFailure{fileName, reason};
+        FImagesList->SetWorkPool(FWorkPool);
+        try {
+            if (!FImagesList->Load(fileName)) {
+                const std::string reason = FailureReason(fileName);
+                FKeepListFile = FileExists(fileName);
+                FUnreadFile = TWriteFailure{fileName, reason};
+            }
+        } catch (const std::bad_alloc &) {
+            KeepUnreadListFile(fileName, "out of memory while reading it");
+        } catch (...) {
+            KeepUnreadListFile(fileName, "not read in full");
         }
     }
     return FImagesList.get();
+}
+
+// Read only in part: writing the list back would lose the rest of the file's
+// pictures.
+void TFactory::KeepUnreadListFile(const std::string &fileName, const char *reason) {
+    FImagesList->Clear();
+    FKeepListFile = true;
+    FUnreadFile = TWriteFailure{fileName, reason};
+}
+
+void TFactory::SetWorkPool(TWorkPool *pool) {
+    FWorkPool = pool;
+    if (FImagesList) FImagesList->SetWorkPool(pool);
 }
 
 std::string TFactory::GetListFileName() {

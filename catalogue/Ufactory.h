@@ -21,6 +21,10 @@ public:
     // replaced by a list that lacks its entries.
     virtual ~TFactory();
     virtual TImagesList *GetImagesList();
+    // The workers the catalogue reads and adds pictures on (see
+    // TImagesList::SetWorkPool); set before the catalogue is first asked for,
+    // so that its load runs there too. It must outlive the factory's catalogue.
+    void SetWorkPool(TWorkPool *pool);
     virtual std::string GetListFileName();
     // Writes the list file now, under the same rule as at the end; false when
     // nothing was written.
@@ -32,7 +36,14 @@ public:
         FWriteObserver = std::move(observer);
     }
 
+protected:
+    // The catalogue before it is loaded (tests make one that fails to load).
+    virtual std::unique_ptr<TImagesList> MakeImagesList() { return std::make_unique<TImagesList>(); }
+
 private:
+    void KeepUnreadListFile(const std::string &fileName, const char *reason);
+
+    TWorkPool *FWorkPool = nullptr;
     std::unique_ptr<TImagesList> FImagesList;
     bool FKeepListFile = false;
     std::optional<TWriteFailure> FWriteFailure;

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "Uimagefactory.h"
 #include "Umemory.h"
 #include "Urandom.h"
+#include "Uthreadworkpool.h"
 
 namespace {
 
@@ -63,20 +63,6 @@ private:
 
 // The path at the start of a list file line.
 std::string_view LinePath(std::string_view line) { return line.substr(0, line.find('\t')); }
-
-// Runs work(i) for every i below count on all cores, each index once; returns
-// when all are done. The calling thread works too.
-template <class Work>
-void RunOnAllCores(size_t count, Work work) {
-    std::atomic<size_t> next{0};
-    auto worker = [&]() noexcept {
-        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < std::min(count, cores); ++t) threads.emplace_back(worker);
-    worker();
-}
 
 // Where the line after the one at pos starts: past its CR LF, CR or LF.
 size_t NextLineStart(std::string_view text, size_t pos) {
@@ -486,10 +472,17 @@ void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items
 }
 
 std::vector<TImageListItem *> TImagesList::AddFiles(const std::vector<std::string> &paths) {
-    return AddDecoded(DecodeFiles(paths, FDecodeBudget));
+    return AddDecoded(DecodeFiles(WorkPool(), paths, FDecodeBudget));
 }
 
-TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::string> &paths,
+TWorkPool &TImagesList::WorkPool() {
+    // One for all lists given none, so that its threads serve one load or add
+    // after another; they end when idle, as the program's do.
+    static TThreadWorkPool own;
+    return FWorkPool ? *FWorkPool : own;
+}
+
+TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::vector<std::string> &paths,
                                                     int64_t budgetBytes, const TDecodeHooks &hooks) {
     const size_t n = paths.size();
     TDecodedFiles decoded;
@@ -504,9 +497,9 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
     TDecodeBudget budget(budgetBytes);
     std::atomic<bool> stopped{false};
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
-    // Nothing in here throws: the factory lets no failure escape, and running
-    // out of memory ends the program.
-    RunOnAllCores(n, [&](size_t i) {
+    // The factory lets no failure escape; a hook may throw, or memory run
+    // out, and then the budget must still be given back.
+    pool.ForEach(n, [&](size_t i) {
         if (stopped) return;
         if (hooks.starting) hooks.starting(i);
         if (cancelled()) {
@@ -520,7 +513,12 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(const std::vector<std::strin
         }
         // Reserved from the header, read from the one open the decode uses too.
         int64_t reserved = 0;
-        item.ValidateByDecode([&](int64_t bytes) { reserved = budget.Acquire(bytes); }, budget.Limit());
+        try {
+            item.ValidateByDecode([&](int64_t bytes) { reserved = budget.Acquire(bytes); }, budget.Limit());
+        } catch (...) {
+            budget.Release(reserved);
+            throw;
+        }
         budget.Release(reserved);  // the picture is gone again once its size is taken
         reached[i] = !cancelled();  // what is done after a cancel is not wanted
         if (hooks.finished) hooks.finished(i);
@@ -718,7 +716,7 @@ bool TImagesList::Load(const std::string &fileName) {
         std::vector<std::string> away;
     };
     const std::string_view all(text);
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = size_t(std::max(1, WorkPool().MaxWorkers()));
     const size_t chunkBytes = std::max<size_t>(16 << 10, all.size() / (cores * 8) + 1);
     std::vector<TChunk> chunks;
     for (size_t begin = 0; begin < all.size();) {
@@ -727,7 +725,7 @@ bool TImagesList::Load(const std::string &fileName) {
         begin = end;
     }
     // Counting the breaks is a pass over the whole text: on all cores too.
-    RunOnAllCores(chunks.size(), [&](size_t c) {
+    WorkPool().ForEach(chunks.size(), [&](size_t c) {
         const auto part = all.begin() + std::ptrdiff_t(chunks[c].begin), end = all.begin() + std::ptrdiff_t(chunks[c].end);
         chunks[c].firstPlace = size_t(std::count_if(part, end, [](char b) { return b == '\n' || b == '\r'; })) + 1;
     });
@@ -739,7 +737,7 @@ bool TImagesList::Load(const std::string &fileName) {
     // written, and so costs nothing.
     FArenas.push_back(std::make_unique<TBumpArena>(all.size() + places * (sizeof(TImageListItem) + TBumpArena::kAlignment)));
     TBumpArena &arena = *FArenas.back();
-    RunOnAllCores(chunks.size(), [&](size_t c) {
+    WorkPool().ForEach(chunks.size(), [&](size_t c) {
         TChunk &chunk = chunks[c];
         TAwayFolders away;
         size_t place = chunk.firstPlace;

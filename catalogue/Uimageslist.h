@@ -16,6 +16,7 @@
 #include "Udecodebudget.h"
 #include "Ugraphics.h"
 #include "Usortedstringlist.h"
+#include "Uworkpool.h"
 
 // Sort order codes, shared with the settings and the sorting-order list.
 // soRandom (0) comes from Uconsts.h.
@@ -172,7 +173,9 @@ public:
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
     // A line whose picture's folder is away (see AwayLines) makes no entry but
-    // is kept for Save.
+    // is kept for Save. Reads the pictures on the work pool. What reading
+    // threw there (out of memory, ValidateListed) comes out here, the list
+    // then empty.
     virtual bool Load(const std::string &fileName);
     // Writes one CR LF line per entry in path order: path, TAB, GetInfo(); an
     // entry whose decode failed is left out. The kept lines go in among them
@@ -206,14 +209,23 @@ public:
     // Told on the changing thread each time the count goes up; none when empty.
     void SetChangeObserver(std::function<void()> observer) { FChangeObserver = std::move(observer); }
 
-    // Add for each path in turn, decoding on all cores: the same entries, the
-    // same order and the same results (entry or none per path) as calling Add
-    // for each path in that order. It is DecodeFiles followed by AddDecoded.
+    // Add for each path in turn, decoding on the work pool: the same entries,
+    // the same order and the same results (entry or none per path) as calling
+    // Add for each path in that order. It is DecodeFiles followed by
+    // AddDecoded; what DecodeFiles throws leaves the list untouched.
     std::vector<TImageListItem *> AddFiles(const std::vector<std::string> &paths);
 
+    // The workers Load and AddFiles run on, borrowed: the program's pool, which
+    // must outlive the list's use of it. None (the default): a pool of plain
+    // threads shared by all lists given none (tests, benchmarks, tools).
+    void SetWorkPool(TWorkPool *pool) { FWorkPool = pool; }
+    TWorkPool &WorkPool();
+
     // AddFiles' first half, which touches no list: fresh entries for the paths,
-    // decoded on all cores within budget bytes of pixels in flight. Safe on any
+    // decoded on pool within budget bytes of pixels in flight. Safe on any
     // thread, so a window can decode on a worker while the list serves the GUI.
+    // What a hook throws, or running out of memory, comes out here once all
+    // workers have stopped.
     struct TDecodeHooks {
         // Asked before and after each picture; once true, no further picture
         // is started and those finishing later are left out.
@@ -227,7 +239,7 @@ public:
         std::vector<std::unique_ptr<TImageListItem>> entries;
         int64_t peakBytes = 0;
     };
-    static TDecodedFiles DecodeFiles(const std::vector<std::string> &paths, int64_t budget,
+    static TDecodedFiles DecodeFiles(TWorkPool &pool, const std::vector<std::string> &paths, int64_t budget,
                                      const TDecodeHooks &hooks = {});
     // AddFiles' second half: takes the decoded entries in, in path order.
     std::vector<TImageListItem *> AddDecoded(TDecodedFiles decoded);
@@ -285,4 +297,5 @@ private:
     int32_t FSortOrder = 0;
     int64_t FDecodeBudget = kDefaultDecodeBudgetBytes;
     int64_t FPeakDecodeBytes = 0;
+    TWorkPool *FWorkPool = nullptr;
 };

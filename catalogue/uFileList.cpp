@@ -178,7 +178,7 @@ TfrmFileList::TfrmFileList(QWidget *parent)
 TfrmFileList::~TfrmFileList() {
     FPendingAdds.clear();
     FCancelAdd = true;
-    if (FAddWorker.joinable()) FAddWorker.join();
+    if (FAddTask.valid()) FAddTask.wait();
     FSaver->Flush();
 }
 
@@ -481,7 +481,7 @@ void TfrmFileList::StartAdd() {
     FCancelAdd = false;
     FAddDone = 0;
     FAddResult.reset();
-    if (FAddWorker.joinable()) FAddWorker.join();  // the last one has finished already
+    if (FAddTask.valid()) FAddTask.wait();  // the last one has handed over already
     FAdding = true;
     TImagesList::TDecodeHooks hooks;
     hooks.cancelled = [this] { return FCancelAdd.load(); };
@@ -494,11 +494,19 @@ void TfrmFileList::StartAdd() {
     };
     hooks.finished = [this](size_t) { ++FAddDone; };
     const int64_t budget = Catalogue()->GetDecodeBudget();
-    // The worker only decodes fresh entries; the catalogue takes them in on
+    TWorkPool &pool = FWorkPool ? *FWorkPool : Catalogue()->WorkPool();
+    auto done = std::make_shared<std::promise<void>>();
+    FAddTask = done->get_future();
+    // The task only decodes fresh entries; the catalogue takes them in on
     // this thread once all are done.
-    FAddWorker = std::thread([this, paths = FAddPaths, budget, hooks = std::move(hooks)] {
-        FAddResult = TImagesList::DecodeFiles(paths, budget, hooks);
+    pool.Start([this, &pool, paths = FAddPaths, budget, hooks = std::move(hooks), done] {
+        try {
+            FAddResult = TImagesList::DecodeFiles(pool, paths, budget, hooks);
+        } catch (...) {
+            FAddResult.emplace();  // out of memory: the add ends with nothing added
+        }
         QMetaObject::invokeMethod(this, &TfrmFileList::FinishAdd, Qt::QueuedConnection);
+        done->set_value();
     });
     FProgressDelay.start();
 }
@@ -520,8 +528,8 @@ void TfrmFileList::ShowProgress() {
 
 void TfrmFileList::FinishAdd() {
     if (!FAdding) return;
-    // The worker has handed over its result and is ending; it is joined later,
-    // so the GUI thread never waits for it to be scheduled once more.
+    // The task has handed over its result and is ending; it is waited for
+    // later, so the GUI thread never waits for it to be scheduled once more.
     FAdding = false;
     FProgressDelay.stop();
     FProgressPoll.stop();

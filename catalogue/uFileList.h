@@ -12,15 +12,16 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Ruvotemplatelist.h"
 #include "Ufilelistmodel.h"
 #include "Uimageslist.h"
+#include "Uworkpool.h"
 
 class QAction;
 class QMenu;
@@ -73,12 +74,15 @@ public:
     std::function<void(TImageListItem *)> OnRemoveImage;  // this entry is about to be destroyed
 
     // Adds the pictures among paths as one Add after another would, decoding
-    // them off the GUI thread; the rows are refilled once at the end. Paths
+    // them on the work pool; the rows are refilled once at the end. Paths
     // given while an add runs are added after it.
     void AddFiles(std::vector<std::string> paths);
     bool IsAdding() const { return FAdding; }
     // Stops a running add: the pictures decoded so far go in, no further ones.
     void CancelAdd();
+    // The workers an add runs on, borrowed (the program's pool); it must
+    // outlive the frame. None (the default): the catalogue's (TImagesList::WorkPool).
+    void SetWorkPool(TWorkPool *pool) { FWorkPool = pool; }
 
     int SortColumn() const { return FSortColumn; }
     bool Ascending() const { return FAscending; }
@@ -123,7 +127,7 @@ private:
     int FSortColumn = 0;
     bool FAscending = true;
 
-    // The add in progress: paths, progress, the worker and its result.
+    // The add in progress: paths, progress, the task and its result.
     std::deque<std::vector<std::string>> FPendingAdds;
     std::vector<std::string> FAddPaths;
     std::atomic<bool> FCancelAdd{false};
@@ -134,5 +138,6 @@ private:
     QTimer FProgressDelay;
     QTimer FProgressPoll;
     bool FAdding = false;
-    std::thread FAddWorker;
+    TWorkPool *FWorkPool = nullptr;
+    std::future<void> FAddTask;  // ready once the task no longer touches the frame
 };

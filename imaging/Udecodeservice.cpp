@@ -40,7 +40,7 @@ TDecodeService::~TDecodeService() {
         std::lock_guard lock(FMutex);
         FJobs.clear();
     }
-    FPool.waitForDone();
+    FPool->WaitForDone();
 }
 
 TDecodeService::TResult TDecodeService::DecodeNow(const TRequest &request, const TFileVersion &version) {
@@ -105,7 +105,7 @@ TDecodeService::TTicket TDecodeService::Decode(TRequest request, TOnDecoded onDe
         // change it while the workers run.
         FJobs.push_back({ticket, std::move(request), WorkerHook()});
     }
-    FPool.start([this] { RunJob(); });
+    FPool->Start([this] { RunJob(); });
     return ticket;
 }
 
@@ -163,7 +163,7 @@ void TDecodeService::DeliverFinished() {
     // Returning a big picture's memory to the system takes tens of milliseconds
     // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
     // and lets them go on a worker too, when it closes.
-    if (free) FPool.start([this] { FreeDelivered(); });
+    if (free) FPool->Start([this] { FreeDelivered(); });
 }
 
 void TDecodeService::FreeDelivered() {
@@ -181,8 +181,4 @@ void TDecodeService::Deliver(TResult &result) {
     TOnDecoded onDecoded = std::move(waiting->second);
     FWaiting.erase(waiting);
     onDecoded(result);
-}
-
-void TDecodeService::Release(std::shared_ptr<TGraphic> picture) {
-    if (picture) FPool.start([last = std::move(picture)] {});
 }

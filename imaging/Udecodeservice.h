@@ -4,12 +4,12 @@
 // comes back with it: whoever asked keeps the ticket it still wants and
 // compares. A worker gets its own copy of the path and nothing else, so nothing
 // it uses can be freed under it, whatever happens to the catalogue meanwhile.
+// Its pool is the one pool of the program: all background work runs there.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QSize>
-#include <QThreadPool>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,10 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Udecodebudget.h"
 #include "Ufilesystem.h"
+#include "Uqtworkpool.h"
 
 class TGraphic;
 
@@ -85,10 +87,6 @@ public:
     bool IsPending(TTicket ticket) const { return FWaiting.count(ticket) != 0; }
     int PendingCount() const { return int(FWaiting.size()); }
 
-    // Returning a big picture's memory to the system takes tens of milliseconds:
-    // a worker lets go of it when this was the last reference.
-    void Release(std::shared_ptr<TGraphic> picture);
-
     // What a worker does for a request, on the calling thread; nothing escapes.
     // The thumbnail a request asks for is written by WriteThumbnail, after,
     // stamped with version: the file's, read before anything else of it.
@@ -100,6 +98,15 @@ public:
     // set (tests hold a decode there until they let it go); empty: none.
     using TWorkerHook = std::function<void(const std::string &path)>;
     static void SetWorkerHook(TWorkerHook hook);
+
+    // The workers the decodes run on, lent to the program's other background
+    // work; the service waits for all of it before it goes.
+    TWorkPool &Pool() { return *FPool; }
+    // The same, for whatever may outlive the service (a splash window still
+    // up at the end): it frees on its own thread once the pool is gone.
+    std::weak_ptr<TWorkPool> SharedPool() const { return FPool; }
+    // Drops picture on a worker (see TWorkPool::Release).
+    void Release(std::shared_ptr<TGraphic> picture) { FPool->Release(std::move(picture)); }
 
 private:
     struct TJob {
@@ -125,5 +132,7 @@ private:
     std::deque<TJob> FJobs;
     std::vector<TResult> FFinished;
     std::vector<TResult> FToFree;
-    QThreadPool FPool;  // last, so it is waited for before the rest goes
+    // Last, so it is waited for before the rest goes; shared only with the
+    // weak references handed out.
+    std::shared_ptr<TQtWorkPool> FPool = std::make_shared<TQtWorkPool>();
 };

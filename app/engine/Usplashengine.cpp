@@ -27,6 +27,8 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
     FWorkingSettings.SetPosition(DefaultPosition);
     FWorkingSettings.SetAlpha(DefaultAlpha);
     FWorkingSettings.SetSortOrder(soRandom);
+    // The catalogue reads and adds its pictures on the one pool, its load too.
+    GetFactory()->SetWorkPool(&FDecoder->Pool());
     // A pause kept from the last run is taken up again; splashing waits for its end.
     FPause = std::make_unique<TSplashPause>(SettingsKeyPath);
     connect(FPause.get(), &TSplashPause::Changed, this, [this] {
@@ -44,7 +46,8 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
         FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
     });
     FPresenter = std::make_unique<TSplashPresenter>(TSplashPresenter::TInputs{
-        &FWorkingSettings, [this]() -> TDesktop & { return Desktop(); }, std::move(makeSplash), {}});
+        &FWorkingSettings, [this]() -> TDesktop & { return Desktop(); }, std::move(makeSplash), FDecoder->SharedPool(),
+        {}});
     FScheduler = std::make_unique<TSplashScheduler>(
         TSplashScheduler::TInputs{&FWorkingSettings, [this] { return Catalogue(); },
                                   [this] { return !FWindowShown; }, FPresenter.get(),
@@ -54,9 +57,12 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
 }
 
 TSplashEngine::~TSplashEngine() {
-    // The catalogue may outlive this object by a moment: it tells nobody now.
-    if (FWatchedList && HasFactory() && GetFactory()->GetImagesList() == FWatchedList)
-        FWatchedList->SetChangeObserver({});
+    // The catalogue is written after the pool has gone: it tells nobody now,
+    // and works on no pool of this engine's.
+    if (HasFactory()) {
+        if (FWatchedList && GetFactory()->GetImagesList() == FWatchedList) FWatchedList->SetChangeObserver({});
+        GetFactory()->SetWorkPool(nullptr);
+    }
     // Before the catalogue goes: nothing waits for a picture of it any more.
     FScheduler.reset();
     FPresenter.reset();  // a splash made ahead is never shown

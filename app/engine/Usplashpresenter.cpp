@@ -82,7 +82,7 @@ void TSplashPresenter::Prepare(TAttempt attempt, const TGraphic &picture) {
     desktop.BeginMoment();
     auto prepared = std::make_unique<TPrepared>();
     prepared->attempt = attempt;
-    prepared->window = FInputs.makeSurface(desktop.GetOpacityBlending());
+    prepared->window = FInputs.makeSurface(desktop.GetOpacityBlending(), FInputs.pool);
     if (IsScreenPosition(FInputs.settings->GetPosition())) prepared->foreground = desktop.GetForegroundWindow();
     prepared->area = attempt == FBegun ? FBegunArea : AreaNow();
     if (!IsScreenPosition(FInputs.settings->GetPosition())) prepared->foreground = prepared->area.foreground;
@@ -139,7 +139,7 @@ void TSplashPresenter::ShowPrepared(std::unique_ptr<TPrepared> prepared, const T
 
 void TSplashPresenter::ShowDirect(const TGraphic &picture) {
     TDesktop &desktop = FInputs.desktop();
-    std::unique_ptr<TSplashSurface> splash = FInputs.makeSurface(desktop.GetOpacityBlending());
+    std::unique_ptr<TSplashSurface> splash = FInputs.makeSurface(desktop.GetOpacityBlending(), FInputs.pool);
     const TArea area = AreaNow();
     const TNativeWindow foreground =
         IsScreenPosition(FInputs.settings->GetPosition()) ? desktop.GetForegroundWindow() : area.foreground;

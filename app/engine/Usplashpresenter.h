@@ -27,6 +27,8 @@ public:
         const TAbstractSettings *settings = nullptr;
         std::function<TDesktop &()> desktop;
         TSplashSurfaceMaker makeSurface;
+        // Where the splashes' pictures are freed.
+        std::weak_ptr<TWorkPool> pool;
         // The screen's rectangle in screen pixels; none: the primary screen's.
         std::function<QRect()> screen;
     };

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Udesktop.h"
+#include "Uworkpool.h"
 
 class TGraphic;
 
@@ -34,5 +35,7 @@ public:
     static QImage PaintReady(QImage image);
 };
 
-// Makes a splash window for the desktop's way of blending its opacity.
-using TSplashSurfaceMaker = std::function<std::unique_ptr<TSplashSurface>(TOpacityBlending blending)>;
+// Makes a splash window for the desktop's way of blending its opacity; its
+// picture is freed on pool, while that is there.
+using TSplashSurfaceMaker =
+    std::function<std::unique_ptr<TSplashSurface>(TOpacityBlending blending, std::weak_ptr<TWorkPool> pool)>;

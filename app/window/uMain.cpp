@@ -169,6 +169,7 @@ void TfmMain::SetUpForm() {
     imgPreview = ui->imgPreview;
     frmFiles = new TfrmFileList(Panel1);
     frmFiles->setObjectName("frmFiles");
+    frmFiles->SetWorkPool(&FEngine.Decoder().Pool());  // adds run on the program's one pool
     auto *fill = new QVBoxLayout(Panel1);
     fill->setContentsMargins(2, 2, 2, 2);
     fill->addWidget(frmFiles);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QtMath>
 #include <vector>
 
@@ -39,8 +38,8 @@ QScreen *OutputFor(const QRect &splash) {
 }
 }  // namespace
 
-TfmSplash::TfmSplash(TOpacityBlending blending, QWidget *parent)
-    : QWidget(parent), FBlending(blending) {
+TfmSplash::TfmSplash(TOpacityBlending blending, std::weak_ptr<TWorkPool> pool, QWidget *parent)
+    : QWidget(parent), FBlending(blending), FPool(std::move(pool)) {
     setObjectName("fmSplash");
     // Frameless, above ordinary windows, never focused, and no taskbar button
     // (a tool window). On X11 the window manager is bypassed as well: it would
@@ -63,16 +62,19 @@ TfmSplash::TfmSplash(TOpacityBlending blending, QWidget *parent)
     FShownNs = MonotonicNanoseconds();
 }
 
-// Freeing a big picture's pixels (400 MB for 100 megapixels) takes tens of
-// milliseconds: a worker does it, when this splash held the last reference,
-// handing the pages back in steps first so that the GUI thread's own maps and
-// unmaps never wait long behind it.
+// The pixels are freed on the pool (see TWorkPool::Release) when this splash
+// held the last reference, their pages handed back in steps first so that the
+// GUI thread's own maps and unmaps never wait long behind it.
 TfmSplash::~TfmSplash() {
     if (FImage.isNull()) return;
-    QThreadPool::globalInstance()->start([last = std::move(FImage)]() mutable {
+    auto free = [last = std::move(FImage)]() mutable {
         if (last.isDetached() && last.sizeInBytes() >= kDiscardBytes)
             DiscardPages(last.bits(), size_t(last.sizeInBytes()));
-    });
+    };
+    if (const std::shared_ptr<TWorkPool> pool = FPool.lock())
+        pool->Start(std::move(free));
+    else
+        free();
 }
 
 void TfmSplash::SetupSplash(const TGraphic &picture, uint8_t alpha, int32_t time, QPoint point) {

@@ -8,11 +8,13 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "Udesktop.h"
 #include "Uprecisetimer.h"
 #include "Usplashsurface.h"
 #include "Usysutils.h"
+#include "Uworkpool.h"
 
 class TGraphic;
 
@@ -21,9 +23,15 @@ class TfmSplash : public QWidget, public TSplashSurface {
 public:
     // blending: how the window system blends a window at the splash's opacity
     // (the desktop's GetOpacityBlending when the splash is made).
+    // pool: where the picture's pixels are freed when the splash goes; none
+    // (or gone by then): on the GUI thread.
     explicit TfmSplash(TOpacityBlending blending = TOpacityBlending::WindowOpacity,
-                       QWidget *parent = nullptr);
+                       std::weak_ptr<TWorkPool> pool = {}, QWidget *parent = nullptr);
     ~TfmSplash() override;
+    // A splash as the engine makes them.
+    static std::unique_ptr<TSplashSurface> Make(TOpacityBlending blending, std::weak_ptr<TWorkPool> pool) {
+        return std::make_unique<TfmSplash>(blending, std::move(pool));
+    }
 
     // Places the window's top-left corner at point, sizes its client area to the
     // picture, keeps its own copy of the picture, and sets time and opacity.
@@ -58,6 +66,7 @@ private:
     int64_t RemainingNanoseconds() const;
 
     const TOpacityBlending FBlending;
+    const std::weak_ptr<TWorkPool> FPool;
     QRect FSplashRect;     // screen pixels
     QPoint FWindowOrigin;  // the window's top-left corner in screen pixels
     uint8_t FAlpha = 255;

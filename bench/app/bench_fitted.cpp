@@ -99,7 +99,7 @@ private:
 // centred on the screen, shown for time ms.
 std::unique_ptr<TSplashEngine> HiddenEngine(int32_t time) {
     auto engine = std::make_unique<TSplashEngine>(
-        [](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        &TfmSplash::Make);
     engine->WorkingSettings().SetPeriod(0);
     engine->WorkingSettings().SetPosition(0);
     engine->WorkingSettings().SetTime(time);

@@ -135,7 +135,7 @@ void Preview(benchmark::State &state, const std::vector<std::string> &pictures,
     double maxLateMs = 0, residentMb = -1;
     bool servedRight = true;
     {
-        TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        TSplashEngine engine(&TfmSplash::Make);
         TfmMain fm(engine);
         QTreeView *list = fm.frmFiles->lvView;
         TPreviewWatch watch(fm);

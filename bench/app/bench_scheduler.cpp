@@ -67,7 +67,8 @@ struct TSplashLog {
 
 class TLoggedSplash : public TfmSplash {
 public:
-    TLoggedSplash(TOpacityBlending blending, TSplashLog &log) : TfmSplash(blending), FLog(log) {}
+    TLoggedSplash(TOpacityBlending blending, std::weak_ptr<TWorkPool> pool, TSplashLog &log)
+        : TfmSplash(blending, std::move(pool)), FLog(log) {}
     void ShowAndRelease() override {
         FLog.starts.push_back(Ms());
         TfmSplash::ShowAndRelease();
@@ -94,10 +95,11 @@ private:
 };
 
 std::unique_ptr<TSplashEngine> LoggingEngine(TSplashLog &log) {
-    return std::make_unique<TSplashEngine>([&log](TOpacityBlending blending) -> std::unique_ptr<TSplashSurface> {
-        if (log.windows) return std::make_unique<TLoggedSplash>(blending, log);
-        return std::make_unique<TNoSplash>(log);
-    });
+    return std::make_unique<TSplashEngine>(
+        [&log](TOpacityBlending blending, std::weak_ptr<TWorkPool> pool) -> std::unique_ptr<TSplashSurface> {
+            if (log.windows) return std::make_unique<TLoggedSplash>(blending, std::move(pool), log);
+            return std::make_unique<TNoSplash>(log);
+        });
 }
 
 // The baseline: the scheduling step on the 100 ms timer, decoding on the GUI thread.

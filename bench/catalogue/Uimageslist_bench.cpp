@@ -19,6 +19,7 @@
 #include "Ufileio.h"
 #include "Uimagefactory.h"
 #include "Uimageslist.h"
+#include "Uqtworkpool.h"
 
 namespace {
 
@@ -212,7 +213,20 @@ void BM_EighthDecodeAllCores(benchmark::State &state) {
     DecodeOnAllCores(state, TFixture::Get().JpegPaths(size_t(state.range(0))),
                      [](const std::string &path) { return LoadReducedGraphicFromFile(path, QSize(1, 1)); });
 }
+// The same on the program's pool, which stays from one add to the next.
+void BM_AddJpegFilesOnProgramPool(benchmark::State &state) {
+    const auto paths = TFixture::Get().JpegPaths(size_t(state.range(0)));
+    TQtWorkPool pool;
+    for (auto _ : state) {
+        TImagesList list;
+        list.SetWorkPool(&pool);
+        if (list.AddFiles(paths).size() != paths.size() || list.GetCount() != int(paths.size()))
+            state.SkipWithError("pictures refused");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
 BENCHMARK(BM_AddJpegFiles)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddJpegFilesOnProgramPool)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EighthDecodeAllCores)->Arg(200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AddOneByOne)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -361,5 +375,24 @@ void BM_LoadManyTiny(benchmark::State &state) {
                            n);
 }
 BENCHMARK(BM_LoadManyTiny)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same on the program's pool.
+class TProgramPoolList : public TImagesList {
+public:
+    TProgramPoolList() { SetWorkPool(&Pool()); }
+
+private:
+    static TWorkPool &Pool() {
+        static TQtWorkPool pool;
+        return pool;
+    }
+};
+void BM_LoadManyTinyOnProgramPool(benchmark::State &state) {
+    const size_t n = size_t(state.range(0));
+    TimeLoads<TProgramPoolList>(state, TFixture::Get().ListFile("tiny" + std::to_string(n) + ".lst",
+                                                               TFixture::Get().TinyPaths(n)),
+                                n);
+}
+BENCHMARK(BM_LoadManyTinyOnProgramPool)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

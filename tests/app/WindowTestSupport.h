@@ -69,7 +69,7 @@ private:
 // The engine as the program makes it, with real splash windows.
 inline std::unique_ptr<TSplashEngine> MakeSplashEngine() {
     return std::make_unique<TSplashEngine>(
-        [](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+        &TfmSplash::Make);
 }
 
 // Made before the window and gone after it, as in the program.

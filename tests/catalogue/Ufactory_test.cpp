@@ -59,6 +59,34 @@ TEST_F(FactoryTest, FirstRunStartsEmptyAndLeavesAnEmptyListFile) {
     EXPECT_EQ(ReadBytes(AppDir() + "images.lst"), "");
 }
 
+// A list file the catalogue could read only in part (memory ran out) stays as
+// it was: the list written back would lack the rest of its pictures.
+TEST_F(FactoryTest, AListFileReadOnlyInPartIsLeftAsItWas) {
+    class TFailingFactory : public TFactory {
+        std::unique_ptr<TImagesList> MakeImagesList() override { return std::make_unique<TFailingLoadList>("b.png"); }
+    };
+    std::string text;
+    for (const char *name : {"a.png", "b.png"}) {
+        ASSERT_TRUE(WritePicture(FDir.File(name), 4, 4));
+        text += FDir.File(name) + "\t4x4\t1\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(AppDir() + "images.lst", text));
+    {
+        TCountingPool pool(2);
+        TFailingFactory factory;
+        factory.SetWorkPool(&pool);
+        TImagesList *list = factory.GetImagesList();
+        EXPECT_EQ(&list->WorkPool(), &pool);
+        EXPECT_EQ(list->GetCount(), 0);
+        ASSERT_NE(list->Add(FDir.File("a.png")), nullptr);
+        EXPECT_FALSE(factory.SaveImagesList());
+        ASSERT_TRUE(factory.LastWriteFailure());
+        EXPECT_EQ(factory.LastWriteFailure()->file, AppDir() + "images.lst");
+        EXPECT_EQ(factory.LastWriteFailure()->reason, "out of memory while reading it");
+    }
+    EXPECT_EQ(ReadBytes(AppDir() + "images.lst"), text);
+}
+
 TEST_F(FactoryTest, NoListFileWhenTheCatalogueWasNeverAskedFor) {
     GetFactory();
     FreeFactory();

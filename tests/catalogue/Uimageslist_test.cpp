@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -624,6 +625,60 @@ TEST(ImagesList, LoadOfAMissingOrUnreadableFileLeavesTheEntries) {
     ASSERT_TRUE(WriteBytes(dir.File("empty.lst"), ""));
     EXPECT_TRUE(list.Load(dir.File("empty.lst")));
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+// What fails on a worker while a list loads or pictures are decoded comes back
+// to the caller, the program going on; a failed add leaves the list as it was.
+TEST(ImagesList, AFailureOnAWorkerComesBackToTheCaller) {
+    TempDir dir;
+    std::string text;
+    std::vector<std::string> paths;
+    for (const char *name : {"a.png", "bad.png", "c.png"}) {
+        paths.push_back(dir.File(name));
+        ASSERT_TRUE(WritePicture(paths.back(), 4, 4));
+        text += paths.back() + "\t4x4\t1\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), text));
+    TFailingLoadList list("bad.png");
+    EXPECT_THROW(list.Load(dir.File("images.lst")), std::bad_alloc);
+    EXPECT_EQ(list.GetCount(), 0);
+
+    TThreadWorkPool pool(4);
+    TImagesList::TDecodeHooks hooks;
+    hooks.starting = [](size_t index) {
+        if (index == 1) throw std::runtime_error("hook");
+    };
+    EXPECT_THROW(TImagesList::DecodeFiles(pool, paths, list.GetDecodeBudget(), hooks), std::runtime_error);
+    // Nothing is left stuck: the pool and the budget serve the next add.
+    list.SetWorkPool(&pool);
+    EXPECT_EQ(list.AddFiles(paths).size(), 3u);
+    EXPECT_EQ(list.GetCount(), 3);
+}
+
+// Loading and adding run on the pool the list is given.
+TEST(ImagesList, LoadAndAddRunOnTheGivenPool) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir.File("kept.png"), 4, 4));
+    // Lines enough for the load to cut the file into several parts.
+    std::string text = dir.File("kept.png") + "\t4x4\t1\r\n";
+    for (int i = 0; i < 2000; ++i) text += dir.File("gone" + std::to_string(i) + ".png") + "\t4x4\t1\r\n";
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), text));
+    TCountingPool pool(4);
+    TImagesList list;
+    list.SetWorkPool(&pool);
+    EXPECT_EQ(&list.WorkPool(), &pool);
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    EXPECT_EQ(list.GetCount(), 1);
+    const int loadTasks = pool.started;
+    EXPECT_GT(loadTasks, 0);
+    std::vector<std::string> more;
+    for (const char *name : {"b.png", "c.png", "d.png"}) {
+        more.push_back(dir.File(name));
+        ASSERT_TRUE(WritePicture(more.back(), 4, 4));
+    }
+    list.AddFiles(more);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_GT(pool.started, loadTasks);
 }
 
 TEST(ImagesList, PathsTheListFileCannotHoldAreRefusedAndNeverWritten) {

@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "Ufilelistprompts.h"
 #include "Ucoalescingsaver.h"
 #include "uFileList.h"
+#include "Gate.h"
 
 namespace {
 
@@ -504,7 +507,22 @@ TEST(ListFileSaver, ABurstOfChangesWritesOnce) {
     EXPECT_EQ(writes, 2);
 }
 
-TEST_F(FileListTest, SlowBatchShowsProgressAndCancelKeepsWhatWasDone) {
+// An add on the pool the frame is given, or on the catalogue's when it is given none.
+class FileListAddTest : public FileListTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FileListTest::SetUp();
+        if (GetParam()) frame->SetWorkPool(&pool);
+    }
+    // The thread of a decode is one of the given pool's.
+    bool OnGivenPool() const { return !GetParam() || pool.RanHere(std::this_thread::get_id()); }
+
+    TCountingPool pool{3};  // outlives the frame, which goes in TearDown
+};
+INSTANTIATE_TEST_SUITE_P(Pools, FileListAddTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "GivenPool" : "CataloguePool"; });
+
+TEST_P(FileListAddTest, SlowBatchShowsProgressAndCancelKeepsWhatWasDone) {
     const int total = 12, quick = 3;
     std::vector<std::string> names;
     for (int i = 0; i < total; ++i) names.push_back("p" + std::to_string(10 + i) + ".png");
@@ -513,7 +531,9 @@ TEST_F(FileListTest, SlowBatchShowsProgressAndCancelKeepsWhatWasDone) {
     std::mutex mutex;
     std::condition_variable wake;
     bool released = false;
+    std::atomic<bool> offPool{false};
     frame->SetDecodeHook([&](size_t index) {
+        if (!OnGivenPool()) offPool = true;
         if (index < size_t(quick)) return;
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return released; });
@@ -541,4 +561,30 @@ TEST_F(FileListTest, SlowBatchShowsProgressAndCancelKeepsWhatWasDone) {
     EXPECT_EQ(frame->ProgressDialog(), nullptr);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"p10.png", "p11.png", "p12.png"}));
     EXPECT_EQ(Catalogue()->GetCount(), quick);
+    EXPECT_FALSE(offPool.load());
+    if (GetParam()) {
+        EXPECT_GT(pool.started.load(), 0);
+    }
+    // The list file has them once the change is written.
+    frame->ListFileSaver().Flush();
+    EXPECT_NE(ListFile().find("p12.png"), std::string::npos);
+}
+
+// Closing the frame during an add stops it and waits for its task: nothing of
+// the frame is used after it has gone.
+TEST_P(FileListAddTest, ClosingDuringAnAddWaitsForItsTask) {
+    const std::vector<std::string> files = Pictures({"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"});
+    std::atomic<int> inside{0};
+    TGate first;
+    frame->SetDecodeHook([&](size_t) {
+        ++inside;
+        first.Open();
+        // Long enough for a frame that does not wait to be gone meanwhile.
+        TGate().Wait(std::chrono::milliseconds(100));
+        --inside;
+    });
+    frame->AddFiles(files);
+    ASSERT_TRUE(first.Wait());
+    frame.reset();
+    EXPECT_EQ(inside.load(), 0);
 }

@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
     ChoosePlatform();
     THalvorixApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    TSplashEngine engine([](TOpacityBlending blending) { return std::make_unique<TfmSplash>(blending); });
+    TSplashEngine engine(&TfmSplash::Make);
     engine.WorkingSettings().SetPeriod(0);  // no scheduled splashes
     auto desktop = CreateDesktop();
     SplashCatcher catcher;

@@ -155,6 +155,30 @@ TEST_F(DecodeService, DestroyedWhileDecoding) {
     EXPECT_FALSE(WaitFor([&] { return called; }, 100));
 }
 
+// The service lends its workers out: a picture given to Release is freed on one
+// of them, and the service waits for the work others started there before it goes.
+TEST_F(DecodeService, ItsPoolFreesPicturesAndIsWaitedFor) {
+    std::atomic<bool> lentTaskEnded{false};
+    QThread *freedOn = nullptr;
+    {
+        TDecodeService service;
+        std::atomic<bool> freed{false};
+        std::shared_ptr<TGraphic> picture(new TBitmap(QuadrantPicture(64, 48)), [&](TGraphic *graphic) {
+            delete graphic;
+            freedOn = QThread::currentThread();
+            freed = true;
+        });
+        service.Release(std::move(picture));
+        ASSERT_TRUE(WaitFor([&] { return freed.load(); }));
+        EXPECT_NE(freedOn, QThread::currentThread());
+        service.Pool().Start([&] {
+            QThread::msleep(100);  // still at work when the service goes
+            lentTaskEnded = true;
+        });
+    }
+    EXPECT_TRUE(lentTaskEnded.load());
+}
+
 // A request for the preview reads the desktop's large thumbnail only when it is
 // full size (a smaller one may stand for a picture shown at its natural size);
 // otherwise it decodes large enough for a full-size thumbnail and writes one
