@@ -10,7 +10,8 @@ before and after in turn, so whatever load the machine has falls on both alike.
 Each build is run with its own runners: the python scripts come from the build's
 source folder (CMAKE_HOME_DIRECTORY in its CMakeCache.txt), the binaries from the
 build itself, so a build whose benchmarks changed with its sources still runs as
-they now are. The default takes about 15 minutes, --quick a few; the rounds
+they now are. The default takes 15 to 20 minutes (the wake-ups' settling is
+two fifths of it), --quick about 7; the rounds
 alternate the order (before first, then after first), and with more than one the
 figures are the medians of the rounds. The table gives each figure for both and
 after / before. Runners' outputs are kept in the log folder to be read again.
