@@ -159,12 +159,14 @@ TRun Schedule(bool sync, const std::vector<std::string> &pictures, int count, bo
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         double last = Ms();
+        // Splashes that stop coming end the run: its figures then show too few.
+        const double deadline = last + (count + 10) * period * 2000.0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const double now = Ms();
             run.maxLateMs = std::max(run.maxLateMs, now - last - 5.0);
             run.lateMs.push_back(now - last - 5.0);
             last = now;
-            if (int(log.starts.size()) >= count) loop.quit();
+            if (int(log.starts.size()) >= count || now > deadline) loop.quit();
         });
         heartbeat.start(5);
         engine->SetWindowShown(false);
@@ -195,6 +197,7 @@ double DecodeMs(const std::string &path) {
 void Responsiveness(benchmark::State &state, bool sync, const std::string &picture, bool windows) {
     TRun run;
     for (auto _ : state) run = Schedule(sync, {picture}, 4, windows);
+    if (run.starts.size() < 4) state.SkipWithError("the splashes stopped coming");
     state.counters["max_stall_ms"] = run.maxLateMs;
     state.counters["p99_late_ms"] = Quantile(run.lateMs, 0.99);
 }
@@ -203,6 +206,7 @@ void Responsiveness(benchmark::State &state, bool sync, const std::string &pictu
 void Timing(benchmark::State &state, bool sync, const std::string &picture, int count) {
     TRun run;
     for (auto _ : state) run = Schedule(sync, {picture}, count, true);
+    if (run.starts.size() < size_t(count)) state.SkipWithError("the splashes stopped coming");
     std::vector<double> onset, spacing;
     for (size_t n = 1; n < run.shown.size(); ++n) {
         onset.push_back(run.shown[n] - (run.starts[n - 1] + 1000.0));
