@@ -153,23 +153,10 @@ void TDecodeService::DeliverFinished() {
         finished.swap(FFinished);
     }
     for (TResult &result : finished) Deliver(result);
-    bool free = false;
-    {
-        std::lock_guard lock(FMutex);
-        for (TResult &result : finished)
-            if (result.picture || !result.fitted.isNull()) FToFree.push_back(std::move(result));
-        free = !FToFree.empty();
-    }
-    // Returning a big picture's memory to the system takes tens of milliseconds
-    // (400 MB for 100 megapixels): a worker does it. A splash shares the pixels
-    // and lets them go on a worker too, when it closes.
-    if (free) FPool->Start([this] { FreeDelivered(); });
-}
-
-void TDecodeService::FreeDelivered() {
-    std::vector<TResult> toFree;
-    std::lock_guard lock(FMutex);
-    toFree.swap(FToFree);
+    // The pictures the handlers did not keep go on a worker (see TWorkPool::Release);
+    // a splash that shares the pixels lets them go there too, when it closes.
+    std::erase_if(finished, [](const TResult &result) { return !result.picture && result.fitted.isNull(); });
+    if (!finished.empty()) FPool->Release(std::make_shared<std::vector<TResult>>(std::move(finished)));
 }
 
 void TDecodeService::Cancel(TTicket ticket) { FWaiting.erase(ticket); }

@@ -114,10 +114,8 @@ private:
         TRequest request;
         TWorkerHook hook;
     };
-    // A worker's turn: the oldest request decoded, or the pictures handed over
-    // freed.
+    // A worker's turn: the oldest request decoded.
     void RunJob();
-    void FreeDelivered();
     // On this object's thread: hands over what the workers have finished.
     void DeliverFinished();
     void Deliver(TResult &result);
@@ -126,12 +124,11 @@ private:
     std::map<TTicket, TOnDecoded> FWaiting;
     TTicket FLastTicket = kNoTicket;
     TDecodeBudget FBudget;
-    // Requests, results and pictures to free pass between the threads only
-    // through these, under the one lock.
+    // Requests and results pass between the threads only through these, under
+    // the one lock.
     std::mutex FMutex;
     std::deque<TJob> FJobs;
     std::vector<TResult> FFinished;
-    std::vector<TResult> FToFree;
     // Last, so it is waited for before the rest goes; shared only with the
     // weak references handed out.
     std::shared_ptr<TQtWorkPool> FPool = std::make_shared<TQtWorkPool>();
