@@ -77,8 +77,8 @@ void TSplashScheduler::Act() {
     if (due == kNever || now >= due) {
         FEmptyAhead = false;
         if (SkipNow(due == kNever ? now : due)) return;
-        // The catalogue was empty: while the window is hidden nothing can add to
-        // it, so it is looked at again a period later rather than at once.
+        // The catalogue was empty: it is looked at again a period later, or as
+        // soon as pictures come (an add that ends while the window is hidden).
         FEmptyWait = !Choose(now);
         if (FEmptyWait) FRetryNs = now + FInputs.settings->GetPeriod() * kNsPerSecond;
     } else if (!FEmptyAhead && now >= due - LeadNs()) {
