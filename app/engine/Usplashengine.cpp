@@ -68,9 +68,9 @@ TSplashEngine::~TSplashEngine() {
     FPresenter.reset();  // a splash made ahead is never shown
 }
 
-TImagesList *TSplashEngine::Catalogue() const {
+TImagesList *TSplashEngine::Catalogue() {
     TImagesList *list = GetFactory()->GetImagesList();
-    if (list != FWatchedList) const_cast<TSplashEngine *>(this)->FollowCatalogue();
+    if (list != FWatchedList) FollowCatalogue();
     return list;
 }
 
@@ -121,7 +121,7 @@ void TSplashEngine::SplashNext() { FScheduler->SplashNext(); }
 
 void TSplashEngine::Reschedule() { FScheduler->Reschedule(); }
 
-TSplashState TSplashEngine::State() const {
+TSplashState TSplashEngine::State() {
     TSplashState state;
     state.decodePending = FScheduler->IsDecodePending();
     state.pausedUntil = FPause->IsPaused() ? FPause->Until() : 0.0;

@@ -40,7 +40,7 @@ public:
     TSplashEngine &operator=(const TSplashEngine &) = delete;
 
     // The catalogue as it is now (made and loaded on first use).
-    TImagesList *Catalogue() const;
+    TImagesList *Catalogue();
     TDecodeService &Decoder() { return *FDecoder; }
     TSplashPause &Pause() { return *FPause; }
     TQuietSources &Quiet() { return *FQuiet; }
@@ -69,7 +69,7 @@ public:
     // Waits anew for the next splash, from the clock and the working copy.
     void Reschedule();
     // What the engine does now, as the tray's hint tells it.
-    TSplashState State() const;
+    TSplashState State();
 
 signals:
     // After each change of what the engine waits for: the next splash, the
@@ -79,6 +79,7 @@ signals:
     void PauseChanged(bool paused);
 
 private:
+    // Follows the changes of the catalogue as it is now.
     void FollowCatalogue();
     void ListChanged();
 
