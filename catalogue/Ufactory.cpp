@@ -63,6 +63,9 @@ TImagesList *TFactory::GetImagesList() {
     if (!FImagesList) {
         FImagesList = MakeImagesList();
         std::string fileName = GetListFileName();
+        // The first load is the program's start: what writers of the list killed
+        // in a save left beside it goes.
+        RemoveLeftoverTemporariesOnce(ExtractFilePath(fileName));
         // Until the user has a list of his own, the one beside a program in a
         // read-only folder (put there by whoever installed it) is the start.
         const std::string appDirectory = AppDirectory();

@@ -42,6 +42,18 @@ std::string CacheRoot() {
     return home.empty() ? std::string() : home + "/thumbnails";
 }
 
+std::string LargeFolder() {
+    const std::string root = CacheRoot();
+    return root.empty() ? root : root + "/large";
+}
+
+// The first use of a cache folder rids it of what our writers, killed in the
+// middle of a write, left there.
+void RemoveLeftoversOnce() {
+    const std::string folder = LargeFolder();
+    if (!folder.empty()) RemoveLeftoverTemporariesOnce(folder);
+}
+
 }  // namespace
 
 std::string ThumbnailUri(const std::string &path) {
@@ -63,20 +75,23 @@ std::string ThumbnailUri(const std::string &path) {
 }
 
 std::string LargeThumbnailPath(const std::string &path) {
-    const std::string uri = ThumbnailUri(path), root = CacheRoot();
-    if (uri.empty() || root.empty()) return std::string();
+    const std::string uri = ThumbnailUri(path), folder = LargeFolder();
+    if (uri.empty() || folder.empty()) return std::string();
     const QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5);
-    return root + "/large/" + md5.toHex().toStdString() + ".png";
+    return folder + "/" + md5.toHex().toStdString() + ".png";
 }
 
 QImage ReadLargeThumbnail(const std::string &path) {
+    RemoveLeftoversOnce();
     const std::string thumbnail = LargeThumbnailPath(path);
     if (thumbnail.empty()) return QImage();
     const TFileVersion version = FileVersionOf(path);
     if (version.modifiedSeconds < 0) return QImage();
     std::string bytes;
     // A thumbnail is a few tens of kilobytes; anything far larger is not one.
-    if (ReadWholeFile(thumbnail, bytes, 4 << 20) != TReadResult::Read) return QImage();
+    // The cache is every program's: a link there, or a file of another user's,
+    // is none of ours and never read.
+    if (ReadOwnedFile(thumbnail, bytes, 4 << 20) != TReadResult::Read) return QImage();
     QByteArray data = QByteArray::fromStdString(bytes);
     QBuffer buffer(&data);
     QImageReader reader(&buffer, "png");
@@ -102,6 +117,7 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
 
 bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize naturalSize,
                          const TFileVersion &version) {
+    RemoveLeftoversOnce();
     const std::string thumbnail = LargeThumbnailPath(path), root = CacheRoot() + "/";
     if (thumbnail.empty() || picture.isNull() || !naturalSize.isValid()) return false;
     // A picture that fits is its own thumbnail; one in the cache is a thumbnail.
@@ -130,5 +146,6 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
                                  TextChunk("Thumb::Image::Width", std::to_string(naturalSize.width())) +
                                  TextChunk("Thumb::Image::Height", std::to_string(naturalSize.height())) +
                                  TextChunk("Software", "Halvorix"));
-    return ReplaceFileContents(thumbnail, png, true);
+    // Never through a link: one in the thumbnail's place is replaced itself.
+    return ReplaceSharedFile(thumbnail, png);
 }

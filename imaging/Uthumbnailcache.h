@@ -22,12 +22,14 @@ std::string ThumbnailUri(const std::string &path);
 // folder is known or the path is not absolute.
 std::string LargeThumbnailPath(const std::string &path);
 // The picture's large thumbnail, or a null image when there is none, it is not
-// a readable PNG, or it was made for another file or another version of it
+// a regular file of the user's own (a link is never followed), not a readable
+// PNG, or it was made for another file or another version of it
 // (its modification time, and its size where the thumbnail records one).
 QImage ReadLargeThumbnail(const std::string &path);
 // Stores a large thumbnail of the picture at path, made from picture (a decode
 // of it at any size) and the picture's natural size: scaled down to fit 256 x
-// 256, written atomically, readable by the user alone. It is valid for version,
+// 256, written atomically as a new regular file readable by the user alone
+// (an entry of the cache, a link among them, is never followed). It is valid for version,
 // the file's as read before the decode began: a file changed while it was
 // decoded gets a thumbnail that is stale at once, never one that passes for the
 // new content. Nothing is written for a picture that fits 256 x 256 itself, for

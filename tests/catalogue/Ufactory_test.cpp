@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include "ChildProcess.h"
 #include "CatalogueTestSupport.h"
@@ -48,6 +49,28 @@ TEST_F(FactoryTest, OneFactoryUntilFreed) {
     FreeFactory();
     FreeFactory();  // nothing left to free
     EXPECT_NE(GetFactory(), nullptr);
+}
+
+// Writers killed in other runs left their temporary files beside the list; the
+// first load removes those a minute old, and only those.
+TEST_F(FactoryTest, TheFirstLoadRemovesOldLeftoversBesideTheList) {
+    const time_t now = ::time(nullptr);
+    const struct {
+        std::string name;
+        time_t when;
+        bool kept;
+    } files[] = {
+        {".images.lst.tmp-4242-1", now - 120, false},
+        {".images.lst.tmp-4242-2", now, true},
+        {"images.lst~", now - 120, true},  // the user's own
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(WriteBytes(AppDir() + f.name, "x"));
+        const utimbuf times{f.when, f.when};
+        ASSERT_EQ(::utime((AppDir() + f.name).c_str(), &times), 0);
+    }
+    GetFactory()->GetImagesList();
+    for (const auto &f : files) EXPECT_EQ(Exists(AppDir() + f.name), f.kept) << f.name;
 }
 
 TEST_F(FactoryTest, FirstRunStartsEmptyAndLeavesAnEmptyListFile) {

@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <optional>
+#include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "ScopedEnv.h"
@@ -111,6 +113,60 @@ TEST_F(ThumbnailCache, NothingIsWrittenThatWouldBeNoGoodThumbnail) {
     EXPECT_FALSE(WriteLargeThumbnail(inside, Gradient(500, 375), QSize(4000, 3000)));
     EXPECT_FALSE(WriteLargeThumbnail("photo.jpg", Gradient(500, 375), QSize(4000, 3000)));
     EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+}
+
+// The cache is shared with every file manager: what lies there is never followed.
+TEST_F(ThumbnailCache, ALinkInTheCacheIsReplacedAndNeverWrittenThrough) {
+    const std::string diary = FFiles.File("diary.txt"), stored = LargeThumbnailPath(FPicture);
+    ASSERT_TRUE(WriteBytes(diary, "the user's own words"));
+    ASSERT_TRUE(MakeDirectories(FCache.File("cache/thumbnails/large")));
+    ASSERT_EQ(::symlink(diary.c_str(), stored.c_str()), 0);
+
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000)));
+    EXPECT_EQ(ReadBytes(diary), "the user's own words");
+    struct stat st {};
+    ASSERT_EQ(::lstat(stored.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+}
+
+TEST_F(ThumbnailCache, ALinkOrAnotherUsersThumbnailIsNotRead) {
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000)));
+    const std::string stored = LargeThumbnailPath(FPicture), elsewhere = FFiles.File("elsewhere.png");
+    ASSERT_EQ(::rename(stored.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), stored.c_str()), 0);
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());  // a valid thumbnail, but through a link
+
+    ASSERT_EQ(::unlink(stored.c_str()), 0);
+    ASSERT_EQ(::rename(elsewhere.c_str(), stored.c_str()), 0);
+    ASSERT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file another user's takes root";
+    ASSERT_EQ(::chown(stored.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+}
+
+// Writers killed in the middle of a thumbnail's write leave their temporary
+// files; the cache's first use in a run removes those a minute old.
+TEST_F(ThumbnailCache, TheFirstUseRemovesKilledWritersLeftovers) {
+    const std::string large = FCache.File("cache/thumbnails/large/");
+    ASSERT_TRUE(MakeDirectories(large));
+    const time_t now = ::time(nullptr);
+    const struct {
+        std::string name;
+        time_t when;
+        bool kept;
+    } files[] = {
+        {".0123abcd.png.tmp-4242-7", now - 120, false},
+        {".4567cdef.png.tmp-4242-8", now, true},  // a live writer's, perhaps
+        {"0123abcd.png", now - 120, true},
+        {"0123abcd.png.Q1W2E3", now - 120, true},  // another program's temporary file
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(WriteBytes(large + f.name, "x"));
+        SetModified(large + f.name, f.when);
+    }
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    for (const auto &f : files) EXPECT_EQ(FileExists(large + f.name), f.kept) << f.name;
 }
 
 TEST_F(ThumbnailCache, GLibFindsOurThumbnailValid) {

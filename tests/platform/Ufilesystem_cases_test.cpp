@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,39 @@ TEST(ReadFileAt, ReadsFromTheOffsetAndStopsAtTheEnd) {
     char buffer[4];
     EXPECT_EQ(ReadFileAt(h, buffer, 4, -1), -1);
     EXPECT_EQ(ReadFileAt(TFileHandle(), buffer, 4, 0), -1);
+}
+
+// A file in a folder shared with other programs, and what killed writers of
+// ours left in such a folder, on either system.
+TEST(ReplaceSharedFile, WritesAndReadsBackAndLeftoversGoWhenAMinuteOld) {
+    TempDir dir;
+    EXPECT_TRUE(ReplaceSharedFile(dir.File("a.png"), "first"));
+    EXPECT_TRUE(ReplaceSharedFile(dir.File("a.png"), "second"));
+    std::string bytes;
+    EXPECT_EQ(ReadOwnedFile(dir.File("a.png"), bytes, 100), TReadResult::Read);
+    EXPECT_EQ(bytes, "second");
+    EXPECT_EQ(ReadOwnedFile(dir.File("b.png"), bytes, 100), TReadResult::Missing);
+    EXPECT_FALSE(ReplaceSharedFile(dir.Path(), "x"));  // a folder
+
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const struct {
+        const char *name;
+        bool old, kept;
+    } files[] = {
+        {".a.png.tmp-12-3", true, false},
+        {".a.png.tmp-12-4", false, true},
+        {".a.png.tmp-x-5", true, true},
+        {"a.png.tmp-12-6", true, true},
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(WriteBytes(dir.File(f.name), "x"));
+        if (f.old) std::filesystem::last_write_time(dir.File(f.name), now - std::chrono::minutes(2));
+    }
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir.Path()), 1);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListFolder(dir.Path(), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".a.png.tmp-12-4", ".a.png.tmp-x-5", "a.png", "a.png.tmp-12-6"}));
 }
 
 // A path holding NUL would reach the system cut at the NUL, naming the file

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,12 @@ std::vector<std::string> Names(const std::string &folder) {
 mode_t ModeOf(const std::string &path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Dates the entry itself (a link, not its target) seconds back.
+void Age(const std::string &path, int seconds) {
+    const timespec back{::time(nullptr) - seconds, 0}, times[2] = {back, back};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 TEST(OpenFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
@@ -163,6 +170,148 @@ TEST(ReplaceFileContents, RemovesWhatKilledWritersLeftButNotALiveWritersFile) {
     EXPECT_TRUE(ReplaceFileContents(path, "second"));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{".other.lst.tmp-1-1", "images.lst"}));
     EXPECT_EQ(ReadBytes(path), "second");
+}
+
+// The desktop's thumbnail cache is every program's: a link there may point
+// anywhere, at the user's own files among others.
+TEST(ReplaceSharedFile, ReplacesALinkItselfAndNeverWhatItNames) {
+    TempDir dir;
+    ::mkdir(dir.File("cache").c_str(), 0700);
+    ASSERT_TRUE(WriteBytes(dir.File("diary.txt"), "my own words"));
+    ::chmod(dir.File("diary.txt").c_str(), 0644);
+    ASSERT_EQ(::symlink(dir.File("diary.txt").c_str(), dir.File("cache/a.png").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("not-yet.txt").c_str(), dir.File("cache/b.png").c_str()), 0);
+
+    for (const char *name : {"cache/a.png", "cache/b.png", "cache/c.png"}) {
+        EXPECT_TRUE(ReplaceSharedFile(dir.File(name), "thumbnail")) << name;
+        EXPECT_TRUE(S_ISREG(ModeOf(dir.File(name)))) << name;
+        EXPECT_EQ(ModeOf(dir.File(name)) & 07777, 0600u) << name;
+        EXPECT_EQ(ReadBytes(dir.File(name)), "thumbnail") << name;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("diary.txt")), "my own words");
+    EXPECT_EQ(ModeOf(dir.File("diary.txt")) & 07777, 0644u);
+    EXPECT_FALSE(FileExists(dir.File("not-yet.txt")));
+    EXPECT_EQ(Names(dir.File("cache")), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+
+    ::mkdir(dir.File("cache/folder.png").c_str(), 0700);
+    EXPECT_FALSE(ReplaceSharedFile(dir.File("cache/folder.png"), "x"));
+    EXPECT_EQ(Names(dir.File("cache")).size(), 4u);  // no temporary file left
+}
+
+TEST(ReadOwnedFile, ReadsOnlyARegularFileOfTheUsersOwn) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("own"), "mine"));
+    ASSERT_TRUE(WriteBytes(dir.File("target"), "secret"));
+    ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("gone").c_str(), dir.File("dangling").c_str()), 0);
+    ::mkdir(dir.File("folder").c_str(), 0700);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        TReadResult result;
+        const char *bytes;
+    } cases[] = {
+        {"own", TReadResult::Read, "mine"},
+        {"link", TReadResult::NotRegular, ""},
+        {"dangling", TReadResult::NotRegular, ""},
+        {"folder", TReadResult::NotRegular, ""},
+        {"fifo", TReadResult::NotRegular, ""},  // refused at once, not waited on
+        {"missing", TReadResult::Missing, ""},
+        {"own/below", TReadResult::Missing, ""},
+    };
+    for (const auto &c : cases) {
+        std::string bytes = "stale";
+        // In a child first: a read that waits would wait for ever.
+        if (RunInChild([&] { return ReadOwnedFile(dir.File(c.name), bytes, 100) == c.result ? 0 : 1; }, 5) != 0) {
+            ADD_FAILURE() << c.name;
+            continue;
+        }
+        EXPECT_EQ(ReadOwnedFile(dir.File(c.name), bytes, 100), c.result) << c.name;
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+    }
+    std::string bytes;
+    EXPECT_EQ(ReadOwnedFile(dir.File("own"), bytes, 3), TReadResult::TooLarge);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file another user's takes root";
+    ASSERT_TRUE(WriteBytes(dir.File("theirs"), "theirs"));
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ReadOwnedFile(dir.File("theirs"), bytes, 100), TReadResult::NotRegular);
+    EXPECT_EQ(bytes, "");
+}
+
+// A writer killed in the middle of a replace leaves its temporary file; the
+// next start removes it, and nothing but such files.
+TEST(RemoveLeftoverTemporaries, RemovesOnlyOurOwnOldTemporaryFiles) {
+    TempDir dir;
+    const std::string folder = dir.Path() + "cache";
+    ::mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < 2; ++i) {
+        const pid_t writer = StartStoppedWriter([&] { ReplaceSharedFile(folder + "/a.png", std::string(1000, 'x')); });
+        ASSERT_GT(writer, 0);
+        KillChild(writer);
+    }
+    const std::vector<std::string> killed = Names(folder);
+    ASSERT_EQ(killed.size(), 2u);
+    for (const std::string &name : killed) Age(folder + "/" + name, 61);
+
+    ASSERT_TRUE(WriteBytes(dir.File("target"), "the user's"));
+    Age(dir.File("target"), 3600);
+    const struct {
+        const char *name;
+        int age;
+        bool kept;
+    } others[] = {
+        {".images.lst.tmp-12-3", 0, true},  // a writer's, just now
+        {".images.lst.tmp-12-4", 3600, false},
+        {"images.lst", 3600, true},
+        {".images.lst.tmp-", 3600, true},
+        {".images.lst.tmp-12-", 3600, true},
+        {".images.lst.tmp-x-4", 3600, true},
+        {"images.lst.tmp-12-5", 3600, true},
+        {".tmp-12-6", 3600, true},
+        {"a.png.XYZ123", 3600, true},  // another program's
+    };
+    for (const auto &o : others) {
+        ASSERT_TRUE(WriteBytes(folder + "/" + o.name, "x"));
+        Age(folder + "/" + o.name, o.age);
+    }
+    // A link by our name is never followed, nor removed; a folder neither.
+    ASSERT_EQ(::symlink(dir.File("target").c_str(), (folder + "/.link.png.tmp-1-1").c_str()), 0);
+    Age(folder + "/.link.png.tmp-1-1", 3600);
+    ::mkdir((folder + "/.dir.png.tmp-1-2").c_str(), 0700);
+    Age(folder + "/.dir.png.tmp-1-2", 3600);
+    // One a live writer holds, however old.
+    ASSERT_TRUE(WriteBytes(folder + "/.held.png.tmp-1-3", "x"));
+    Age(folder + "/.held.png.tmp-1-3", 3600);
+    const int held = ::open((folder + "/.held.png.tmp-1-3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool othersUser = false;
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(WriteBytes(folder + "/.theirs.png.tmp-1-4", "x"));
+        ASSERT_EQ(::chown((folder + "/.theirs.png.tmp-1-4").c_str(), 65534, 65534), 0);
+        Age(folder + "/.theirs.png.tmp-1-4", 3600);
+        othersUser = true;
+    }
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 3);
+    ::close(held);
+    std::vector<std::string> kept = {".dir.png.tmp-1-2", ".held.png.tmp-1-3", ".link.png.tmp-1-1"};
+    for (const auto &o : others)
+        if (o.kept) kept.push_back(o.name);
+    if (othersUser) kept.push_back(".theirs.png.tmp-1-4");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(folder), kept);
+    EXPECT_EQ(ReadBytes(dir.File("target")), "the user's");
+
+    // Once per folder: a second start's worth of leftovers stays until the next run.
+    RemoveLeftoverTemporariesOnce(folder);
+    EXPECT_EQ(Names(folder).size(), kept.size() - 1);  // the held one goes now it is free
+    ASSERT_TRUE(WriteBytes(folder + "/.late.png.tmp-1-5", "x"));
+    Age(folder + "/.late.png.tmp-1-5", 3600);
+    RemoveLeftoverTemporariesOnce(folder);
+    EXPECT_TRUE(FileExists(folder + "/.late.png.tmp-1-5"));
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir.File("missing")), 0);
 }
 
 TEST(Folders, KindsAndMaking) {

@@ -7,9 +7,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include "ChildProcess.h"
 #include "RegistryTestSupport.h"
+#include "Ufilesystem.h"
 #include "Uregistry.h"
 #include "Uregistryhive.h"
 
@@ -310,6 +312,30 @@ TEST_F(RegistryStore, WritersKilledMidWriteLeaveNothingTheNextWriteKeeps) {
     OpenStore("K", false)->WriteInteger("a", 2);
     EXPECT_EQ(FilesIn(Config() + "/halvorix"),
               (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+}
+
+// Writers killed in other runs left their temporary files beside the settings;
+// the first store opened removes those a minute old, and only those.
+TEST_F(RegistryStore, TheFirstStoreRemovesOldLeftoversBesideTheSettings) {
+    const std::string folder = Config() + "/halvorix/";
+    ASSERT_TRUE(MakeDirectories(folder));
+    const time_t now = ::time(nullptr);
+    const struct {
+        std::string name;
+        time_t when;
+        bool kept;
+    } files[] = {
+        {".HKEY_CURRENT_USER.reg.tmp-4242-1", now - 120, false},
+        {".HKEY_CURRENT_USER.reg.tmp-4242-2", now, true},
+        {"HKEY_CURRENT_USER.reg.bak", now - 120, true},  // the user's own
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(WriteBytes(folder + f.name, "x"));
+        const utimbuf times{f.when, f.when};
+        ASSERT_EQ(::utime((folder + f.name).c_str(), &times), 0);
+    }
+    const auto store = CreateRegistryStore();
+    for (const auto &f : files) EXPECT_EQ(FileExists(folder + f.name), f.kept) << f.name;
 }
 
 TEST_F(RegistryStore, LinkedAndReadOnlyFilesStayAsTheUserMadeThem) {

@@ -79,6 +79,29 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
 // privateToUser gives the file mode 0600 whatever it had (POSIX only).
 bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser = false);
 
+// Replaces a file in a folder other programs share (the desktop's thumbnail
+// cache), where an entry is never followed: whatever has the name, a link
+// among them, is itself replaced by a new regular file private to the user, and
+// a link's target keeps its bytes. Written atomically as above, its temporary
+// file made new (never opened through a link). A folder in the file's place is
+// left alone: false.
+bool ReplaceSharedFile(const std::string &path, const std::string &bytes);
+// ReadWholeFile for a file in such a folder: only a regular file of this user's
+// own is read; a link or another user's file is NotRegular, whatever it names.
+TReadResult ReadOwnedFile(const std::string &path, std::string &bytes, int64_t maxBytes);
+
+// The temporary files the replaces above write beside their target are named
+// ".<name>.tmp-<process>-<count>": this tells such a name.
+bool IsTemporaryFileName(const std::string &name);
+// Removes from the folder the temporary files that writers killed in the middle
+// of a replace left behind: only names of that form, only regular files of this
+// user's (never through a link), only those untouched for over a minute and
+// held by no live writer. The count removed.
+int RemoveLeftoverTemporaries(const std::string &folder);
+// The same at most once per folder in the life of the process: a start's
+// clean-up, for call sites reached again and again.
+void RemoveLeftoverTemporariesOnce(const std::string &folder);
+
 enum class TFileKind { Missing, Unreachable, Regular, Directory, Other, Invalid };
 // What the path names, following symbolic links. Missing: no such entry;
 // Unreachable: it cannot be told (no access, a path through a file); Invalid:

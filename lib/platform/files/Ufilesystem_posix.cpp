@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -132,7 +133,8 @@ int CreateTemporary(const std::string &folder, const std::string &name, std::str
         tempPath = folder + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) + "-" +
                    std::to_string(++counter);
         // 0666: the umask gives a new file its default mode.
-        const int fd = OpenNoWait(tempPath, O_RDWR | O_CREAT | O_EXCL, 0666);
+        // New, never through a link: O_EXCL refuses any name already there.
+        const int fd = OpenNoWait(tempPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -153,6 +155,49 @@ void SyncFolder(const std::string &folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Writes bytes into a new temporary file in folder and renames it over target
+// (a name in folder). mode < 0 leaves the one the umask gave.
+bool WriteAndRename(const std::string &folder, const std::string &target, const std::string &bytes, int mode) {
+    std::string temp;
+    const int fd = CreateTemporary(folder, NameOf(target), temp);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && mode >= 0) ok = ::fchmod(fd, mode_t(mode)) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    // Renamed while still open and locked, so no one takes it for stale meanwhile.
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    const int savedErrno = errno;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
+    errno = savedErrno;
+    if (ok) SyncFolder(folder);
+    return ok;
+}
+
+// The rest of an open regular file, at most maxBytes of it; closes fd.
+TReadResult ReadOpenFile(int fd, std::string &bytes, int64_t maxBytes) {
+    const TFileHandle handle(fd);
+    const int64_t size = HandleFileSize(handle);
+    if (size > maxBytes) return TReadResult::TooLarge;
+    // Room for all of it at once: a growing buffer would be copied again and again.
+    if (size > 0) bytes.reserve(size_t(size) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            bytes.clear();
+            return TReadResult::Failed;
+        }
+        if (r == 0) return TReadResult::Read;
+        bytes.append(buffer, size_t(r));
+        if (int64_t(bytes.size()) > maxBytes) {
+            bytes.clear();
+            return TReadResult::TooLarge;
+        }
+    }
 }
 
 std::string UserHome() {
@@ -221,26 +266,24 @@ TReadResult ReadWholeFile(const std::string &path, std::string &bytes, int64_t m
         // No such file, or none can be there (a path through a file).
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
-    const TFileHandle handle(fd);
-    const int64_t size = HandleFileSize(handle);
-    if (size > maxBytes) return TReadResult::TooLarge;
-    // Room for all of it at once: a growing buffer would be copied again and again.
-    if (size > 0) bytes.reserve(size_t(size) + 1);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            bytes.clear();
-            return TReadResult::Failed;
-        }
-        if (r == 0) return TReadResult::Read;
-        bytes.append(buffer, size_t(r));
-        if (int64_t(bytes.size()) > maxBytes) {
-            bytes.clear();
-            return TReadResult::TooLarge;
-        }
+    return ReadOpenFile(fd, bytes, maxBytes);
+}
+
+TReadResult ReadOwnedFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
+    bytes.clear();
+    // The entry itself, never what a link names: O_NOFOLLOW fails on a link (ELOOP).
+    const int fd = OpenNoWait(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP) return TReadResult::NotRegular;
+        return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        errno = EINVAL;
+        return TReadResult::NotRegular;
+    }
+    return ReadOpenFile(fd, bytes, maxBytes);
 }
 
 bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool privateToUser) {
@@ -256,22 +299,38 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool
     // A file the user made read-only stays as it is.
     if (existed && !FileIsWritable(target)) return false;
 
-    const std::string folder = FolderOf(target), name = NameOf(target);
-    RemoveStaleTemporaries(folder, name);
-    std::string temp;
-    const int fd = CreateTemporary(folder, name, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok && (existed || privateToUser)) ok = ::fchmod(fd, privateToUser ? 0600 : old.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    // Renamed while still open and locked, so no one takes it for stale meanwhile.
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    const int savedErrno = errno;
-    if (!ok) ::unlink(temp.c_str());
-    ::close(fd);
-    errno = savedErrno;
-    if (ok) SyncFolder(folder);
-    return ok;
+    const std::string folder = FolderOf(target);
+    RemoveStaleTemporaries(folder, NameOf(target));
+    const int mode = privateToUser ? 0600 : existed ? int(old.st_mode & 07777) : -1;
+    return WriteAndRename(folder, target, bytes, mode);
+}
+
+bool ReplaceSharedFile(const std::string &path, const std::string &bytes) {
+    if (Unnamable(path)) return false;
+    // No lstat first: the rename replaces the entry whatever it is then, a link
+    // included, and fails on a folder.
+    return WriteAndRename(FolderOf(path), path, bytes, 0600);
+}
+
+int RemoveLeftoverTemporaries(const std::string &folder) {
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) return 0;
+    const time_t minuteAgo = ::time(nullptr) - 60;
+    int removed = 0;
+    for (const std::string &entry : names) {
+        if (!IsTemporaryFileName(entry)) continue;
+        const std::string path = folder + "/" + entry;
+        const int fd = OpenNoWait(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // Still the same file when it goes: not swapped for another meanwhile.
+        struct stat held {}, now {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::getuid() &&
+            held.st_mtime < minuteAgo && LockExclusive(fd, false) && ::lstat(path.c_str(), &now) == 0 &&
+            now.st_ino == held.st_ino && now.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 TFileKind FileKindOf(const std::string &path) {

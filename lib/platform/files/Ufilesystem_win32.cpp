@@ -49,6 +49,24 @@ void RemoveStaleTemporaries(const std::string &folder, const std::string &name) 
     FindClose(search);
 }
 
+// Writes bytes into a new temporary file in folder (which ends in a separator)
+// and moves it over path.
+bool WriteAndRename(const std::string &folder, const std::string &path, const std::string &bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = folder + TemporaryPrefix(NameOf(path)) +
+                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() ||
+              (WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size());
+    ok = FlushFileBuffers(h) && ok;
+    CloseHandle(h);
+    ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temp.c_str());
+    return ok;
+}
+
 std::string BaseDirectory(const char *variable, const char *fallback) {
     const char *value = std::getenv(variable);
     if (value && value[0] && value[1] == ':') return value;
@@ -139,20 +157,49 @@ bool ReplaceFileContents(const std::string &path, const std::string &bytes, bool
     if (kind == TFileKind::Regular && !FileIsWritable(path)) return false;
     const std::string folder = FolderOf(path);
     RemoveStaleTemporaries(folder, NameOf(path));
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = folder + TemporaryPrefix(NameOf(path)) +
-                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = bytes.empty() ||
-              (WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size());
-    ok = FlushFileBuffers(h) && ok;
-    CloseHandle(h);
-    ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(temp.c_str());
-    return ok;
+    return WriteAndRename(folder, path, bytes);
 }
+
+bool ReplaceSharedFile(const std::string &path, const std::string &bytes) {
+    if (Unnamable(path) || FileKindOf(path) == TFileKind::Directory) return false;
+    // The move replaces the entry itself, a link included.
+    return WriteAndRename(FolderOf(path), path, bytes);
+}
+
+TReadResult ReadOwnedFile(const std::string &path, std::string &bytes, int64_t maxBytes) {
+    bytes.clear();
+    // A link (a reparse point) is never followed. The user's profile folders are
+    // his alone, so no owner is asked for.
+    const DWORD attributes = Unnamable(path) ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return TReadResult::NotRegular;
+    return ReadWholeFile(path, bytes, maxBytes);
+}
+
+int RemoveLeftoverTemporaries(const std::string &folder) {
+    if (Unnamable(folder) || folder.empty()) return 0;
+    const std::string prefix = folder.find_last_of("\\/:") == folder.size() - 1 ? folder : folder + "\\";
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // FILETIME counts 100 ns steps.
+    const uint64_t minuteAgo = ((uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime) - 60ULL * 10000000ULL;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + ".*.tmp-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int removed = 0;
+    do {
+        const uint64_t written =
+            (uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        // A live writer's file is open without delete sharing: DeleteFileA fails on it.
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            IsTemporaryFileName(found.cFileName) && written < minuteAgo &&
+            DeleteFileA((prefix + found.cFileName).c_str()))
+            ++removed;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return removed;
+}
+
 
 TFileKind FileKindOf(const std::string &path) {
     if (Unnamable(path)) return TFileKind::Invalid;

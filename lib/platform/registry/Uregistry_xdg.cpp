@@ -445,7 +445,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TRegistryStore> CreateRegistryStore() { return std::make_unique<TXdgRegistryStore>(); }
+std::unique_ptr<TRegistryStore> CreateRegistryStore() {
+    // The first store opened is the program's start: what writers of the
+    // settings killed in a write left beside them goes.
+    if (const std::string home = UserConfigHome(); !home.empty()) RemoveLeftoverTemporariesOnce(home + "/halvorix");
+    return std::make_unique<TXdgRegistryStore>();
+}
 
 bool RunCommandStorable(const std::string &command) { return AutostartCommandStorable(command); }
 
