@@ -21,42 +21,74 @@ constexpr int RetryMs = 20;
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(std::string folder) : FFolder(std::move(folder)) {
-#ifdef Q_OS_WIN
-    // A pipe name, not a path: the same for every start of this user's program.
-    FName = QStringLiteral("halvorix-") +
-            QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(FFolder),
-                                                         QCryptographicHash::Sha1).toHex());
-#else
-    // A socket in the user's private folder, which nobody else can reach.
-    FName = QFile::decodeName(QByteArray::fromStdString(FFolder + "/socket"));
-#endif
-}
+TSingleInstance::TSingleInstance(std::string folder) : FFolders{std::move(folder)} {}
+
+TSingleInstance::TSingleInstance(std::vector<std::string> folders) : FFolders(std::move(folders)) {}
 
 TSingleInstance::~TSingleInstance() = default;
 
-std::string TSingleInstance::DefaultFolder() {
+std::vector<std::string> TSingleInstance::DefaultFolders() {
+    std::vector<std::string> folders;
+    // A runtime folder others may write to (or a file, after su without "-") is
+    // nobody's private place: another user could hold the lock there first.
     const std::string runtime = UserRuntimeHome();
-    if (!runtime.empty()) return runtime + "/halvorix";
+    if (!runtime.empty() && FolderIsPrivateToUser(runtime)) folders.push_back(runtime + "/halvorix");
     const std::string data = UserDataHome();
-    return data.empty() ? std::string() : data + "/halvorix";
+    if (!data.empty()) folders.push_back(data + "/halvorix");
+    return folders;
 }
 
 TSingleInstance::TRole TSingleInstance::Claim(int timeoutMs) {
-    if (FFolder.empty() || !MakeDirectories(FFolder)) return TRole::Unguarded;
-    const std::string lockPath = FFolder + "/lock";
     const QDeadlineTimer deadline(timeoutMs);
+    FFolder.clear();
+    FFailure = "no folder for its lock is known";
+    for (const std::string &folder : FFolders) {
+        const TRole role = ClaimIn(folder, deadline);
+        if (role != TRole::Unguarded) {
+            FFolder = folder;
+            FFailure.clear();
+            return role;
+        }
+    }
+    return TRole::Unguarded;
+}
+
+TSingleInstance::TRole TSingleInstance::ClaimIn(const std::string &folder, const QDeadlineTimer &deadline) {
+    if (folder.empty()) return TRole::Unguarded;
+    if (!MakeDirectories(folder)) {
+        FFailure = folder + ": " + LastFileError();
+        return TRole::Unguarded;
+    }
+    if (!FolderIsPrivateToUser(folder)) {
+        FFailure = folder + ": another user owns it, or others may write to it";
+        return TRole::Unguarded;
+    }
+#ifdef Q_OS_WIN
+    // A pipe name, not a path: the same for every start of this user's program.
+    FName = QStringLiteral("halvorix-") +
+            QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(folder),
+                                                         QCryptographicHash::Sha1).toHex());
+#else
+    // A socket in the user's private folder, which nobody else can reach.
+    FName = QFile::decodeName(QByteArray::fromStdString(folder + "/socket"));
+#endif
+    const std::string lockPath = folder + "/lock";
     for (;;) {
         bool held = false;
         FLock = TryLockFile(lockPath, held);
         if (FLock) {
             if (Listen()) return TRole::First;
             // Without the socket later starts could not reach this copy; rather
-            // than leave them waiting, nobody is guarded.
+            // than leave them waiting, this folder guards nobody.
+            FFailure = QFile::encodeName(FName).toStdString() + ": " + FServer->errorString().toStdString();
+            FServer.reset();
             FLock = TFileHandle();
             return TRole::Unguarded;
         }
-        if (!held) return TRole::Unguarded;
+        if (!held) {
+            FFailure = lockPath + ": " + LastFileError();
+            return TRole::Unguarded;
+        }
         if (deadline.hasExpired()) return TRole::Silent;
         if (AskRunningCopy(int(std::min<qint64>(deadline.remainingTime(), AnswerWaitMs)))) return TRole::Handed;
         // The copy with the lock does not listen yet, or is ending.
@@ -69,10 +101,7 @@ bool TSingleInstance::Listen() {
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock, this is the only copy: a socket left there is a dead copy's.
     QLocalServer::removeServer(FName);
-    if (!FServer->listen(FName)) {
-        FServer.reset();
-        return false;
-    }
+    if (!FServer->listen(FName)) return false;  // the caller tells why, then lets it go
     connect(FServer.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = FServer->nextPendingConnection()) Serve(socket);
     });

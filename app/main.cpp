@@ -37,14 +37,28 @@ int main(int, char **argv) {
     THalvorixApplication app(argc, args);
     // A second start shows the running copy's window and ends: it draws no icon
     // and writes nothing, so no copy overwrites what another changed.
-    TSingleInstance instance(TSingleInstance::DefaultFolder());
+    TSingleInstance instance(TSingleInstance::DefaultFolders());
+    // Shown while the program runs on: without a guard it still starts.
+    std::unique_ptr<QMessageBox> noGuard;
     switch (instance.Claim()) {
     case TSingleInstance::TRole::Handed: return 0;
     case TSingleInstance::TRole::Silent:
         std::fputs("Halvorix is running already, but does not answer.\n", stderr);
         return 0;
-    case TSingleInstance::TRole::First:
-    case TSingleInstance::TRole::Unguarded: break;
+    case TSingleInstance::TRole::Unguarded: {
+        // Two copies would each save their own list over the other's: say so.
+        const QString text =
+            QStringLiteral("Halvorix cannot make sure that only one copy of it runs: %1. It runs anyway; a "
+                           "second start now runs a second copy, and the copy that ends last saves its list "
+                           "of pictures over the other's.")
+                .arg(QString::fromLocal8Bit(instance.Failure().c_str()));
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        noGuard = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Halvorix"), text,
+                                                QMessageBox::Ok);
+        noGuard->show();
+        break;
+    }
+    case TSingleInstance::TRole::First: break;
     }
     app.setStyle(new TLightStyle);
     // The tray icon starts with the program's icon, as every window does.

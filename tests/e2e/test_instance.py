@@ -3,7 +3,9 @@ program hands over: the running copy shows its settings window centred, the
 second start ends with status 0 and writes none of the program's files. Two
 starts at the same moment end with exactly one copy, one tray icon and one
 window; after a copy was killed, its socket left behind does not block the
-next start."""
+next start. A runtime folder that cannot hold the guard gives way to the data
+folder, where a second start still hands over; with no folder for a guard at
+all the program says so and runs."""
 import os
 import signal
 import sys
@@ -106,6 +108,37 @@ def main():
         wait(lambda: tray_icon(desk, again.pid), "a start after a killed copy")
         t.check(again.poll() is None, f"the start after a killed copy ended with {again.poll()}")
         terminate(again, wid)
+
+        # A runtime folder that is a file (as after su without "-"): the guard
+        # lives in the data folder, and a second start still hands over.
+        bad = dict(desk.env, XDG_RUNTIME_DIR=os.path.join(desk.home, "runtime-file"))
+        with open(bad["XDG_RUNTIME_DIR"], "w") as f:
+            f.write("x")
+        data = os.path.join(desk.env["XDG_DATA_HOME"], "halvorix")
+        first = desk.start([program], name="halvorix", env=bad)
+        wid = harness.settings_window(desk)
+        wait(lambda: tray_icon(desk, first.pid), "the tray icon of a start without a runtime folder")
+        t.check(os.path.exists(os.path.join(data, "lock")), "no guard's lock in the data folder")
+        second = desk.start([program], name="halvorix", env=bad)
+        code = harness.exit_code(second)
+        t.check(code == 0, f"without a runtime folder the second start ended with {code}")
+        t.check(first.poll() is None, "without a runtime folder the first copy ended")
+        t.check(program_windows(desk, [first.pid, second.pid]) == [wid],
+                "without a runtime folder another settings window appeared")
+        terminate(first, wid)
+
+        # Nowhere for a guard (the data folder's is open to others too): the
+        # program says so on stderr and in a message, and runs.
+        os.chmod(data, 0o777)
+        log = os.path.join(desk.home, "unguarded.log")
+        lone = desk.start(["sh", "-c", 'exec "$0" 2>"$1"', program, log], name="halvorix", env=bad)
+        wait(lambda: tray_icon(desk, lone.pid), "an unguarded start's tray icon")
+        wait(lambda: "cannot make sure that only one copy" in open(log).read(), "the unguarded start's word on stderr")
+        wait(lambda: len(program_windows(desk, [lone.pid])) == 2, "the warning beside the settings window")
+        os.kill(lone.pid, signal.SIGTERM)
+        code = harness.exit_code(lone)
+        t.check(code == 0, f"the unguarded copy ended with {code}")
+        os.chmod(data, 0o700)
     t.finish()
 
 

@@ -136,6 +136,12 @@ bool ListFolder(const std::string &folder, std::vector<std::string> &names);
 // Makes the folder and its missing parents (private to the user); true when the
 // folder is there afterwards.
 bool MakeDirectories(const std::string &folder);
+// The folder is there (links followed), belongs to this user and neither its
+// group nor others may write to it: nobody else can put or replace files in it.
+// On POSIX a failure leaves errno ENOTDIR (not a folder) or EPERM (someone else's,
+// or writable by others); on Windows any folder passes (the profile's rights
+// keep it the user's).
+bool FolderIsPrivateToUser(const std::string &folder);
 
 // The XDG base directories: the variable when it holds an absolute path, else
 // the default below the user's home ($HOME when absolute, else the account's

@@ -397,6 +397,22 @@ bool MakeDirectories(const std::string &folder) {
     return kind == TFileKind::Directory;
 }
 
+bool FolderIsPrivateToUser(const std::string &folder) {
+    if (folder.empty() || Unnamable(folder)) return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    // The owner and the bits themselves, not access(): root may write anywhere.
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "/.config"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "/.local/share"); }
 std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "/.cache"); }

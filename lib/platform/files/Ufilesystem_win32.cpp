@@ -288,6 +288,10 @@ bool MakeDirectories(const std::string &folder) {
 std::string UserConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", "APPDATA"); }
 std::string UserDataHome() { return BaseDirectory("XDG_DATA_HOME", "LOCALAPPDATA"); }
 std::string UserCacheHome() { return BaseDirectory("XDG_CACHE_HOME", "LOCALAPPDATA"); }
+bool FolderIsPrivateToUser(const std::string &folder) {
+    return !folder.empty() && FileKindOf(folder) == TFileKind::Directory;
+}
+
 std::string UserRuntimeHome() { return std::string(); }
 
 std::string ProgramFilePath() {
