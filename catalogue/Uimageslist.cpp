@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -490,6 +492,7 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::
     items.reserve(n);
     for (const std::string &path : paths) items.push_back(std::make_unique<TImageListItem>(path));
     std::vector<char> reached(n, 0);  // one byte each: threads write their own
+    std::vector<char> refused(n, 0);
 
     // Each worker decodes whole pictures of its own entries; the header first
     // tells how many pixel bytes the decode will hold, so the decodes in flight
@@ -508,6 +511,7 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::
         }
         TImageListItem &item = *items[i];
         if (!FitsListFile(item.FileName())) {  // refused as Add refuses it
+            refused[i] = 1;
             if (hooks.finished) hooks.finished(i);
             return;
         }
@@ -524,6 +528,8 @@ TImagesList::TDecodedFiles TImagesList::DecodeFiles(TWorkPool &pool, const std::
         if (hooks.finished) hooks.finished(i);
     });
     decoded.peakBytes = budget.Peak();
+    decoded.checked.resize(n);
+    for (size_t i = 0; i < n; ++i) decoded.checked[i] = reached[i] || refused[i];
     for (size_t i = 0; i < n; ++i)
         if (!reached[i] || !items[i]->IsValid()) items[i].reset();
     return decoded;
@@ -540,6 +546,39 @@ std::vector<TImageListItem *> TImagesList::AddDecoded(TDecodedFiles decoded) {
     }
     InsertItems(std::move(valid));
     return result;
+}
+
+namespace {
+// The line kept for a picture not yet checked: what follows the path is not
+// read back, only required, so it is the text of a picture of unknown size.
+std::string UncheckedLine(const std::string &path) { return path + "\tn/a\t0"; }
+}  // namespace
+
+void TImagesList::KeepUnchecked(const std::vector<std::string> &paths) {
+    std::vector<std::string> lines;
+    for (const std::string &path : paths)
+        if (FitsListFile(path)) lines.push_back(UncheckedLine(path));
+    if (lines.empty()) return;
+    // Save merges the kept lines with the entries by path, so they stay in
+    // path order; the lines already kept keep their order among themselves.
+    auto byPath = [](const std::string &a, const std::string &b) { return LinePath(a) < LinePath(b); };
+    std::stable_sort(lines.begin(), lines.end(), byPath);
+    const auto middle = std::ptrdiff_t(FAwayLines.size());
+    FAwayLines.insert(FAwayLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    std::inplace_merge(FAwayLines.begin(), FAwayLines.begin() + middle, FAwayLines.end(), byPath);
+}
+
+void TImagesList::ForgetUnchecked(const std::vector<std::string> &paths) {
+    std::unordered_map<std::string, size_t> doomed;
+    for (const std::string &path : paths)
+        if (FitsListFile(path)) ++doomed[UncheckedLine(path)];
+    if (doomed.empty()) return;
+    std::erase_if(FAwayLines, [&](const std::string &line) {
+        auto it = doomed.find(line);
+        if (it == doomed.end() || it->second == 0) return false;
+        --it->second;
+        return true;
+    });
 }
 
 void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {

@@ -237,6 +237,9 @@ public:
     struct TDecodedFiles {
         // Per path: its valid entry, or none (no picture, or not reached).
         std::vector<std::unique_ptr<TImageListItem>> entries;
+        // Per path: 1 once it was checked (its entry then says what it is), 0
+        // when a cancel came first.
+        std::vector<char> checked;
         int64_t peakBytes = 0;
     };
     static TDecodedFiles DecodeFiles(TWorkPool &pool, const std::vector<std::string> &paths, int64_t budget,
@@ -252,8 +255,16 @@ public:
 
     // The lines of the last Load whose picture could not be read because its
     // folder was not there (a disk not mounted, a share away), in file order:
-    // not entries, since they show no picture, but not forgotten either.
+    // not entries, since they show no picture, but not forgotten either. The
+    // lines KeepUnchecked keeps are among them.
     const std::vector<std::string> &AwayLines() const { return FAwayLines; }
+    // Keeps a line for each path the list file can hold, written by Save as
+    // the away lines are: pictures chosen but not yet checked (an add cut
+    // short by the end of the program), which the next Load checks as it
+    // checks every line.
+    void KeepUnchecked(const std::vector<std::string> &paths);
+    // Takes back one line KeepUnchecked kept for each of these paths.
+    void ForgetUnchecked(const std::vector<std::string> &paths);
 
     // Bytes of decoded pixels AddFiles lets be in flight at once; a single
     // larger picture is decoded alone.

@@ -18,6 +18,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Ucasefold.h"
 #include "Ucoalescingsaver.h"
@@ -176,10 +177,56 @@ TfrmFileList::TfrmFileList(QWidget *parent)
 }
 
 TfrmFileList::~TfrmFileList() {
-    FPendingAdds.clear();
+    // The end waits only for the decodes under way, not for the rest.
     FCancelAdd = true;
     if (FAddTask.valid()) FAddTask.wait();
+    KeepUnfinishedAdds();
     FSaver->Flush();
+}
+
+std::vector<std::string> TfrmFileList::UnfinishedPaths() const {
+    std::vector<std::string> paths;
+    if (FAdding) paths = FAddPaths;
+    for (const std::vector<std::string> &pending : FPendingAdds) paths.insert(paths.end(), pending.begin(), pending.end());
+    return paths;
+}
+
+void TfrmFileList::KeepUnfinishedAdds() {
+    if (!HasFactory()) return;
+    std::vector<std::string> unchecked;
+    bool changed = false;
+    if (FAdding && FAddResult) {
+        // The task has stopped: what it checked is known, the rest is not.
+        const std::vector<char> &checked = FAddResult->checked;
+        for (size_t i = 0; i < FAddPaths.size(); ++i)
+            if (checked.size() != FAddPaths.size() || !checked[i]) unchecked.push_back(FAddPaths[i]);
+        for (TImageListItem *entry : Catalogue()->AddDecoded(std::move(*FAddResult)))
+            changed = changed || entry != nullptr;
+    }
+    for (const std::vector<std::string> &pending : FPendingAdds) unchecked.insert(unchecked.end(), pending.begin(), pending.end());
+    FAdding = false;
+    FAddResult.reset();
+    FAddPaths.clear();
+    FPendingAdds.clear();
+    if (!unchecked.empty()) {
+        Catalogue()->KeepUnchecked(unchecked);
+        changed = true;
+    }
+    if (changed) Changed();
+}
+
+void TfrmFileList::FlushListFile() {
+    const std::vector<std::string> unchecked = UnfinishedPaths();
+    if (unchecked.empty() || !HasFactory()) {
+        FSaver->Flush();
+        return;
+    }
+    // Kept for this one write only: the add lists them itself once it is done.
+    Catalogue()->KeepUnchecked(unchecked);
+    FSaver->Changed();
+    FSaver->Flush();
+    Catalogue()->ForgetUnchecked(unchecked);
+    FWroteUnchecked = true;
 }
 
 void TfrmFileList::SetUpActions() {
@@ -539,10 +586,10 @@ void TfrmFileList::FinishAdd() {
         changed = changed || entry != nullptr;
     FAddResult.reset();
     FAddPaths.clear();
-    if (changed) {
-        FillList();
-        Changed();
-    }
+    if (changed) FillList();
+    // A file written with the add's pictures unchecked is written again,
+    // with only those that turned out to be pictures.
+    if (changed || std::exchange(FWroteUnchecked, false)) Changed();
     StartAdd();
 }
 

@@ -40,7 +40,9 @@ class TfrmFileList : public QFrame {
     Q_OBJECT
 public:
     explicit TfrmFileList(QWidget *parent = nullptr);
-    // Ends a running add (what was decoded is dropped) and writes a pending change.
+    // Ends a running add without waiting for its decodes and writes the list
+    // file: what was checked goes in, every other chosen picture is kept as a
+    // line that the next load checks.
     ~TfrmFileList() override;
 
     // Rebuilds the rows from the catalogue's valid entries and sorts them.
@@ -88,6 +90,10 @@ public:
     bool Ascending() const { return FAscending; }
     TFileListModel &Model() { return *FModel; }
     TCoalescingSaver &ListFileSaver() { return *FSaver; }
+    // Writes the list file now when a change is pending or an add runs (a
+    // logout's save): the pictures of a running or waiting add are written
+    // as lines the next load checks, and the add goes on.
+    void FlushListFile();
     // Shown while an add has taken more than half a second; none otherwise.
     QProgressDialog *ProgressDialog() const { return FProgress.get(); }
 
@@ -119,6 +125,11 @@ private:
     void StartAdd();
     void ShowProgress();
     void FinishAdd();
+    // The end of the frame: the running add's checked pictures go in, the
+    // rest of it and the waiting adds are kept as unchecked lines.
+    void KeepUnfinishedAdds();
+    // The paths of the running add and of those waiting, in the order chosen.
+    std::vector<std::string> UnfinishedPaths() const;
 
     std::unique_ptr<Ui::frmFileList> ui;
     TFileListModel *FModel;  // a child of the frame
@@ -138,6 +149,7 @@ private:
     QTimer FProgressDelay;
     QTimer FProgressPoll;
     bool FAdding = false;
+    bool FWroteUnchecked = false;  // a save wrote the running add's pictures unchecked
     TWorkPool *FWorkPool = nullptr;
     std::future<void> FAddTask;  // ready once the task no longer touches the frame
 };

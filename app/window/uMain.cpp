@@ -489,7 +489,7 @@ void TfmMain::SessionSaves() {
     // on. If the session does end, its manager's Die quits the application.
     FSettingsSaver->Flush();
     SaveSettings();
-    frmFiles->ListFileSaver().Flush();
+    frmFiles->FlushListFile();
 }
 
 void TfmMain::HideToTray() {

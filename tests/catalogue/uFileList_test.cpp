@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -587,4 +588,80 @@ TEST_P(FileListAddTest, ClosingDuringAnAddWaitsForItsTask) {
     ASSERT_TRUE(first.Wait());
     frame.reset();
     EXPECT_EQ(inside.load(), 0);
+}
+
+namespace {
+// How many lines of the list file name each path.
+std::map<std::string, int> ListedPaths(const std::string &text) {
+    std::map<std::string, int> listed;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        ++listed[line.substr(0, line.find('\t'))];
+        start = end + 2;
+    }
+    return listed;
+}
+
+std::map<std::string, int> OnceEach(const std::vector<std::string> &paths) {
+    std::map<std::string, int> once;
+    for (const std::string &path : paths) once[path] = 1;
+    return once;
+}
+}  // namespace
+
+// The frame going (the end of the program) in the middle of an add: the end
+// does not wait for the pictures still to come, yet the list file names every
+// chosen picture once, and the next load lists them all.
+TEST_P(FileListAddTest, EndDuringAnAddKeepsEveryChosenPicture) {
+    const std::vector<std::string> files = Pictures({"a.png", "b.png", "c.png", "d.png", "e.png", "f.png", "g.png"});
+    TGate later;
+    frame->SetDecodeHook([&](size_t index) {
+        if (index == 0) return;
+        later.Open();
+        TGate().Wait(std::chrono::milliseconds(300));  // still decoding when the frame goes
+    });
+    // The first in the list already, the last waiting for the one before it.
+    AddThroughDialog({files[0]});
+    frame->AddFiles({files.begin(), files.end() - 1});
+    frame->AddFiles({files.back()});
+    ASSERT_TRUE(later.Wait());
+    frame.reset();
+    std::map<std::string, int> want = OnceEach(files);
+    want[files[0]] = 2;  // chosen twice
+    EXPECT_EQ(ListedPaths(ListFile()), want) << ListFile();
+    TImagesList loaded;
+    ASSERT_TRUE(loaded.Load(FDir.File("images.lst")));
+    EXPECT_EQ(loaded.GetCount(), int(files.size()) + 1);
+}
+
+// A logout's save in the middle of an add writes the pictures still to come;
+// the add then goes on and lists each once.
+TEST_P(FileListAddTest, SessionSaveDuringAnAddWritesItsPicturesOnce) {
+    const std::vector<std::string> files = Pictures({"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"});
+    TGate later, release;
+    frame->SetDecodeHook([&](size_t index) {
+        if (index == 0) return;
+        later.Open();
+        release.Wait();
+    });
+    frame->AddFiles({files.begin(), files.end() - 2});
+    frame->AddFiles({files.end() - 2, files.end()});
+    ASSERT_TRUE(later.Wait());
+    frame->FlushListFile();
+    EXPECT_EQ(ListedPaths(ListFile()), OnceEach(files)) << ListFile();
+    EXPECT_TRUE(frame->IsAdding());
+    release.Open();
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsAdding() && !frame->ListFileSaver().Pending(); }));
+    EXPECT_EQ(frame->Model().Count(), int(files.size()));
+    std::string want;
+    for (const std::string &path : files) {
+        TImageListItem *entry = Catalogue()->Find(path);
+        ASSERT_NE(entry, nullptr) << path;
+        want += path + "\t" + entry->GetDimension() + "\t" + std::to_string(entry->GetFileSize()) + "\r\n";
+    }
+    EXPECT_EQ(ListFile(), want);
+    frame.reset();
+    EXPECT_EQ(ListFile(), want);
 }
