@@ -13,6 +13,7 @@
 #include "Ulightstyle.h"
 #include "Umemory.h"
 #include "Upalettecolors.h"
+#include "Usavefailurereporter.h"
 #include "Usignalwatcher.h"
 #include "Usingleinstance.h"
 #include "uApplication.h"
@@ -77,10 +78,19 @@ int main(int, char **argv) {
         QObject::connect(&signals_, &TSignalWatcher::endRequested, fmMain.get(), &TfmMain::EndProgram);
         // A later start asks for the window, as "&Settings" in the tray menu does.
         QObject::connect(&instance, &TSingleInstance::showRequested, fmMain.get(), &TfmMain::acOpenExecute);
+        // Should the X server die, Qt ends the program with exit(): what waits to
+        // be written is written then too. Files only: the display is gone.
+        SaveAtExit([&fmMain] {
+            fmMain->SaveFailures().SetEnding();
+            fmMain->SessionSaves();
+        });
         app.exec();
+        SaveAtExit({});  // the window writes as it goes
     } catch (const std::exception &e) {
+        SaveAtExit({});
         THalvorixApplication::ShowException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        SaveAtExit({});
         THalvorixApplication::ShowException(QString());
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "Udisplayprobe.h"
 
@@ -22,6 +23,18 @@ bool EnvSet(const char *name) {
 std::string EnvValue(const char *name) {
     const char *value = std::getenv(name);
     return value ? value : "";
+}
+
+// Made before the exit handler is registered, so exit runs the handler before
+// it destroys this.
+std::function<void()> &ExitSave() {
+    static std::function<void()> save;
+    return save;
+}
+
+std::thread::id &ExitSaveThread() {
+    static std::thread::id thread;
+    return thread;
 }
 }  // namespace
 
@@ -66,6 +79,25 @@ void THalvorixApplication::ShowException(const QString &message) {
 
 void THalvorixApplication::SetExceptionDisplay(std::function<void(const QString &)> display) {
     ExceptionDisplay() = std::move(display);
+}
+
+void SaveAtExit(std::function<void()> save) {
+    ExitSave() = std::move(save);
+    ExitSaveThread() = std::this_thread::get_id();
+    static const bool registered = std::atexit(RunSaveAtExit) == 0;
+    (void)registered;
+}
+
+void RunSaveAtExit() {
+    // Another thread's exit would read the window while its own thread runs on.
+    if (!ExitSave() || ExitSaveThread() != std::this_thread::get_id()) return;
+    const std::function<void()> save = std::move(ExitSave());
+    ExitSave() = nullptr;
+    // An exception out of an exit handler would abort the process.
+    try {
+        save();
+    } catch (...) {
+    }
 }
 
 void ChoosePlatform() {

@@ -38,3 +38,12 @@ void ChoosePlatform();
 // True when the display the platform will use answers; a platform named explicitly
 // that needs no display server (offscreen, ...) always has one.
 bool HasDisplay();
+
+// Qt's X11 platform ends the process with exit() when the connection to the X
+// server breaks (the server died), from inside event processing: no destructor
+// of the entry point's objects runs then. The save given here runs from that
+// exit, at most once, and only on the thread that gave it (where the window
+// lives). An empty function (the normal end, which writes for itself) takes it back.
+void SaveAtExit(std::function<void()> save);
+// What exit runs: the save given, if any, once.
+void RunSaveAtExit();

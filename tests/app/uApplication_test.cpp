@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,3 +190,92 @@ TEST(PlatformChoice, WaylandWhereTheCompositorOffersLayerShellElseXWayland) {
     }
 }
 #endif
+
+namespace {
+// The lines a file holds, "" for none: what the saves below wrote.
+std::string Written(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return "";
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+    std::fclose(f);
+    return text;
+}
+
+void Append(const std::string &path, const char *line) {
+    if (FILE *f = std::fopen(path.c_str(), "a")) {
+        std::fputs(line, f);
+        std::fclose(f);
+    }
+}
+}  // namespace
+
+// The process really ends through exit() in a child, as Qt's X11 platform ends
+// it when the server dies. gtest starts this binary anew for each child, which
+// runs the test from its start: the file's path reaches it in the environment.
+TEST(SaveAtExit, ExitWritesOnceAndOnlyWhatTheNormalEndHasNotTakenBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *const kPathVariable = "HALVORIX_TEST_EXIT_SAVE";
+    const char *given = std::getenv(kPathVariable);
+    std::optional<QTemporaryDir> folder;  // the parent's only
+    if (!given) {
+        folder.emplace();
+        ASSERT_TRUE(folder->isValid());
+    }
+    const std::string path = given ? given : folder->filePath("saved").toStdString();
+    const ScopedEnv forChildren(kPathVariable, path);
+    struct TCase {
+        const char *name;
+        std::function<void()> run;
+        std::string written;
+    };
+    const TCase cases[] = {
+        {"exit while the save waits",
+         [&] {
+             SaveAtExit([&] { Append(path, "saved\n"); });
+             std::exit(1);
+         },
+         "saved\n"},
+        {"the save run before exit is not run again",
+         [&] {
+             SaveAtExit([&] { Append(path, "saved\n"); });
+             RunSaveAtExit();
+             std::exit(1);
+         },
+         "saved\n"},
+        {"the last save given is the one",
+         [&] {
+             SaveAtExit([&] { Append(path, "first\n"); });
+             SaveAtExit([&] { Append(path, "second\n"); });
+             std::exit(1);
+         },
+         "second\n"},
+        {"the normal end took it back",
+         [&] {
+             SaveAtExit([&] { Append(path, "saved\n"); });
+             SaveAtExit({});
+             std::exit(1);
+         },
+         ""},
+        {"exit on another thread leaves the window alone",
+         [&] {
+             SaveAtExit([&] { Append(path, "saved\n"); });
+             std::thread([] { std::exit(1); }).join();
+         },
+         ""},
+        {"a throwing save still ends the program as exit asked",
+         [&] {
+             SaveAtExit([&] {
+                 Append(path, "saved\n");
+                 throw std::runtime_error("disk on fire");
+             });
+             std::exit(1);
+         },
+         "saved\n"},
+    };
+    for (const TCase &c : cases) {
+        std::remove(path.c_str());
+        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1), "") << c.name;
+        EXPECT_EQ(Written(path), c.written) << c.name;
+    }
+}
