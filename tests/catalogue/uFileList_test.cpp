@@ -352,7 +352,7 @@ TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     for (int i = 0; i < 40; ++i) {
         items.push_back(MakeItem("/p/" + std::to_string(i) + ".png", 10, 10, 4096));
         rows.push_back({items.back().get(), items.back()->GetName(), "", "", "", items.back()->GetSortKey(soFileSize), 0, 0,
-                        items.back()->GetFileSize()});
+                        items.back()->GetFileSize(), {}});
     }
     ClickHeader(3);
     EXPECT_EQ(frame->lvViewCompare(rows[0], rows[1]), -1);
