@@ -1,6 +1,8 @@
 #include "Ufilelistmodel.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace {
 const char *const kCaptions[] = {"Name", "Type", "Dimension", "Size, kb"};
@@ -13,8 +15,16 @@ int TFileListModel::rowCount(const QModelIndex &parent) const {
 int TFileListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant TFileListModel::data(const QModelIndex &index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+    if (!index.isValid() || index.row() >= Count()) return {};
     const TFileListRow &row = Row(index.row());
+    if (row.Unreachable()) {
+        // Shown as a disabled row would be, yet selectable: the user may remove it.
+        if (role == Qt::ForegroundRole) return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Not reachable: ") +
+                   QFile::decodeName(QByteArray::fromStdString(row.keptLine.substr(0, row.keptLine.find('\t'))));
+    }
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case 0: return QFile::decodeName(QByteArray::fromStdString(row.caption));
         case 1: return QFile::decodeName(QByteArray::fromStdString(row.type));

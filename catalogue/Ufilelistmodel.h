@@ -10,7 +10,9 @@
 #include "Uimageslist.h"
 
 struct TFileListRow {
-    TImageListItem *item;  // borrowed from the catalogue
+    // Borrowed from the catalogue; none for a line kept for a picture whose
+    // folder is away (TImagesList::AwayLines), a row shown greyed.
+    TImageListItem *item;
     std::string caption, type, dimension, sizeKb;
     // The entry's key for the sort column, for lvViewCompare.
     TSortKey key;
@@ -18,6 +20,9 @@ struct TFileListRow {
     // copied beside the texts so a click sorts without visiting the entries.
     uint64_t typeKey = 0, dimensionKey = 0;
     int32_t fileSize = 0;
+    // The kept line a row without an entry stands for, as the list file has it.
+    std::string keptLine;
+    bool Unreachable() const { return item == nullptr; }
 };
 
 class TFileListModel : public QAbstractTableModel {

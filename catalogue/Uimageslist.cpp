@@ -180,6 +180,8 @@ bool KeyMayBeCut(int32_t code, uint64_t value) {
     return code == soType ? (value & 0xFF) != 0 : value % 11 != 0;
 }
 
+uint64_t TypeCompactKey(std::string_view type) { return TypeKeyOf(type); }
+
 bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b) {
     if (a.value != b.value) return a.value < b.value;
     if (!KeyMayBeCut(code, a.value)) return false;
@@ -425,6 +427,7 @@ TImageListItem *TImagesList::Add(const std::string &path) {
     auto item = std::make_unique<TImageListItem>(path);
     if (!item->IsValid()) return nullptr;
     TImageListItem *entry = item.get();
+    DropKeptLinesOf({entry->FileName()});
     Insert(std::move(item));
     DropOrderedView();
     return entry;
@@ -432,6 +435,12 @@ TImageListItem *TImagesList::Add(const std::string &path) {
 
 void TImagesList::InsertItems(std::vector<std::unique_ptr<TImageListItem>> items) {
     if (items.empty()) return;
+    if (!FAwayLines.empty()) {
+        std::vector<std::string_view> paths;
+        paths.reserve(items.size());
+        for (const auto &item : items) paths.push_back(item->FileName());
+        DropKeptLinesOf(paths);
+    }
     DropOrderedView();
     // A few go in one by one; many would shift the whole list for each, so
     // then the list is built anew in one pass.
@@ -569,16 +578,47 @@ void TImagesList::KeepUnchecked(const std::vector<std::string> &paths) {
 }
 
 void TImagesList::ForgetUnchecked(const std::vector<std::string> &paths) {
-    std::unordered_map<std::string, size_t> doomed;
+    std::vector<std::string> lines;
     for (const std::string &path : paths)
-        if (FitsListFile(path)) ++doomed[UncheckedLine(path)];
-    if (doomed.empty()) return;
+        if (FitsListFile(path)) lines.push_back(UncheckedLine(path));
+    RemoveKeptLines(lines);
+}
+
+void TImagesList::RemoveKeptLines(const std::vector<std::string> &lines) {
+    if (lines.empty() || FAwayLines.empty()) return;
+    std::unordered_map<std::string_view, size_t> doomed;
+    for (const std::string &line : lines) ++doomed[line];
     std::erase_if(FAwayLines, [&](const std::string &line) {
         auto it = doomed.find(line);
         if (it == doomed.end() || it->second == 0) return false;
         --it->second;
         return true;
     });
+}
+
+void TImagesList::DropKeptLinesOf(const std::vector<std::string_view> &paths) {
+    if (FAwayLines.empty() || paths.empty()) return;
+    const std::unordered_set<std::string_view> added(paths.begin(), paths.end());
+    std::erase_if(FAwayLines, [&](const std::string &line) { return added.count(LinePath(line)) != 0; });
+}
+
+bool TImagesList::TakeBackReturned() {
+    if (FAwayLines.empty()) return false;
+    TAwayFolders away;
+    std::vector<std::unique_ptr<TImageListItem>> back;
+    std::erase_if(FAwayLines, [&](const std::string &line) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) return false;
+        auto item = std::make_unique<TImageListItem>(std::string_view(line).substr(0, tab));
+        if (away.IsAway(std::string(item->FileName())) || !item->ReadInfo(line.substr(tab + 1)) ||
+            !ValidateListed(*item))
+            return false;
+        back.push_back(std::move(item));
+        return true;
+    });
+    if (back.empty()) return false;
+    InsertItems(std::move(back));
+    return true;
 }
 
 void TImagesList::RemoveItems(const std::vector<TImageListItem *> &entries) {

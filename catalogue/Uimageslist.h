@@ -47,6 +47,9 @@ bool KeyMayBeCut(int32_t code, uint64_t value);
 // a's key text for code sorts before b's: the numbers first, the texts on a tie
 // that the numbers cannot settle.
 bool CompactKeyLess(int32_t code, const TCompactKey &a, const TCompactKey &b);
+// The soType compact key of a text shown in the Type column, for a row that
+// has no entry to ask.
+uint64_t TypeCompactKey(std::string_view type);
 
 // One picture of the list: a path plus the texts the list shows, learnt from the
 // picture once.
@@ -173,7 +176,7 @@ public:
     // Replaces the entries by those of the list file that still name readable
     // pictures; false (entries untouched) when the file is missing or unreadable.
     // A line whose picture's folder is away (see AwayLines) makes no entry but
-    // is kept for Save. Reads the pictures on the work pool. What reading
+    // is kept for Save; it becomes an entry at a load once the folder is back. Reads the pictures on the work pool. What reading
     // threw there (out of memory, ValidateListed) comes out here, the list
     // then empty.
     virtual bool Load(const std::string &fileName);
@@ -185,7 +188,8 @@ public:
     // The first entry of that exact path in path order, or none.
     virtual TImageListItem *Find(const std::string &path);
     // A new entry for the picture, or none when it does not decode or its path
-    // holds a line break or a TAB, which the list file cannot keep.
+    // holds a line break or a TAB, which the list file cannot keep. A line
+    // kept for the same path (AwayLines) goes: the entry takes its place.
     virtual TImageListItem *Add(const std::string &path);
     virtual void Remove(TImageListItem *entry);
     // Drops the kept lines too: the user cleared the whole list.
@@ -250,7 +254,8 @@ public:
     // each would shift the list once per entry); entries not in the list are
     // left alone.
     void RemoveItems(const std::vector<TImageListItem *> &entries);
-    // Takes valid entries in as if each were inserted in turn, like Add does.
+    // Takes valid entries in as if each were inserted in turn, like Add does
+    // (kept lines of their paths go too).
     void InsertItems(std::vector<std::unique_ptr<TImageListItem>> items);
 
     // The lines of the last Load whose picture could not be read because its
@@ -265,6 +270,13 @@ public:
     void KeepUnchecked(const std::vector<std::string> &paths);
     // Takes back one line KeepUnchecked kept for each of these paths.
     void ForgetUnchecked(const std::vector<std::string> &paths);
+    // Takes out one kept line equal to each of these (the user removed the
+    // rows that showed them); lines not kept are left alone.
+    void RemoveKeptLines(const std::vector<std::string> &lines);
+    // The kept lines whose folder is back and whose picture reads become
+    // entries, the others stay; true when any did. A look at each folder, so
+    // cheap while few lines are kept.
+    bool TakeBackReturned();
 
     // Bytes of decoded pixels AddFiles lets be in flight at once; a single
     // larger picture is decoded alone.
@@ -293,6 +305,8 @@ private:
     void DrawTranspositions(size_t n, Swap swap);
     // Puts a valid entry into the path list and takes ownership of it.
     void Insert(std::unique_ptr<TImageListItem> item);
+    // Drops the kept lines of these paths: they are entries now.
+    void DropKeptLinesOf(const std::vector<std::string_view> &paths);
     TPathList &PathList();
 
     // The blocks the entries of a loaded list file are made in; declared before

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "Ucoalescingsaver.h"
 #include "Uembeddedpixels.h"
 #include "Ufactory.h"
+#include "Ufileio.h"
 #include "Ufilelistprompts.h"
 #include "Ufilesystem.h"
 #include "Umergesort.h"
@@ -112,6 +115,46 @@ bool HasLocalFiles(const QMimeData *data) {
 }
 
 TImagesList *Catalogue() { return GetFactory()->GetImagesList(); }
+
+const char *const kNotReachable = "not reachable";
+
+// The whole of text as a number, or none.
+template <class TNumber>
+std::optional<TNumber> Number(std::string_view text) {
+    TNumber value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+// The row of a line kept while its picture's folder is away: its name, "not
+// reachable" for its type, and the picture's and the file's size when the line
+// stores them (path, TAB, width x height, TAB, bytes).
+TFileListRow KeptLineRow(const std::string &line) {
+    const std::string_view text(line);
+    const size_t tab = text.find('\t');
+    const std::string_view path = text.substr(0, tab);
+    TFileListRow row{nullptr, ExtractFileName(path), kNotReachable, {}, {}, {}, TypeCompactKey(kNotReachable),
+                     UINT64_MAX, 0, line};
+    if (tab == std::string_view::npos) return row;
+    std::string_view rest = text.substr(tab + 1);
+    const std::string_view dimension = rest.substr(0, rest.find('\t'));
+    rest = rest.size() > dimension.size() ? rest.substr(dimension.size() + 1) : std::string_view();
+    const size_t x = dimension.find('x');
+    if (x != std::string_view::npos) {
+        const auto width = Number<int32_t>(dimension.substr(0, x)), height = Number<int32_t>(dimension.substr(x + 1));
+        if (width && height) {
+            row.dimension = std::to_string(*width) + "x" + std::to_string(*height);
+            row.dimensionKey = TImageListItem(path, *width, *height, 0).GetCompactKey(soDimension);
+        }
+    }
+    if (const auto bytes = Number<int64_t>(rest.substr(0, rest.find('\t')))) {
+        // Kept as an entry keeps it: the low 32 bits.
+        row.fileSize = int32_t(uint32_t(uint64_t(*bytes) & 0xffffffffu));
+        row.sizeKb = std::to_string(row.fileSize / 1024);
+    }
+    return row;
+}
 
 // The width at which a column's caption fits beside the sort arrow, as the
 // style lays the two out.
@@ -265,10 +308,14 @@ void TfrmFileList::SetUpActions() {
 
 void TfrmFileList::SetPrompts(std::unique_ptr<TFileListPrompts> prompts) { FPrompts = std::move(prompts); }
 
-void TfrmFileList::UpdateList() { FillList(); }
+void TfrmFileList::UpdateList() {
+    // A disk that came back since the load: its pictures are entries again.
+    if (HasFactory() && Catalogue()->TakeBackReturned()) Changed();
+    FillList();
+}
 
 void TfrmFileList::FillList() {
-    const bool hadSelection = GetSelectedImage() != nullptr;
+    const bool hadSelection = TopSelectedRow() >= 0;
     TImagesList *catalogue = Catalogue();
     std::vector<TFileListRow> rows;
     const int count = catalogue->GetCount();
@@ -277,8 +324,11 @@ void TfrmFileList::FillList() {
         TImageListItem *item = catalogue->GetItem(i);
         if (!item->IsValid()) continue;
         rows.push_back({item, item->GetName(), item->GetType(), item->GetDimension(), item->GetSizeKb(), {},
-                        item->GetCompactKey(soType), item->GetCompactKey(soDimension), item->GetFileSize()});
+                        item->GetCompactKey(soType), item->GetCompactKey(soDimension), item->GetFileSize(), {}});
     }
+    // The lines kept for pictures whose folder is away show too, so the user
+    // sees them and may remove them.
+    for (const std::string &line : catalogue->AwayLines()) rows.push_back(KeptLineRow(line));
     setUpdatesEnabled(false);
     std::vector<uint32_t> order = SortOrder(rows);
     FModel->SetRows(std::move(rows), std::move(order));
@@ -357,7 +407,12 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
     if (FSortColumn == soType || FSortColumn == soDimension) {
         const int32_t code = FSortColumn;
         byLess([&](size_t i) { return TCompactKey{code == soType ? rows[i].typeKey : rows[i].dimensionKey, rows[i].item}; },
-               [code](const TCompactKey &a, const TCompactKey &b) { return CompactKeyLess(code, a, b); });
+               [code](const TCompactKey &a, const TCompactKey &b) {
+                   if (a.item && b.item) return CompactKeyLess(code, a, b);
+                   // A kept line's row has no entry to settle a tie: entries first.
+                   if (a.value != b.value) return a.value < b.value;
+                   return a.item != nullptr && b.item == nullptr;
+               });
         return order;
     }
     // Size by the bytes each entry keeps, its key (GetSortKey(soFileSize)).
@@ -373,7 +428,7 @@ std::vector<uint32_t> TfrmFileList::SortOrder(std::vector<TFileListRow> &rows) {
     }
     std::vector<TSortKey> keys;
     keys.reserve(rows.size());
-    for (const TFileListRow &row : rows) keys.push_back(row.item->GetSortKey(FSortColumn));
+    for (const TFileListRow &row : rows) keys.push_back(row.item ? row.item->GetSortKey(FSortColumn) : TSortKey());
     auto all = [&](auto kind) {
         return std::all_of(keys.begin(), keys.end(),
                            [](const TSortKey &k) { return std::holds_alternative<decltype(kind)>(k); });
@@ -410,45 +465,61 @@ void TfrmFileList::lvViewColumnClick(int column) {
     SortList();
 }
 
-TImageListItem *TfrmFileList::GetSelectedImage() {
-    const QItemSelection selection = lvView->selectionModel()->selection();
+int TfrmFileList::TopSelectedRow() const {
     int top = -1;
-    for (const QItemSelectionRange &range : selection)
+    for (const QItemSelectionRange &range : lvView->selectionModel()->selection())
         if (top < 0 || range.top() < top) top = range.top();
-    return top < 0 || top >= FModel->Count() ? nullptr : FModel->Row(top).item;
+    return top < FModel->Count() ? top : -1;
 }
 
-std::unique_ptr<TImageListItems> TfrmFileList::GetSelectedImages() {
-    auto list = std::make_unique<TImageListItems>();
+TImageListItem *TfrmFileList::GetSelectedImage() {
+    const int top = TopSelectedRow();
+    return top < 0 ? nullptr : FModel->Row(top).item;
+}
+
+std::vector<int> TfrmFileList::SelectedRows() const {
     const int count = FModel->Count();
     std::vector<char> selected(size_t(count), 0);
     for (const QItemSelectionRange &range : lvView->selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom() && row < count; ++row) selected[size_t(row)] = 1;
+    std::vector<int> rows;
     for (int row = 0; row < count; ++row)
-        if (selected[size_t(row)]) list->Add(FModel->Row(row).item);
+        if (selected[size_t(row)]) rows.push_back(row);
+    return rows;
+}
+
+std::unique_ptr<TImageListItems> TfrmFileList::GetSelectedImages() {
+    auto list = std::make_unique<TImageListItems>();
+    for (int row : SelectedRows())
+        if (TImageListItem *entry = FModel->Row(row).item) list->Add(entry);
     return list;
 }
 
 bool TfrmFileList::ConfirmRemove(TImageListItems &list) {
+    std::vector<std::string> names;
+    TImageListItem *selected = GetSelectedImage();
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Get(i)->GetName());
+    if (names.size() == 1 && selected) names[0] = selected->GetName();
+    return ConfirmRemoveNames(names);
+}
+
+bool TfrmFileList::ConfirmRemoveNames(const std::vector<std::string> &names) {
     const QString lf = QStringLiteral("\n");
     auto name = [](const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
-    if (list.Count() == 1) {
-        TImageListItem *selected = GetSelectedImage();
-        const std::string caption = (selected ? selected : list.Get(0))->GetName();
+    if (names.size() == 1)
         return FPrompts->AskYesNo(this, QStringLiteral("Remove image?"),
                                   QStringLiteral("Are you sure you want to remove image") + lf + "\"" +
-                                      name(caption) + "\"" + " from list?");
-    }
+                                      name(names[0]) + "\"" + " from list?");
     QString text = QStringLiteral("Are you sure you want to remove selected images?") + lf;
-    for (int i = 0; i < std::min(list.Count(), 4); ++i) text += name(list.Get(i)->GetName()) + lf;
-    if (list.Count() > 4) text += QStringLiteral(".....");
+    for (size_t i = 0; i < std::min<size_t>(names.size(), 4); ++i) text += name(names[i]) + lf;
+    if (names.size() > 4) text += QStringLiteral(".....");
     return FPrompts->AskYesNo(this, QStringLiteral("Remove selected images?"), text);
 }
 
 void TfrmFileList::ActionList1Update() {
     TImageListItem *selected = GetSelectedImage();
     acAddFile->setEnabled(true);
-    acRemove->setEnabled(selected != nullptr);
+    acRemove->setEnabled(TopSelectedRow() >= 0);  // a row of a kept line too
     acView->setEnabled(selected != nullptr && selected->IsValid());
     acClear->setEnabled(FModel->Count() > 0);
 }
@@ -473,17 +544,22 @@ void TfrmFileList::acAddFileExecute() {
 void TfrmFileList::acRemoveExecute() {
     ActionList1Update();
     if (!acRemove->isEnabled()) return;
-    std::unique_ptr<TImageListItems> list = GetSelectedImages();
-    if (!ConfirmRemove(*list)) return;
+    std::vector<std::string> names, lines;
     std::vector<TImageListItem *> entries;
-    entries.reserve(size_t(list->Count()));
-    for (int i = 0; i < list->Count(); ++i) {
-        TImageListItem *entry = list->Get(i);
-        if (OnRemoveImage) OnRemoveImage(entry);
-        entries.push_back(entry);
+    for (int row : SelectedRows()) {
+        const TFileListRow &shown = FModel->Row(row);
+        names.push_back(shown.caption);
+        if (shown.item)
+            entries.push_back(shown.item);
+        else
+            lines.push_back(shown.keptLine);
     }
+    if (!ConfirmRemoveNames(names)) return;
+    if (OnRemoveImage)
+        for (TImageListItem *entry : entries) OnRemoveImage(entry);
     // Taken out in one pass: one removal after another shifts the list each time.
     Catalogue()->RemoveItems(entries);
+    Catalogue()->RemoveKeptLines(lines);
     FillList();
     Changed();
 }

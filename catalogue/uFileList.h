@@ -45,16 +45,20 @@ public:
     // line that the next load checks.
     ~TfrmFileList() override;
 
-    // Rebuilds the rows from the catalogue's valid entries and sorts them.
+    // Rebuilds the rows from the catalogue's valid entries and its kept lines
+    // (pictures whose folder is away, shown greyed) and sorts them.
     virtual void FillList();
-    // The selected rows' entries, top to bottom; the caller owns the list (never the entries).
+    // The selected rows' entries, top to bottom (rows of kept lines have none);
+    // the caller owns the list (never the entries).
     virtual std::unique_ptr<TImageListItems> GetSelectedImages();
     // Asks whether the entries may go; true only for Yes.
     virtual bool ConfirmRemove(TImageListItems &list);
     virtual void SortList();
-    // What the host calls when it first shows the frame: FillList.
+    // What the host calls when it first shows the frame: the kept lines whose
+    // folder is back become entries, then FillList.
     virtual void UpdateList();
-    // The entry of the first selected row in display order, or none.
+    // The entry of the first selected row in display order, or none (none
+    // selected, or the row of a kept line).
     virtual TImageListItem *GetSelectedImage();
 
     void acAddFileExecute();
@@ -116,6 +120,12 @@ protected:
 
 private:
     void SetUpActions();
+    // The first selected row in display order, or -1.
+    int TopSelectedRow() const;
+    // The selected rows in display order.
+    std::vector<int> SelectedRows() const;
+    // Asks whether the rows of these names (top to bottom) may go; true only for Yes.
+    bool ConfirmRemoveNames(const std::vector<std::string> &names);
     // The positions of the rows in the order of the sort column and direction.
     std::vector<uint32_t> SortOrder(std::vector<TFileListRow> &rows);
     void ShowSortIndicator();

@@ -127,6 +127,7 @@ TSplashState TSplashEngine::State() {
     state.pausedUntil = FPause->IsPaused() ? FPause->Until() : 0.0;
     state.splashing = FWorkingSettings.GetPeriod() > 0;
     state.listEmpty = Catalogue()->GetCount() == 0;
+    state.listUnreachable = state.listEmpty && !Catalogue()->AwayLines().empty();
     state.quiet = FScheduler->QuietReason();
     state.nextSplash = FScheduler->NextDue();
     return state;

@@ -15,6 +15,7 @@ QString TrayHintText(const TTrayState &state) {
     const TSplashState &splash = state.splash;
     if (splash.pausedUntil > 0.0) return name + QStringLiteral(": paused until ") + TimeOfDay(splash.pausedUntil, false);
     if (!splash.splashing) return name;
+    if (splash.listUnreachable) return name + QStringLiteral(": the pictures in the list are not reachable");
     if (splash.listEmpty) return name + QStringLiteral(": no pictures in the list");
     switch (splash.quiet) {
     case TQuietReason::FullScreen:

@@ -91,6 +91,23 @@ TEST_F(SplashEngine, AShownWindowHoldsSplashingBack) {
     ASSERT_TRUE(WaitSplashes(3));
 }
 
+// A list whose pictures all lie on a disk that is away has no picture to
+// splash, and the state says so rather than that the list is empty; a picture
+// added makes it a list like any other.
+TEST_F(SplashEngine, AListOfPicturesThatAreAwayIsNotReachable) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), dir.File("gone/a.png") + "\t8x8\t100\r\n"));
+    ASSERT_TRUE(List().Load(dir.File("images.lst")));
+    const auto engine = MakeSplashEngine();
+    Activate(*engine, 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->State().listUnreachable; }));
+    EXPECT_TRUE(engine->State().listEmpty);
+    EXPECT_FALSE(SplashComes());
+    AddPicture("b.png", kGreen);
+    ASSERT_TRUE(WaitSplashes(1));
+    EXPECT_FALSE(engine->State().listUnreachable);
+}
+
 // A list that gains its first pictures while the window is hidden (an add
 // that ends after "Activate") splashes at once, as one that had them does,
 // and the state no longer says the list is empty.

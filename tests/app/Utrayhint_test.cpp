@@ -17,6 +17,8 @@ TEST(TrayHint, SaysWhatSplashingDoes) {
         {{.splash = {.quiet = TQuietReason::NotificationsOff}}, "Halvorix: not splashing while notifications are silenced"},
         {{.splash = {.listEmpty = true, .quiet = TQuietReason::FullScreen}}, "Halvorix: no pictures in the list"},
         {{.splash = {.splashing = false, .listEmpty = true}}, "Halvorix"},
+        {{.splash = {.listEmpty = true, .listUnreachable = true}}, "Halvorix: the pictures in the list are not reachable"},
+        {{.splash = {.splashing = false, .listEmpty = true, .listUnreachable = true}}, "Halvorix"},
         {{.splash = {.pausedUntil = at, .splashing = false}}, "Halvorix: paused until 14:30"},
         {{.windowShown = true, .splash = {.pausedUntil = at}}, "Halvorix"},
         {{.splash = {.nextSplash = 46000.0 + 86399.9999 / 86400.0}}, "Halvorix: next splash at 23:59:59"},

@@ -579,6 +579,38 @@ TEST(ImagesList, PicturesWhoseFolderIsAwayStayInTheListFile) {
     EXPECT_EQ(ReadBytes(dir.File("images.lst")), "");
 }
 
+// A picture whose disk was away when the list was read, added again once the
+// disk is back: the entry takes the place of the kept line, so the list file
+// names it once, whichever way it was added. A kept line the user removes is
+// gone from the file.
+TEST(ImagesList, AKeptLineGivesWayToTheSamePictureAdded) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("usb").c_str(), 0755), 0);
+    const std::vector<std::string> paths = {dir.File("usb/a.png"), dir.File("usb/b.png"), dir.File("usb/c.png")};
+    for (const std::string &path : paths) ASSERT_TRUE(WritePicture(path, 8, 6));
+    std::string listed;
+    for (const std::string &path : paths) listed += path + "\t8x6\t" + std::to_string(FileSizeOf(path)) + "\r\n";
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), listed));
+    // Unmounted between the save and the load.
+    ASSERT_EQ(std::rename(dir.File("usb").c_str(), dir.File("usb.away").c_str()), 0);
+    TImagesList list;
+    ASSERT_TRUE(list.Load(dir.File("images.lst")));
+    ASSERT_EQ(list.GetCount(), 0);
+    ASSERT_EQ(list.AwayLines().size(), 3u);
+    const std::string cLine = list.AwayLines()[2];
+
+    ASSERT_EQ(std::rename(dir.File("usb.away").c_str(), dir.File("usb").c_str()), 0);
+    ASSERT_NE(list.Add(paths[0]), nullptr);
+    ASSERT_NE(list.AddFiles({paths[1]}).front(), nullptr);
+    EXPECT_EQ(list.AwayLines(), std::vector<std::string>{cLine});
+    list.RemoveKeptLines({cLine, cLine});  // one line: the second is not kept
+    EXPECT_TRUE(list.AwayLines().empty());
+    ASSERT_TRUE(list.Save(dir.File("images.lst")));
+    std::string want;
+    for (int i = 0; i < 2; ++i) want += paths[size_t(i)] + "\t8x6\t" + std::to_string(FileSizeOf(paths[size_t(i)])) + "\r\n";
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), want);
+}
+
 TEST(ImagesList, PathsThatAreNotUtf8KeepTheirBytes) {
     TempDir dir;
     const std::string path = dir.File("caf\xe9-\xff.png");  // Latin-1 and a stray byte

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QPalette>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -23,6 +25,7 @@
 
 #include "CatalogueTestSupport.h"
 #include "Ufactory.h"
+#include "Ufileio.h"
 #include "Ufilelistprompts.h"
 #include "Ucoalescingsaver.h"
 #include "uFileList.h"
@@ -352,7 +355,7 @@ TEST_F(FileListTest, EqualKeysNeverCompareEqual) {
     for (int i = 0; i < 40; ++i) {
         items.push_back(MakeItem("/p/" + std::to_string(i) + ".png", 10, 10, 4096));
         rows.push_back({items.back().get(), items.back()->GetName(), "", "", "", items.back()->GetSortKey(soFileSize), 0, 0,
-                        items.back()->GetFileSize()});
+                        items.back()->GetFileSize(), {}});
     }
     ClickHeader(3);
     EXPECT_EQ(frame->lvViewCompare(rows[0], rows[1]), -1);
@@ -490,6 +493,89 @@ TEST_F(FileListTest, ListFileFollowsAddRemoveAndClear) {
     frame->acClear->trigger();
     ASSERT_TRUE(WaitFor([&] { return ListFile().empty() && !frame->ListFileSaver().Pending(); }));
     EXPECT_EQ(frame->ListFileSaver().Writes(), 3);
+}
+
+// A list file whose pictures' folder went away between the save and the load
+// (a disk unmounted): each line shows as a greyed row, "not reachable", with
+// the sizes it stores; the rows sort, Clear counts them, Delete removes one
+// from the list file. Once the disk is back, adding one of them lists it once,
+// and the next show makes the rest entries again.
+TEST_F(FileListTest, RowsOfAFolderThatIsAwayShowAndCanBeRemoved) {
+    ASSERT_EQ(mkdir(FDir.File("usb").c_str(), 0755), 0);
+    const std::vector<std::string> files = Pictures({"usb/a.png", "usb/b.png", "usb/c.png"});
+    std::vector<std::string> lines;
+    std::string listed;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int side = 8 + 8 * int(i);
+        lines.push_back(files[i] + "\t" + std::to_string(side) + "x" + std::to_string(side) + "\t" +
+                        std::to_string(2048 * (i + 1)));
+        listed += lines.back() + "\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(FDir.File("images.lst"), listed));
+    ASSERT_EQ(std::rename(FDir.File("usb").c_str(), FDir.File("usb.away").c_str()), 0);
+    frame->UpdateList();  // the first show, the list just read
+
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+    TFileListModel &model = frame->Model();
+    const QBrush grey = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(model.Row(row).Unreachable());
+        EXPECT_EQ(model.index(row, 1).data().toString(), "not reachable");
+        EXPECT_EQ(model.index(row, 0).data(Qt::ForegroundRole).value<QBrush>(), grey);
+        EXPECT_TRUE(model.index(row, 0).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(files[size_t(row)])));
+    }
+    EXPECT_EQ(model.index(1, 2).data().toString(), "16x16");
+    EXPECT_EQ(model.index(1, 3).data().toString(), "4");
+    EXPECT_TRUE(frame->acClear->isEnabled());
+    EXPECT_FALSE(frame->acRemove->isEnabled());
+    // Sorted by their stored sizes: the Dimension column descending.
+    ClickHeader(2);
+    ClickHeader(2);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"c.png", "b.png", "a.png"}));
+    ClickHeader(1);  // all "not reachable": ties settle without an entry
+    EXPECT_EQ(model.Count(), 3);
+    ClickHeader(0);
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+
+    ClickRow(0);
+    EXPECT_TRUE(frame->acRemove->isEnabled());
+    EXPECT_FALSE(frame->acView->isEnabled());
+    prompts->answers = {true};
+    QTest::keyClick(frame->lvView, Qt::Key_Delete);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.back().text.contains("\"a.png\""));
+    const std::string withoutA = lines[1] + "\r\n" + lines[2] + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return ListFile() == withoutA; })) << ListFile();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"b.png", "c.png"}));
+
+    // The disk is back; b.png chosen again is one row and one line.
+    ASSERT_EQ(std::rename(FDir.File("usb.away").c_str(), FDir.File("usb").c_str()), 0);
+    AddThroughDialog({files[1]});
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"b.png", "c.png"}));
+    EXPECT_FALSE(model.Row(0).Unreachable());
+    const std::string bEntry = files[1] + "\t16x16\t" + std::to_string(FileSizeOf(files[1])) + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return ListFile() == bEntry + lines[2] + "\r\n"; })) << ListFile();
+    frame->UpdateList();
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"b.png", "c.png"}));
+    EXPECT_FALSE(model.Row(1).Unreachable());
+    EXPECT_EQ(model.index(1, 1).data().toString(), "PNG");
+    const std::string cEntry = files[2] + "\t24x24\t" + std::to_string(FileSizeOf(files[2])) + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return ListFile() == bEntry + cEntry; })) << ListFile();
+}
+
+// With only rows of a folder that is away, Clear is there and empties the list file.
+TEST_F(FileListTest, ClearTakesTheRowsOfAFolderThatIsAway) {
+    const std::string away = FDir.File("gone/a.png") + "\t8x8\t100";
+    ASSERT_TRUE(WriteBytes(FDir.File("images.lst"), away + "\r\n"));
+    frame->UpdateList();
+    ASSERT_EQ(Captions(), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(frame->Model().index(0, 3).data().toString(), "0");
+    ASSERT_TRUE(frame->acClear->isEnabled());
+    prompts->answers = {true};
+    frame->acClear->trigger();
+    EXPECT_EQ(frame->Model().Count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return ListFile().empty() && !frame->ListFileSaver().Pending(); })) << ListFile();
+    EXPECT_FALSE(frame->acClear->isEnabled());
 }
 
 TEST(ListFileSaver, ABurstOfChangesWritesOnce) {
