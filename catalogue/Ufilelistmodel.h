@@ -21,7 +21,7 @@ struct TFileListRow {
     uint64_t typeKey = 0, dimensionKey = 0;
     int32_t fileSize = 0;
     // The kept line a row without an entry stands for, as the list file has it.
-    std::string keptLine;
+    std::string keptLine{};
     bool Unreachable() const { return item == nullptr; }
 };
 
