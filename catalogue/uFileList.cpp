@@ -116,7 +116,8 @@ bool HasLocalFiles(const QMimeData *data) {
 
 TImagesList *Catalogue() { return GetFactory()->GetImagesList(); }
 
-const char *const kNotReachable = "not reachable";
+// The Type column of a picture whose folder is away: a word that fits it.
+const char *const kNotReachable = "away";
 
 // The whole of text as a number, or none.
 template <class TNumber>

@@ -496,8 +496,8 @@ TEST_F(FileListTest, ListFileFollowsAddRemoveAndClear) {
 }
 
 // A list file whose pictures' folder went away between the save and the load
-// (a disk unmounted): each line shows as a greyed row, "not reachable", with
-// the sizes it stores; the rows sort, Clear counts them, Delete removes one
+// (a disk unmounted): each line shows as a greyed row, "away" in its Type
+// column (its tooltip says more), with the sizes it stores; the rows sort, Clear counts them, Delete removes one
 // from the list file. Once the disk is back, adding one of them lists it once,
 // and the next show makes the rest entries again.
 TEST_F(FileListTest, RowsOfAFolderThatIsAwayShowAndCanBeRemoved) {
@@ -520,7 +520,7 @@ TEST_F(FileListTest, RowsOfAFolderThatIsAwayShowAndCanBeRemoved) {
     const QBrush grey = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     for (int row = 0; row < 3; ++row) {
         EXPECT_TRUE(model.Row(row).Unreachable());
-        EXPECT_EQ(model.index(row, 1).data().toString(), "not reachable");
+        EXPECT_EQ(model.index(row, 1).data().toString(), "away");
         EXPECT_EQ(model.index(row, 0).data(Qt::ForegroundRole).value<QBrush>(), grey);
         EXPECT_TRUE(model.index(row, 0).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(files[size_t(row)])));
     }
@@ -532,7 +532,7 @@ TEST_F(FileListTest, RowsOfAFolderThatIsAwayShowAndCanBeRemoved) {
     ClickHeader(2);
     ClickHeader(2);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"c.png", "b.png", "a.png"}));
-    ClickHeader(1);  // all "not reachable": ties settle without an entry
+    ClickHeader(1);  // all "away": ties settle without an entry
     EXPECT_EQ(model.Count(), 3);
     ClickHeader(0);
     ASSERT_EQ(Captions(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));

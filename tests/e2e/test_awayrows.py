@@ -1,6 +1,6 @@
 """Pictures on a disk that is not mounted stay in the list: the real program
 started with a list file naming pictures under a folder that is not there shows
-them as rows of the list, greyed and "not reachable", beside the pictures that
+them as rows of the list, greyed and "away", beside the pictures that
 are there; one of them chosen with a click and removed with Delete and Return
 is gone from the list file, the other lines are kept as they were."""
 import os
@@ -53,7 +53,7 @@ def main():
         harness.waited(t, desk, lambda: {"a.png", "x.png", "y.png"} <= set(rows(desk, app)),
                        "the rows of a.png, x.png and y.png")
         texts = rows(desk, app)
-        t.check(texts.count("not reachable") == 2, f"the list shows {texts}")
+        t.check(texts.count("away") == 2, f"the list shows {texts}")
         t.check("4000x3000" in texts and "3072" in texts, f"x.png's stored sizes are not shown: {texts}")
 
         a11y.click(desk, wid, a11y.control(desk, app.pid, "tree item", "x.png"))
