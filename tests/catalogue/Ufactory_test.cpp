@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include "ChildProcess.h"
+#include "Leftovers.h"
 #include "CatalogueTestSupport.h"
 #include "ScopedEnv.h"
 #include "Ufactory.h"
@@ -55,20 +56,12 @@ TEST_F(FactoryTest, OneFactoryUntilFreed) {
 // first load removes those a minute old, and only those.
 TEST_F(FactoryTest, TheFirstLoadRemovesOldLeftoversBesideTheList) {
     const time_t now = ::time(nullptr);
-    const struct {
-        std::string name;
-        time_t when;
-        bool kept;
-    } files[] = {
+    const std::vector<TLeftover> files = {
         {".images.lst.tmp-4242-1", now - 120, false},
         {".images.lst.tmp-4242-2", now, true},
         {"images.lst~", now - 120, true},  // the user's own
     };
-    for (const auto &f : files) {
-        ASSERT_TRUE(WriteBytes(AppDir() + f.name, "x"));
-        const utimbuf times{f.when, f.when};
-        ASSERT_EQ(::utime((AppDir() + f.name).c_str(), &times), 0);
-    }
+    ASSERT_TRUE(WriteLeftovers(AppDir(), files));
     GetFactory()->GetImagesList();
     for (const auto &f : files) EXPECT_EQ(Exists(AppDir() + f.name), f.kept) << f.name;
 }

@@ -12,6 +12,7 @@
 #include <utime.h>
 
 #include "ScopedEnv.h"
+#include "Leftovers.h"
 #include "TestSupport.h"
 #include "Uthumbnailcache.h"
 
@@ -151,20 +152,13 @@ TEST_F(ThumbnailCache, TheFirstUseRemovesKilledWritersLeftovers) {
     const std::string large = FCache.File("cache/thumbnails/large/");
     ASSERT_TRUE(MakeDirectories(large));
     const time_t now = ::time(nullptr);
-    const struct {
-        std::string name;
-        time_t when;
-        bool kept;
-    } files[] = {
+    const std::vector<TLeftover> files = {
         {".0123abcd.png.tmp-4242-7", now - 120, false},
         {".4567cdef.png.tmp-4242-8", now, true},  // a live writer's, perhaps
         {"0123abcd.png", now - 120, true},
         {"0123abcd.png.Q1W2E3", now - 120, true},  // another program's temporary file
     };
-    for (const auto &f : files) {
-        ASSERT_TRUE(WriteBytes(large + f.name, "x"));
-        SetModified(large + f.name, f.when);
-    }
+    ASSERT_TRUE(WriteLeftovers(large, files));
     EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
     for (const auto &f : files) EXPECT_EQ(FileExists(large + f.name), f.kept) << f.name;
 }

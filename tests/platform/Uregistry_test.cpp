@@ -10,6 +10,7 @@
 #include <utime.h>
 
 #include "ChildProcess.h"
+#include "Leftovers.h"
 #include "RegistryTestSupport.h"
 #include "Ufilesystem.h"
 #include "Uregistry.h"
@@ -320,20 +321,12 @@ TEST_F(RegistryStore, TheFirstStoreRemovesOldLeftoversBesideTheSettings) {
     const std::string folder = Config() + "/halvorix/";
     ASSERT_TRUE(MakeDirectories(folder));
     const time_t now = ::time(nullptr);
-    const struct {
-        std::string name;
-        time_t when;
-        bool kept;
-    } files[] = {
+    const std::vector<TLeftover> files = {
         {".HKEY_CURRENT_USER.reg.tmp-4242-1", now - 120, false},
         {".HKEY_CURRENT_USER.reg.tmp-4242-2", now, true},
         {"HKEY_CURRENT_USER.reg.bak", now - 120, true},  // the user's own
     };
-    for (const auto &f : files) {
-        ASSERT_TRUE(WriteBytes(folder + f.name, "x"));
-        const utimbuf times{f.when, f.when};
-        ASSERT_EQ(::utime((folder + f.name).c_str(), &times), 0);
-    }
+    ASSERT_TRUE(WriteLeftovers(folder, files));
     const auto store = CreateRegistryStore();
     for (const auto &f : files) EXPECT_EQ(FileExists(folder + f.name), f.kept) << f.name;
 }
