@@ -3,6 +3,7 @@
 // the folders it makes and the base directories it finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <pwd.h>

@@ -2,6 +2,7 @@
 // damaged files, failures that leave the file as it was, two writers at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
