@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

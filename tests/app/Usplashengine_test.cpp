@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
