@@ -131,8 +131,10 @@ TfmMain::TfmMain(TSplashEngine &engine, QWidget *parent)
 }
 
 TfmMain::~TfmMain() {
-    // Written once more at the end, but a message could not outlive the program.
+    // Written once more at the end, but a message could not outlive the program;
+    // the catalogue is written last by the engine, when the reporter is gone.
     FSaveFailures->SetEnding();
+    if (HasFactory()) GetFactory()->SetWriteObserver({});
     FSettingsSaver.reset();  // writes a pending change
     SaveSettings();
     // The frame writes its pending change of the list, telling the preview of
