@@ -359,6 +359,12 @@ def mapped_windows(desk, pid):
     return set(out.split())
 
 
+def tooltips(desk, pid):
+    """That process's mapped tooltip windows."""
+    return {w for w in mapped_windows(desk, pid)
+            if "_TOOLTIP" in desk.run(["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], check=False)}
+
+
 def splashes(desk, pid):
     """The program's windows on the root that the window manager does not
     manage, but for its tooltips and menus: its splashes (a tray icon lies in

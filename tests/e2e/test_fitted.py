@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -150,8 +149,9 @@ def main():
         write_settings(desk, 0, False, program)
         app = desk.start([program], name="halvorix")
         settings = settings_window(desk)
-        desk.wait_for(lambda: shown(desk, settings), "the settings window")
-        time.sleep(0.5)
+        # Placed by the window manager and taking the keyboard: ready for the clicks.
+        desk.wait_for(lambda: shown(desk, settings) and desk.active_window() == settings and
+                      harness.centred(desk, settings)[0], "the settings window, centred and active")
         desk.screenshot(png=harness.shot_path("fitted-settings.png"))
         harness.click(desk, settings, 300, 60)
         desk.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])
@@ -159,19 +159,21 @@ def main():
         pattern = "^" + re.escape(caption) + "$"
         desk.wait_for(lambda: desk.find_windows(pattern), "the view window", timeout=30)
         view = desk.find_windows(pattern)[0]
-        time.sleep(0.5)
+        desk.wait_for(lambda: shown(desk, view), "the view window shown")
+        info = desk.window_info(view)
+        client = (info["x"], info["y"], info["width"], info["height"])
+        # Painted whole: framed and placed by then.
+        shot = desk.shot_when(lambda shot: shows_whole(shot, client), png=harness.shot_path("fitted-view.png"))
         outer = desk.outer_rect(view)
         ax, ay, aw, ah = harness.work_area(desk)
         t.check(ax <= outer[0] and ay <= outer[1] and outer[0] + outer[2] <= ax + aw and
                 outer[1] + outer[3] <= ay + ah, f"view frame {outer} not inside the work area {(ax, ay, aw, ah)}")
-        info = desk.window_info(view)
         frame = (outer[2] - info["width"], outer[3] - info["height"])
         w, h = fitted(PHOTO, (aw - frame[0], ah - frame[1]))
         t.check((info["width"], info["height"]) == (w, h),
                 f"view client {info['width']}x{info['height']}, want {w}x{h}")
-        shot = desk.screenshot(png=harness.shot_path("fitted-view.png"))
         # In front of the settings window: the photo shows where the two overlap.
-        check_whole(t, shot, (info["x"], info["y"], info["width"], info["height"]), "view")
+        check_whole(t, shot, client, "view")
         desk.end(app)
     t.finish()
 

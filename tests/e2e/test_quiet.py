@@ -238,7 +238,7 @@ def statusnotifier_tray(t, desk, args, shots):
         t.check(until in (want, earliest), f"paused until {until}, not 15 minutes on")
     if shots:
         desk.run(["xdotool", "mousemove", "15", "15"])
-        time.sleep(1.5)
+        desk.wait_for(lambda: harness.tooltips(desk, tray.pid), "the tray's tooltip", timeout=20)
         desk.screenshot(png=os.path.join(shots, "quiet-paused-hint.png"))
     menu_item(desk, open_menu, RESUME, tray.pid)
     wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash after Resume")
