@@ -57,6 +57,22 @@ def find(desk, pid, role, name=None, item=None):
     return None
 
 
+def items(desk, pid, role, name):
+    """The names of the items inside the first object of that role and name (a
+    tree's rows, every column's text), in order; empty while there is none."""
+    found = objects(desk, pid)
+    at = next((i for i, o in enumerate(found) if o["role"] == role and o["name"] == name), None)
+    if at is None:
+        return []
+    names = []
+    for o in found[at + 1:]:
+        if o["depth"] <= found[at]["depth"]:
+            break
+        if o["role"] == role + " item":
+            names.append(o["name"])
+    return names
+
+
 def control(desk, pid, role, name=None, item=None, timeout=60.0):
     """find(), waited for with a deadline."""
     found = []

@@ -20,17 +20,7 @@ def lines(path):
 
 def rows(desk, app):
     """The texts of the window's picture list (every column's)."""
-    objects = a11y.objects(desk, app.pid)
-    at = next((i for i, o in enumerate(objects) if o["role"] == "tree" and o["name"] == "Image list"), None)
-    if at is None:
-        return []
-    texts = []
-    for o in objects[at + 1:]:
-        if o["depth"] <= objects[at]["depth"]:
-            break
-        if o["role"] == "tree item":
-            texts.append(o["name"])
-    return texts
+    return a11y.items(desk, app.pid, "tree", "Image list")
 
 
 def main():

@@ -55,17 +55,7 @@ def in_dialog(desk, app, role, name, focused=False):
 
 def listed(desk, app):
     """The names in the window's picture list."""
-    objects = a11y.objects(desk, app.pid)
-    at = next((i for i, o in enumerate(objects) if o["role"] == "tree" and o["name"] == "Image list"), None)
-    if at is None:
-        return set()
-    names = set()
-    for o in objects[at + 1:]:
-        if o["depth"] <= objects[at]["depth"]:
-            break
-        if o["role"] == "tree item":
-            names.add(o["name"])
-    return names
+    return set(a11y.items(desk, app.pid, "tree", "Image list"))
 
 
 def main():
