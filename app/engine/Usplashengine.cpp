@@ -63,9 +63,9 @@ TSplashEngine::~TSplashEngine() {
         if (FWatchedList && GetFactory()->GetImagesList() == FWatchedList) FWatchedList->SetChangeObserver({});
         GetFactory()->SetWorkPool(nullptr);
     }
-    // Before the catalogue goes: nothing waits for a picture of it any more.
-    FScheduler.reset();
-    FPresenter.reset();  // a splash made ahead is never shown
+    // The members go in the reverse of their order: the scheduler first, so that
+    // nothing waits for a picture any more, a splash made ahead unshown, the
+    // workers, and the catalogue last.
 }
 
 TImagesList *TSplashEngine::Catalogue() {

@@ -52,6 +52,11 @@ TSplashPresenter::TArea TSplashPresenter::AreaNow() {
     return area;
 }
 
+TNativeWindow TSplashPresenter::ForegroundFor(const TArea &area) {
+    return IsScreenPosition(FInputs.settings->GetPosition()) ? FInputs.desktop().GetForegroundWindow()
+                                                             : area.foreground;
+}
+
 QRect TSplashPresenter::Place(const QRect &area, const TGraphic &picture) const {
     return PlaceSplash(area, picture.NaturalSize(), FInputs.settings->GetPosition());
 }
@@ -84,9 +89,8 @@ void TSplashPresenter::Prepare(TAttempt attempt, const TGraphic &picture) {
     auto prepared = std::make_unique<TPrepared>();
     prepared->attempt = attempt;
     prepared->window = FInputs.makeSurface(desktop.GetOpacityBlending(), FInputs.pool);
-    if (IsScreenPosition(FInputs.settings->GetPosition())) prepared->foreground = desktop.GetForegroundWindow();
     prepared->area = attempt == FBegun ? FBegunArea : AreaNow();
-    if (!IsScreenPosition(FInputs.settings->GetPosition())) prepared->foreground = prepared->area.foreground;
+    prepared->foreground = ForegroundFor(prepared->area);
     prepared->random = RandomState();
     SetUp(*prepared->window, picture, Place(prepared->area.rect, picture));
     prepared->window->MakeNative();  // not yet mapped
@@ -102,7 +106,6 @@ void TSplashPresenter::Show(TAttempt attempt, const TGraphic &picture) {
     }
     // Decoded late for its moment: the area read as the decode started may
     // have changed meanwhile, so it is read now.
-    prepared.reset();
     ShowDirect(picture);
 }
 
@@ -142,8 +145,7 @@ void TSplashPresenter::ShowDirect(const TGraphic &picture) {
     TDesktop &desktop = FInputs.desktop();
     std::unique_ptr<TSplashSurface> splash = FInputs.makeSurface(desktop.GetOpacityBlending(), FInputs.pool);
     const TArea area = AreaNow();
-    const TNativeWindow foreground =
-        IsScreenPosition(FInputs.settings->GetPosition()) ? desktop.GetForegroundWindow() : area.foreground;
+    const TNativeWindow foreground = ForegroundFor(area);
     SetUp(*splash, picture, Place(area.rect, picture));
     splash.release()->ShowAndRelease();  // frees itself when its time is up
     desktop.SetForegroundWindow(foreground);

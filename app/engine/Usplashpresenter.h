@@ -66,6 +66,9 @@ private:
     struct TPrepared;
 
     TArea AreaNow();
+    // The window to hand the foreground back to: the one the area was read
+    // from, or for the screen's codes the foreground now.
+    TNativeWindow ForegroundFor(const TArea &area);
     // The splash's rectangle in area: the picture at the size its file has,
     // scaled down to fit, whatever size it was decoded at.
     QRect Place(const QRect &area, const TGraphic &picture) const;
