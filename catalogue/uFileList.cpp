@@ -128,9 +128,9 @@ std::optional<TNumber> Number(std::string_view text) {
     return value;
 }
 
-// The row of a line kept while its picture's folder is away: its name, "not
-// reachable" for its type, and the picture's and the file's size when the line
-// stores them (path, TAB, width x height, TAB, bytes).
+// The row of a line kept while its picture's folder is away: its name, "away"
+// for its type, and the picture's and the file's size when the line stores
+// them (path, TAB, width x height, TAB, bytes).
 TFileListRow KeptLineRow(const std::string &line) {
     const std::string_view text(line);
     const size_t tab = text.find('\t');
