@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "CatalogueTestSupport.h"
+#include "ImagingFixtures.h"
 #include "Uconsts.h"
 #include "Ufileio.h"
 #include "Uimagefactory.h"
@@ -412,6 +413,29 @@ TEST(ImagesList, LoadRecomputesEverythingAndDropsWhatIsNotAPicture) {
     };
     EXPECT_EQ(ReadBytes(dir.File("images.lst")),
               line("C.gif", "7x7") + line("a.png", "640x480") + line("b.bmp", "10x20"));
+}
+
+// A portrait photo stored turned (EXIF orientation 6) is listed at its upright
+// size, both added and loaded; a line a list kept before with the stored size
+// gets the upright one at the next save.
+TEST(ImagesList, APortraitPhotoIsListedAndSavedAtItsUprightSize) {
+    TempDir dir;
+    const std::string portrait = dir.File("portrait.jpg");
+    ASSERT_TRUE(WriteBytes(portrait, JpegWithOrientation(EncodeWithQt(QuadrantPicture(64, 48), "jpeg"), 6)));
+    const std::string size = std::to_string(FileSizeOf(portrait));
+    ASSERT_TRUE(WriteBytes(dir.File("images.lst"), portrait + "\t64x48\t" + size + "\r\n"));
+
+    TImagesList added;
+    added.Add(portrait);
+    ASSERT_EQ(added.GetPathList().Count(), 1);
+    EXPECT_EQ(added.GetPathList().Objects(0)->GetDimension(), "48x64");
+
+    TImagesList loaded;
+    ASSERT_TRUE(loaded.Load(dir.File("images.lst")));
+    ASSERT_EQ(loaded.GetPathList().Count(), 1);
+    EXPECT_EQ(loaded.GetPathList().Objects(0)->GetDimension(), "48x64");
+    ASSERT_TRUE(loaded.Save(dir.File("images.lst")));
+    EXPECT_EQ(ReadBytes(dir.File("images.lst")), portrait + "\t48x64\t" + size + "\r\n");
 }
 
 // The entries of a loaded list share one block with their paths; each way of

@@ -284,3 +284,68 @@ bool PngReaderScales() {
     QImageReader reader(&buffer, "png");
     return reader.supportsOption(QImageIOHandler::ScaledSize);
 }
+
+QImage StoredForOrientation(const QImage &upright, int orientation) {
+    const bool swaps = orientation >= 5 && orientation <= 8;
+    const int w = swaps ? upright.height() : upright.width(), h = swaps ? upright.width() : upright.height();
+    QImage stored(w, h, upright.format());
+    for (int sy = 0; sy < h; ++sy)
+        for (int sx = 0; sx < w; ++sx) {
+            // Where the stored pixel lands upright: the tag names the side the
+            // stored first row and first column end up on.
+            int ux = sx, uy = sy;
+            switch (orientation) {
+            case 2: ux = w - 1 - sx; break;                      // row 0 top, column 0 right
+            case 3: ux = w - 1 - sx; uy = h - 1 - sy; break;     // row 0 bottom, column 0 right
+            case 4: uy = h - 1 - sy; break;                      // row 0 bottom, column 0 left
+            case 5: ux = sy; uy = sx; break;                     // row 0 left, column 0 top
+            case 6: ux = h - 1 - sy; uy = sx; break;             // row 0 right, column 0 top
+            case 7: ux = h - 1 - sy; uy = w - 1 - sx; break;     // row 0 right, column 0 bottom
+            case 8: ux = sy; uy = w - 1 - sx; break;             // row 0 left, column 0 bottom
+            default: break;
+            }
+            stored.setPixel(sx, sy, upright.pixel(ux, uy));
+        }
+    return stored;
+}
+
+std::string ExifTiffWithOrientation(int orientation, bool bigEndian) {
+    std::string t(26, '\0');
+    auto put16 = [&](size_t at, uint32_t v) { bigEndian ? PutBE16(t, at, v) : PutLE16(t, at, v); };
+    auto put32 = [&](size_t at, uint32_t v) {
+        if (bigEndian) PutBE32(t, at, v); else PutLE32(t, at, v);
+    };
+    t[0] = t[1] = bigEndian ? 'M' : 'I';
+    put16(2, 42);
+    put32(4, 8);
+    put16(8, 1);          // one entry
+    put16(10, 274);       // Orientation
+    put16(12, 3);         // SHORT
+    put32(14, 1);
+    put16(18, uint32_t(orientation));
+    put32(22, 0);         // no next directory
+    return t;
+}
+
+std::string JpegWithOrientation(const std::string &jpeg, int orientation) {
+    const std::string payload = std::string("Exif\0\0", 6) + ExifTiffWithOrientation(orientation, true);
+    std::string segment = "\xFF\xE1  " + payload;
+    PutBE16(segment, 2, uint32_t(payload.size() + 2));
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+std::string PngWithOrientation(const std::string &png, int orientation) {
+    const std::string data = ExifTiffWithOrientation(orientation, false);
+    std::string chunk = std::string(4, '\0') + "eXIf" + data + std::string(4, '\0');
+    PutBE32(chunk, 0, uint32_t(data.size()));
+    PutBE32(chunk, 8 + data.size(), Crc32(chunk, 4, 4 + data.size()));
+    const size_t afterHeader = 8 + 25;  // the signature and IHDR
+    return png.substr(0, afterHeader) + chunk + png.substr(afterHeader);
+}
+
+std::string JpegWithProfile(const std::string &jpeg, const std::string &profile) {
+    const std::string payload = std::string("ICC_PROFILE\0\x01\x01", 14) + profile;
+    std::string segment = "\xFF\xE2  " + payload;
+    PutBE16(segment, 2, uint32_t(payload.size() + 2));
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}

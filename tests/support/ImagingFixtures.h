@@ -52,3 +52,17 @@ long PeakMemoryKb();
 std::string PixbufTestImages();
 // Every regular file directly in folder.
 std::vector<std::string> FilesIn(const std::string &folder);
+
+// The picture that, stored, shows upright as upright once turned by the EXIF
+// orientation (1 to 8): built pixel by pixel from where the orientation puts
+// the stored rows and columns, not by the code under test.
+QImage StoredForOrientation(const QImage &upright, int orientation);
+// A TIFF structure as EXIF keeps it, its first directory holding only the
+// orientation tag (big-endian "MM" as many cameras write, or "II").
+std::string ExifTiffWithOrientation(int orientation, bool bigEndian);
+// The JPEG with an EXIF segment (APP1) holding the orientation put after its
+// start; the PNG with an eXIf chunk after its header.
+std::string JpegWithOrientation(const std::string &jpeg, int orientation);
+std::string PngWithOrientation(const std::string &png, int orientation);
+// The JPEG with an ICC profile in one APP2 segment put after its start.
+std::string JpegWithProfile(const std::string &jpeg, const std::string &profile);

@@ -1,13 +1,19 @@
 #include "Ucolourprofile.h"
 
 #include <QColorSpace>
+#include <QtGlobal>
 
 QImage ToSRGB(QImage image, const QByteArray &icc) {
     if (image.isNull()) return image;
     QColorSpace space = image.colorSpace();
     if (!icc.isEmpty()) space = QColorSpace::fromIccProfile(icc);
     const QColorSpace srgb(QColorSpace::SRgb);
-    if (!space.isValid() || space == srgb) {
+    bool rgbSpace = space.isValid();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Newer Qt reads grey and CMYK profiles too; the pixels here are RGB by then.
+    rgbSpace = rgbSpace && space.colorModel() == QColorSpace::ColorModel::Rgb;
+#endif
+    if (!rgbSpace || space == srgb) {
         if (image.colorSpace().isValid()) image.setColorSpace(QColorSpace());
         return image;
     }

@@ -1,5 +1,9 @@
 #include "Ugraphics.h"
 
+#include "Ucolourprofile.h"
+#include "Uorientation.h"
+
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -124,9 +128,12 @@ void CheckBitmapLength(const THeaderBytes &bytes) {
 
 // Reads the header and, unless headerOnly, the pixels of the open file with
 // Qt's reader for format; with a valid box, reduced to fit it where the reader
-// can. Throws EInvalidGraphic on anything it cannot read.
+// can. size gets the stored size. The box holds the picture turned upright by
+// orientation, the reader reads it as stored: fitted, when given, gets the
+// stored size of the upright fitted size, which is what the reader scales to.
+// Throws EInvalidGraphic on anything it cannot read.
 QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fileName, const char *format,
-                  bool headerOnly, QSize &size, QSize box = QSize()) {
+                  bool headerOnly, QSize &size, QSize box = QSize(), int orientation = 1, QSize *fitted = nullptr) {
     SetReaderAllocationLimit();
     // Qt gets the open file, not the path: the path's bytes stay as on disk.
     QFile file;
@@ -156,10 +163,10 @@ QImage ReadWithQt(const TFileHandle &h, int64_t fileSize, const std::string &fil
     if (headerOnly) return QImage();
     // Only a reader that scales as it reads saves anything: for the others
     // Qt would decode the whole picture and then scale it itself.
-    if (box.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize fitted = FittedSize(size, box);
-        if (fitted != size) reader.setScaledSize(fitted);
-    }
+    const QSize scaledTo =
+        box.isValid() ? TurnedSize(FittedSize(TurnedSize(size, orientation), box), orientation) : size;
+    if (fitted) *fitted = scaledTo;
+    if (scaledTo != size && reader.supportsOption(QImageIOHandler::ScaledSize)) reader.setScaledSize(scaledTo);
 
     QImage image;
     if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Picture is not valid");
@@ -246,6 +253,29 @@ bool TPNGGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &s
     return true;
 }
 
+// The chunks before the first pixel data (IDAT), each by its length and
+// type, for an eXIf chunk; a file whose chunks do not add up says nothing.
+int TPNGGraphic::Orientation(const TFileHandle &file, int64_t fileSize) const {
+    const THeaderBytes bytes(file, fileSize);
+    int64_t at = 8;
+    // Real files have a few dozen chunks before their pixels.
+    for (int chunks = 0; chunks < 1024; ++chunks) {
+        unsigned char h[8];
+        if (!bytes.Read(at, h, sizeof h)) return 1;
+        const uint32_t length = BE32(h);
+        if (length > 0x7FFFFFFFu) return 1;
+        if (std::memcmp(h + 4, "IDAT", 4) == 0 || std::memcmp(h + 4, "IEND", 4) == 0) return 1;
+        if (std::memcmp(h + 4, "eXIf", 4) == 0) {
+            // The orientation sits in the first directory, near the start.
+            std::vector<unsigned char> exif(std::min<size_t>(length, 64 * 1024));
+            if (!bytes.Read(at + 8, exif.data(), exif.size())) return 1;
+            return TiffOrientation(exif.data(), exif.size());
+        }
+        at += 12 + int64_t(length);
+    }
+    return 1;
+}
+
 namespace {
 
 // The logical screen, then blocks up to the first frame: extensions are skipped
@@ -327,19 +357,53 @@ bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &
     return true;
 }
 
-void TBitmap::ReadPixels(const std::string &fileName, QSize box) {
-    int64_t fileSize = 0;
-    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
-    ReadPixels(file, fileSize, fileName, box);
+// The orientation tag of the first directory, wherever in the file it is.
+int TTIFFGraphic::Orientation(const TFileHandle &file, int64_t fileSize) const {
+    const THeaderBytes bytes(file, fileSize);
+    unsigned char h[8];
+    if (!bytes.Read(0, h, sizeof h)) return 1;
+    const bool little = h[0] == 'I' && h[1] == 'I';
+    auto u16 = [&](const unsigned char *p) { return little ? LE16(p) : BE16(p); };
+    auto u32 = [&](const unsigned char *p) { return little ? LE32(p) : BE32(p); };
+    if ((!little && (h[0] != 'M' || h[1] != 'M')) || u16(h + 2) != 42) return 1;
+    const int64_t directory = u32(h + 4);
+    unsigned char countBytes[2];
+    if (directory < 8 || !bytes.Read(directory, countBytes, 2)) return 1;
+    const uint32_t count = std::min<uint32_t>(u16(countBytes), 4096);
+    for (uint32_t i = 0; i < count; ++i) {
+        unsigned char e[12];
+        if (!bytes.Read(directory + 2 + int64_t(i) * 12, e, sizeof e)) return 1;
+        if (u16(e) != 274) continue;
+        const uint32_t value = u16(e + 8);
+        return u16(e + 2) == 3 && u32(e + 4) == 1 && value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
 }
 
-void TBitmap::ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box) {
-    QSize size;
-    QImage image = ReadWithQt(file, fileSize, fileName, ReaderFormat(), false, size, box);
-    FImage = std::move(image);
+void TBitmap::ReadPixels(const std::string &fileName, QSize box, bool exact) {
+    int64_t fileSize = 0;
+    const TFileHandle file = OpenPictureFile(fileName, &fileSize);
+    ReadPixels(file, fileSize, fileName, box, exact);
+}
+
+void TBitmap::ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box,
+                         bool exact) {
+    const int orientation = Orientation(file, fileSize);
+    // The box holds the upright picture, the reader gives the stored one: the
+    // stored size of the upright fitted size is what it reads and scales to.
+    QSize size, fitted;
+    QImage image = ReadWithQt(file, fileSize, fileName, ReaderFormat(), false, size, box, orientation, &fitted);
+    SetDecodedSize(TurnedSize(image.size(), orientation));
+    if (exact && image.size() != fitted) {
+        const QColorSpace space = image.colorSpace();
+        image = ScaleDownTo(std::move(image), fitted);
+        if (image.isNull()) throw EInvalidGraphic("Not enough memory for the fitted picture");
+        image.setColorSpace(space);
+    }
+    FImage = TurnedUpright(ToSRGB(std::move(image)), orientation);
     // Decoded in full, the picture's own size is the natural one (a GIF's is
     // its screen, which Qt decodes to, not what its header read gave).
-    FSize = box.isValid() ? size : FImage.size();
+    FSize = box.isValid() ? TurnedSize(size, orientation) : FImage.size();
 }
 
 void TBitmap::LoadFromFile(const std::string &fileName) { ReadPixels(fileName, QSize()); }
@@ -352,11 +416,13 @@ void TBitmap::LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, c
     ReadPixels(file, fileSize, fileName, QSize());
 }
 
+void TBitmap::LoadFittedFromFile(const std::string &fileName, QSize box) { ReadPixels(fileName, box, true); }
+
 void TBitmap::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {
     QSize size;
     if (!HeaderSize(file, fileSize, size)) ReadWithQt(file, fileSize, fileName, ReaderFormat(), true, size);
     FImage = QImage();
-    FSize = size;
+    FSize = TurnedSize(size, Orientation(file, fileSize));
 }
 
 void TGIFGraphic::LoadSizeFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) {

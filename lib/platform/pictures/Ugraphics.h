@@ -109,7 +109,9 @@ private:
 // A device-independent bitmap held in memory; reads .bmp/.dib files. The classes
 // below it read their formats through the same Qt reader path, each with its
 // format forced and content sniffing off, so a file whose bytes are of another
-// kind is refused. Pictures are not turned by an EXIF or TIFF orientation.
+// kind is refused. A picture whose file tells how it is turned (an EXIF
+// orientation, TIFF's own tag) is turned upright in every load: its natural
+// size is the upright one, and only the pixels a load keeps are turned.
 //
 // Damaged files: a reader that reports an error gives no picture, even when it
 // had already decoded part of one (Qt's PNG reader does that for a file cut
@@ -134,6 +136,8 @@ public:
     // straight to the fitted size; the others read the whole picture.
     void LoadReducedFromFile(const std::string &fileName, QSize box) override;
     void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
+    // Scaled down before it is turned, so only the fitted picture is turned.
+    void LoadFittedFromFile(const std::string &fileName, QSize box) override;
     int Width() const override { return FImage.isNull() ? FSize.width() : FImage.width(); }
     int Height() const override { return FImage.isNull() ? FSize.height() : FImage.height(); }
     QImage ToImage() const override { return FImage; }
@@ -153,10 +157,15 @@ protected:
     // the header is not plain enough to tell and Qt's reader must look; throws
     // on a header no reader could read.
     virtual bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const;
-    // Reads the pixels, reduced to fit a valid box where the reader can; from
-    // the file open as file, from its start.
-    void ReadPixels(const std::string &fileName, QSize box);
-    void ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box);
+    // How the stored pixels are turned upright (an EXIF orientation, 1 to 8),
+    // from the file's own tags; 1 when it says nothing.
+    virtual int Orientation(const TFileHandle &, int64_t) const { return 1; }
+    // Reads the pixels, reduced to fit a valid box where the reader can, and
+    // scaled to exactly the fitted size when exact; from the file open as
+    // file, from its start. Then turned upright and in sRGB.
+    void ReadPixels(const std::string &fileName, QSize box, bool exact = false);
+    void ReadPixels(const TFileHandle &file, int64_t fileSize, const std::string &fileName, QSize box,
+                    bool exact = false);
 
     QImage FImage;
     QSize FSize{0, 0};  // the natural size; alone from LoadSizeFromFile
@@ -166,6 +175,8 @@ class TPNGGraphic : public TBitmap {
 protected:
     const char *ReaderFormat() const override { return "png"; }
     bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const override;
+    // From an eXIf chunk before the pixel data.
+    int Orientation(const TFileHandle &file, int64_t fileSize) const override;
 };
 
 // The first frame of an animation. Qt decodes a GIF to its logical screen, so
@@ -179,6 +190,9 @@ public:
                               const std::string &fileName) override;
     // The whole first frame: the screen's size must be checked first.
     void LoadReducedFromFile(const std::string &fileName, QSize) override { LoadFromFile(fileName); }
+    void LoadFittedFromFile(const std::string &fileName, QSize box) override {
+        TGraphic::LoadFittedFromFile(fileName, box);
+    }
     void LoadCheckFromOpenFile(const TFileHandle &file, int64_t fileSize, const std::string &fileName) override;
 
 protected:
@@ -193,4 +207,6 @@ protected:
     const char *ReaderFormat() const override { return "tiff"; }
     // The first page's width and length tags.
     bool HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const override;
+    // The first page's orientation tag.
+    int Orientation(const TFileHandle &file, int64_t fileSize) const override;
 };

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Uareascaler.h"
+#include "Ucolourprofile.h"
+#include "Uorientation.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,6 +57,7 @@ struct TJpegContext {
     JOCTET *buffer;
     size_t bufferSize;
     bool startOfFile;
+    bool saveProfile;  // keep the ICC profile's segments (only a decode of pixels needs them)
     bool tooManyScans;
     bool endedEarly;  // the data stopped before the picture did
 };
@@ -147,7 +152,19 @@ bool JpegReadHeader(TJpegContext *c) {
     c->cinfo.src = &c->src;
     c->progress.progress_monitor = JpegProgress;
     c->cinfo.progress = &c->progress;
+    // The orientation is in the EXIF segment (APP1), the colour profile in
+    // APP2 segments; libjpeg reads past both either way, so keeping them costs
+    // only their copy.
+    jpeg_save_markers(&c->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (c->saveProfile) jpeg_save_markers(&c->cinfo, JPEG_APP0 + 2, 0xFFFF);
     return jpeg_read_header(&c->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+// The profile libjpeg gathers from the saved APP2 segments; it allocates it
+// with malloc.
+bool JpegReadProfile(TJpegContext *c, JOCTET **data, unsigned int *length) {
+    if (setjmp(c->jump)) return false;
+    return jpeg_read_icc_profile(&c->cinfo, data, length) != 0;
 }
 
 // Stage 1b: the smallest DCT scale, n/8, whose output still covers
@@ -214,11 +231,13 @@ bool JpegReadRows(TJpegContext *c, unsigned char *bits, size_t bytesPerLine, uns
 // Owns one decode: the file, the context and libjpeg's state.
 class TJpegReader {
 public:
-    TJpegReader(const std::string &fileName, size_t bufferSize)
-        : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize) {}
+    // With profile, the colour profile is kept for Profile().
+    TJpegReader(const std::string &fileName, size_t bufferSize, bool profile)
+        : TJpegReader(OpenPictureFile(fileName), nullptr, bufferSize, profile) {}
     // Reads the file open as file from its start, whatever was read of it
     // before; it stays open after.
-    TJpegReader(const TFileHandle &file, size_t bufferSize) : TJpegReader(TFileHandle(), &file, bufferSize) {}
+    TJpegReader(const TFileHandle &file, size_t bufferSize, bool profile)
+        : TJpegReader(TFileHandle(), &file, bufferSize, profile) {}
     TJpegReader(const TJpegReader &) = delete;
     TJpegReader &operator=(const TJpegReader &) = delete;
 
@@ -227,7 +246,7 @@ public:
     QSize OutputSize() const { return QSize(int(FOutputWidth), int(FOutputHeight)); }
 
 private:
-    TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize)
+    TJpegReader(TFileHandle owned, const TFileHandle *borrowed, size_t bufferSize, bool profile)
         : FFile(std::move(owned)),
           FContext(new TJpegContext(), TContextDeleter()),
           FBuffer(new JOCTET[bufferSize]) {
@@ -236,6 +255,7 @@ private:
         FContext->buffer = FBuffer.get();
         FContext->bufferSize = bufferSize;
         FContext->startOfFile = true;
+        FContext->saveProfile = profile;
         if (!JpegReadHeader(FContext.get())) Fail();
         CheckComplete();
         CheckPictureSize(FContext->cinfo.image_width, FContext->cinfo.image_height);
@@ -244,6 +264,25 @@ private:
     }
 
 public:
+
+    // The orientation of the first EXIF segment; 1 without one.
+    int Orientation() const {
+        for (jpeg_saved_marker_ptr m = FContext->cinfo.marker_list; m; m = m->next)
+            if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+                return ExifSegmentOrientation(m->data, m->data_length);
+        return 1;
+    }
+
+    // The ICC profile its APP2 segments carry, whole; empty without one or
+    // when its pieces do not fit together.
+    QByteArray Profile() {
+        JOCTET *data = nullptr;
+        unsigned int length = 0;
+        if (!JpegReadProfile(FContext.get(), &data, &length) || !data) return QByteArray();
+        QByteArray profile(reinterpret_cast<const char *>(data), int(length));
+        std::free(data);
+        return profile;
+    }
 
     // Decode at the smallest scale that still gives at least size.
     void ReduceTo(QSize size) {
@@ -336,16 +375,22 @@ private:
 void TJPEGImage::ReadPixels(const std::string &fileName, QSize box, bool exact, const TFileHandle *file) {
     std::optional<TJpegReader> opened;
     if (file)
-        opened.emplace(*file, kFullReadBuffer);
+        opened.emplace(*file, kFullReadBuffer, true);
     else
-        opened.emplace(fileName, kFullReadBuffer);
+        opened.emplace(fileName, kFullReadBuffer, true);
     TJpegReader &reader = *opened;
-    const QSize natural(int(reader.Info().image_width), int(reader.Info().image_height));
-    const QSize fitted = box.isValid() ? FittedSize(natural, box) : natural;
-    if (fitted != natural) reader.ReduceTo(fitted);
-    SetDecodedSize(reader.OutputSize());
+    const int orientation = reader.Orientation();
+    // The box holds the upright picture; the decode makes the stored one, so
+    // it is decoded (and scaled) at the stored size of the upright fitted
+    // size, and only what is left is turned.
+    const QSize stored(int(reader.Info().image_width), int(reader.Info().image_height));
+    const QSize natural = TurnedSize(stored, orientation);
+    const QSize fitted = TurnedSize(box.isValid() ? FittedSize(natural, box) : natural, orientation);
+    if (fitted != stored) reader.ReduceTo(fitted);
+    SetDecodedSize(TurnedSize(reader.OutputSize(), orientation));
+    const QByteArray profile = reader.Profile();
     QImage image = reader.Decode(exact ? fitted : QSize());
-    FImage = std::move(image);
+    FImage = ToSRGB(TurnedUpright(std::move(image), orientation), profile);
     FSize = natural;
 }
 
@@ -364,7 +409,7 @@ void TJPEGImage::LoadCheckFromOpenFile(const TFileHandle &file, int64_t, const s
 }
 
 void TJPEGImage::LoadSizeFromOpenFile(const TFileHandle &file, int64_t, const std::string &) {
-    TJpegReader reader(file, kHeaderReadBuffer);
+    TJpegReader reader(file, kHeaderReadBuffer, false);
     FImage = QImage();
-    FSize = QSize(int(reader.Info().image_width), int(reader.Info().image_height));
+    FSize = TurnedSize(QSize(int(reader.Info().image_width), int(reader.Info().image_height)), reader.Orientation());
 }
