@@ -108,6 +108,11 @@ QImage ReadLargeThumbnail(const std::string &path) {
         image.text(QStringLiteral("Thumb::MTime")) != QString::number(version.modifiedSeconds) ||
         (!recordedSize.isEmpty() && recordedSize != QString::number(version.size)))
         return QImage();
+    // Our own thumbnails of an older make were not turned by the picture's
+    // orientation: they are made again, upright.
+    if (image.text(QStringLiteral("Software")) == QLatin1String("Halvorix") &&
+        image.text(QStringLiteral("X-Halvorix-Orientation")) != QLatin1String("upright"))
+        return QImage();
     return image;
 }
 
@@ -145,7 +150,8 @@ bool WriteLargeThumbnail(const std::string &path, const QImage &picture, QSize n
                                  TextChunk("Thumb::Size", std::to_string(version.size)) +
                                  TextChunk("Thumb::Image::Width", std::to_string(naturalSize.width())) +
                                  TextChunk("Thumb::Image::Height", std::to_string(naturalSize.height())) +
-                                 TextChunk("Software", "Halvorix"));
+                                 TextChunk("Software", "Halvorix") +
+                                 TextChunk("X-Halvorix-Orientation", "upright"));
     // Never through a link: one in the thumbnail's place is replaced itself.
     return ReplaceSharedFile(thumbnail, png);
 }

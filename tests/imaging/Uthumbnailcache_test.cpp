@@ -105,6 +105,28 @@ TEST_F(ThumbnailCache, AThumbnailWrittenIsReadBackUntilTheFileChanges) {
     EXPECT_TRUE(ReadLargeThumbnail(FFiles.File("never.jpg")).isNull());
 }
 
+// Thumbnails this program wrote before it turned pictures by their orientation
+// may lie on their side: they are made again. Other programs' are upright.
+TEST_F(ThumbnailCache, OurThumbnailsOfAnOlderMakeAreNotRead) {
+    ASSERT_TRUE(WriteLargeThumbnail(FPicture, Gradient(500, 375), QSize(4000, 3000)));
+    const std::string stored = LargeThumbnailPath(FPicture);
+    const QImage written(QString::fromStdString(stored), "png");
+    ASSERT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+    auto rewrite = [&](const char *software) {
+        // The pixels alone, without the texts they were read with.
+        QImage copy = QImage(written.constBits(), written.width(), written.height(), written.bytesPerLine(),
+                             written.format())
+                          .copy();
+        for (const char *key : {"Thumb::URI", "Thumb::MTime", "Thumb::Size"}) copy.setText(key, written.text(key));
+        copy.setText("Software", software);
+        return copy.save(QString::fromStdString(stored), "png");
+    };
+    ASSERT_TRUE(rewrite("Halvorix"));
+    EXPECT_TRUE(ReadLargeThumbnail(FPicture).isNull());
+    ASSERT_TRUE(rewrite("GNOME::ThumbnailFactory"));
+    EXPECT_FALSE(ReadLargeThumbnail(FPicture).isNull());
+}
+
 TEST_F(ThumbnailCache, NothingIsWrittenThatWouldBeNoGoodThumbnail) {
     // Fits 256 x 256 itself; a decode too small for a full-size thumbnail;
     // a file inside the cache; a relative path.
