@@ -16,6 +16,7 @@ test_packages=(
   gdk-pixbuf-tests libsdl2-image-tests libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   weston xwayland libsm-dev libice-dev i3-wm
+  libimage-exiftool-perl libheif-examples libjxl-tools webp
   wmctrl libglib2.0-bin dbus-daemon python3-dbus python3-gi at-spi2-core haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils lintian man-db
 )
 # Debian 13 and later have LayerShellQt for Qt 6 (Debian 12's is for Qt 5): there
@@ -23,6 +24,8 @@ test_packages=(
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
   build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
   test_packages+=(sway grim foot)
+  # heif-enc's encoders are plugins of their own there.
+  test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
 fi
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 
