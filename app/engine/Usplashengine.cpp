@@ -47,7 +47,7 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
     });
     FPresenter = std::make_unique<TSplashPresenter>(TSplashPresenter::TInputs{
         &FWorkingSettings, [this]() -> TDesktop & { return Desktop(); }, std::move(makeSplash), FDecoder->SharedPool(),
-        {}});
+        {}, {}, {}});
     FScheduler = std::make_unique<TSplashScheduler>(
         TSplashScheduler::TInputs{&FWorkingSettings, [this] { return Catalogue(); },
                                   [this] { return !FWindowShown; }, FPresenter.get(),

@@ -6,10 +6,17 @@
 #include "Urandom.h"
 
 QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &foreground,
-                 bool foregroundMayBeHidden) {
+                 const QRect &pointerScreen, const std::vector<QRect> &screens) {
     if (IsScreenPosition(code)) return screen;
-    if (foreground) return *foreground;
-    return foregroundMayBeHidden ? screen : QRect(0, 0, 0, 0);
+    QRect area;
+    if (foreground) {
+        for (const QRect &each : screens) {
+            const QRect part = *foreground & each;
+            if (int64_t(part.width()) * part.height() > int64_t(area.width()) * area.height()) area = part;
+        }
+    }
+    if (area.width() < 2 || area.height() < 2) return pointerScreen;
+    return area;
 }
 
 QPoint PlaceInArea(const QRect &area, QSize picture, int8_t code) {

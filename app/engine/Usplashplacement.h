@@ -23,12 +23,13 @@ inline bool IsCentredPosition(int8_t code) {
 }
 
 // The area for code: the screen for codes 0 and 1, otherwise the foreground
-// window's outer rectangle. Without a foreground window the area is the empty
-// rectangle at (0, 0), unless the foreground may be a window the desktop
-// queries cannot see (a native window in a Wayland session): then the screen,
-// since a splash at (-w/2, -h/2) would be mostly off screen.
+// window's outer rectangle cut to the screen that holds most of it, so that no
+// splash lands partly off its screen for a window that reaches past it. When
+// there is no foreground window, or it is no real one (less than 2 x 2 pixels
+// on the screens, as Mutter's 1 x 1 stand-in off the screen), the screen that
+// holds the pointer, where the user is.
 QRect SplashArea(int8_t code, const QRect &screen, const std::optional<QRect> &foreground,
-                 bool foregroundMayBeHidden);
+                 const QRect &pointerScreen, const std::vector<QRect> &screens);
 
 // The top-left corner of a picture of size inside area: centred for codes 0 and
 // 2 (halves truncated toward zero), otherwise drawn from the shared generator,

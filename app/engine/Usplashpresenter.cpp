@@ -1,5 +1,6 @@
 #include "Usplashpresenter.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdint>
@@ -24,10 +25,25 @@ QRect PrimaryScreenPixels() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? ScreenPixels(*screen) : QRect(0, 0, 0, 0);
 }
+
+// Where the pointer is cannot be asked of every window system (native
+// Wayland tells a client only over its own windows): then the primary screen.
+QRect PointerScreenPixels() {
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? ScreenPixels(*screen) : PrimaryScreenPixels();
+}
+
+std::vector<QRect> AllScreenPixels() {
+    std::vector<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) screens.push_back(ScreenPixels(*screen));
+    return screens;
+}
 }  // namespace
 
 TSplashPresenter::TSplashPresenter(TInputs inputs) : FInputs(std::move(inputs)) {
     if (!FInputs.screen) FInputs.screen = PrimaryScreenPixels;
+    if (!FInputs.pointerScreen) FInputs.pointerScreen = PointerScreenPixels;
+    if (!FInputs.screens) FInputs.screens = AllScreenPixels;
 }
 
 TSplashPresenter::~TSplashPresenter() = default;
@@ -37,18 +53,17 @@ TSplashPresenter::TArea TSplashPresenter::AreaNow() {
     // Every query from here to the show is one look at the desktop.
     FInputs.desktop().BeginMoment();
     TArea area;
-    std::optional<QRect> foregroundRect;
-    bool foregroundMayBeHidden = false;
-    if (!IsScreenPosition(code)) {
-        TDesktop &desktop = FInputs.desktop();
-        TScreenRect rect;
-        area.foreground = desktop.GetForegroundWindow();
-        if (area.foreground && desktop.GetWindowRect(area.foreground, rect))
-            foregroundRect = QRect(rect.left, rect.top, rect.width, rect.height);
-        else
-            foregroundMayBeHidden = desktop.ForegroundMayBeHidden();
+    if (IsScreenPosition(code)) {
+        area.rect = FInputs.screen();
+        return area;
     }
-    area.rect = SplashArea(code, FInputs.screen(), foregroundRect, foregroundMayBeHidden);
+    std::optional<QRect> foregroundRect;
+    TDesktop &desktop = FInputs.desktop();
+    TScreenRect rect;
+    area.foreground = desktop.GetForegroundWindow();
+    if (area.foreground && desktop.GetWindowRect(area.foreground, rect))
+        foregroundRect = QRect(rect.left, rect.top, rect.width, rect.height);
+    area.rect = SplashArea(code, FInputs.screen(), foregroundRect, FInputs.pointerScreen(), FInputs.screens());
     return area;
 }
 

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Udesktop.h"
 #include "Urandom.h"
@@ -31,6 +32,10 @@ public:
         std::weak_ptr<TWorkPool> pool;
         // The screen's rectangle in screen pixels; none: the primary screen's.
         std::function<QRect()> screen;
+        // The screen under the pointer, and every screen, in screen pixels;
+        // none: as Qt knows them (the primary screen where the pointer is not known).
+        std::function<QRect()> pointerScreen;
+        std::function<std::vector<QRect>()> screens;
     };
 
     explicit TSplashPresenter(TInputs inputs);

@@ -243,7 +243,8 @@ TEST_F(SplashEngine, TheNextSplashIsMadeAheadAndShownOnTheDot) {
 // window moved, resized or changed meanwhile gets the splash where the direct
 // path would put it then, scaled down when it no longer fits and up to the
 // picture's own size when it grew since the decode, and the foreground read at
-// the moment is handed back.
+// the moment is handed back. A window reaching past the screen gives the part
+// on it; none at all, the screen.
 TEST_F(SplashEngine, InsideTheActiveWindowTheAreaAtTheMomentCounts) {
     const std::string path = FDir.File("wide.png");
     QImage image(40, 30, QImage::Format_RGB32);
@@ -268,6 +269,15 @@ TEST_F(SplashEngine, InsideTheActiveWindowTheAreaAtTheMomentCounts) {
         // Decoded small for a small window that then grew: the picture's own size.
         {2, small, 7, before, QSize(40, 30)},
         {3, small, 8, QRect(0, 0, 32, 32), QSize(32, 24)},
+        // No active window at the moment, or Mutter's 1 x 1 stand-in off the screen.
+        {2, before, 0, QRect(), QSize(40, 30)},
+        {3, before, 9, QRect(-100, -100, 1, 1), QSize(40, 30)},
+    };
+    const QRect screen = ScreenPixels(*QGuiApplication::primaryScreen());
+    // Where the splash goes at the moment: the part of the window on the screen.
+    auto areaAt = [&](const Case &c) {
+        const QRect part = c.area & screen;
+        return c.foreground && part.width() >= 2 && part.height() >= 2 ? part : screen;
     };
     for (const Case &c : cases) {
         const std::string name = std::to_string(c.code) + " from " + std::to_string(c.begin.width()) + " in " +
@@ -296,7 +306,7 @@ TEST_F(SplashEngine, InsideTheActiveWindowTheAreaAtTheMomentCounts) {
         ASSERT_TRUE(WaitFor([&] { return prepared->isVisible(); })) << name;
         EXPECT_EQ(Last().splash, prepared) << name;
         EXPECT_EQ(engine->Presenter().LastDecodedSize(), decoded) << name;
-        EXPECT_EQ(prepared->SplashRect(), SeededPlace(57, c.area, QSize(40, 30), c.code)) << name;
+        EXPECT_EQ(prepared->SplashRect(), SeededPlace(57, areaAt(c), QSize(40, 30), c.code)) << name;
         EXPECT_EQ(prepared->SplashRect().size(), c.shown) << name;
         EXPECT_EQ(prepared->Picture().size(), c.shown) << name;
         EXPECT_EQ(desktop->handedBack, std::vector<TNativeWindow>{c.foreground}) << name;

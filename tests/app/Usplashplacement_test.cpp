@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Urandom.h"
 
@@ -12,14 +13,18 @@ namespace {
 const QRect kScreen(0, 0, 1024, 768);
 const QRect kWindow(100, 100, 400, 300);
 
+// A second screen to the right of the first.
+const QRect kRight(1024, 0, 1280, 1024);
+
 QRect PlaceRect(int8_t code, QSize picture, const QRect &screen = kScreen,
-                std::optional<QRect> foreground = std::nullopt, bool foregroundMayBeHidden = false) {
-    return PlaceSplash(SplashArea(code, screen, foreground, foregroundMayBeHidden), picture, code);
+                std::optional<QRect> foreground = std::nullopt, const QRect &pointerScreen = kScreen,
+                const std::vector<QRect> &screens = {kScreen, kRight}) {
+    return PlaceSplash(SplashArea(code, screen, foreground, pointerScreen, screens), picture, code);
 }
 
 QPoint Place(int8_t code, QSize picture, const QRect &screen = kScreen,
-             std::optional<QRect> foreground = std::nullopt, bool foregroundMayBeHidden = false) {
-    return PlaceRect(code, picture, screen, foreground, foregroundMayBeHidden).topLeft();
+             std::optional<QRect> foreground = std::nullopt, const QRect &pointerScreen = kScreen) {
+    return PlaceRect(code, picture, screen, foreground, pointerScreen).topLeft();
 }
 }  // namespace
 
@@ -30,24 +35,29 @@ TEST(SplashPlacement, AreaAndPosition) {
         QSize picture;
         QRect screen;
         std::optional<QRect> foreground;
-        bool foregroundMayBeHidden;
+        QRect pointerScreen;
         QPoint want;
     } cases[] = {
-        {"800x600 centred", 0, {800, 600}, kScreen, {}, false, {112, 84}},
-        {"1200x900 fitted: the screen", 0, {1200, 900}, kScreen, {}, false, {0, 0}},
-        {"a pixel too large, fitted", 0, {1025, 769}, kScreen, {}, false, {0, 0}},
-        {"screen-sized, random", 1, {1024, 768}, kScreen, {}, false, {0, 0}},
-        {"own origin", 0, {800, 600}, {1920, 40, 1024, 768}, {}, false, {2032, 124}},
-        {"screen, not window", 0, {200, 100}, kScreen, kWindow, false, {412, 334}},
-        {"centred in window", 2, {200, 100}, kScreen, kWindow, false, {200, 200}},
-        {"random, window-sized", 3, {400, 300}, kScreen, kWindow, false, {100, 100}},
-        {"no window: empty area", 2, {200, 100}, kScreen, {}, false, {-100, -50}},
-        {"none seen, Wayland: screen", 2, {200, 100}, kScreen, {}, true, {412, 334}},
-        {"seen, Wayland: window", 2, {200, 100}, kScreen, kWindow, true, {200, 200}},
+        {"800x600 centred", 0, {800, 600}, kScreen, {}, kScreen, {112, 84}},
+        {"1200x900 fitted: the screen", 0, {1200, 900}, kScreen, {}, kScreen, {0, 0}},
+        {"a pixel too large, fitted", 0, {1025, 769}, kScreen, {}, kScreen, {0, 0}},
+        {"screen-sized, random", 1, {1024, 768}, kScreen, {}, kScreen, {0, 0}},
+        {"own origin", 0, {800, 600}, {1920, 40, 1024, 768}, {}, kScreen, {2032, 124}},
+        {"screen, not window", 0, {200, 100}, kScreen, kWindow, kRight, {412, 334}},
+        {"centred in window", 2, {200, 100}, kScreen, kWindow, kRight, {200, 200}},
+        {"random, window-sized", 3, {400, 300}, kScreen, kWindow, kScreen, {100, 100}},
+        // Without a real window, the screen the pointer is on.
+        {"no window: the pointer's screen", 2, {200, 100}, kScreen, {}, kScreen, {412, 334}},
+        {"no window, pointer on the right", 2, {200, 100}, kScreen, {}, kRight, {1564, 462}},
+        {"Mutter's 1x1 stand-in off the screen", 2, {200, 100}, kScreen, QRect(-100, -100, 1, 1), kScreen, {412, 334}},
+        {"a 1x1 window on the screen", 2, {200, 100}, kScreen, QRect(300, 300, 1, 1), kScreen, {412, 334}},
+        {"a window on no screen", 2, {200, 100}, kScreen, QRect(5000, 0, 400, 300), kScreen, {412, 334}},
+        // A window reaching past its screen: the part on the screen.
+        {"half off the left edge", 2, {200, 100}, kScreen, QRect(-200, 100, 400, 300), kScreen, {0, 200}},
+        {"mostly on the right screen", 2, {200, 100}, kScreen, QRect(924, 100, 600, 300), kScreen, {1174, 200}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Place(c.code, c.picture, c.screen, c.foreground, c.foregroundMayBeHidden), c.want)
-            << c.what;
+        EXPECT_EQ(Place(c.code, c.picture, c.screen, c.foreground, c.pointerScreen), c.want) << c.what;
     }
 }
 
@@ -103,7 +113,7 @@ TEST(SplashPlacement, DrawsTheVerticalOffsetFirst) {
 // to, wider than, taller than and much larger than the screen and the active
 // window land inside their area, scaled down to the largest size that fits
 // with their proportions kept (within a pixel), and unscaled when they fit.
-// Without a foreground window there is no area to fit into.
+// Without a foreground window, the pointer's screen is the area.
 TEST(SplashPlacement, EveryPictureFitsInsideItsArea) {
     const QRect screen(0, 0, 1600, 1000);
     const QRect window(300, 200, 640, 480);
@@ -140,9 +150,9 @@ TEST(SplashPlacement, EveryPictureFitsInsideItsArea) {
             }
         }
     }
-    // No foreground window: the picture keeps its size at the empty area's point.
-    EXPECT_EQ(PlaceRect(2, {9487, 6325}, screen), QRect(-4743, -3162, 9487, 6325));
-    EXPECT_EQ(PlaceRect(3, {200, 100}, screen).size(), QSize(200, 100));
+    // No foreground window: fitted to the pointer's screen, whole.
+    EXPECT_EQ(PlaceRect(2, {9487, 6325}, screen, std::nullopt, screen, {screen}), QRect(50, 0, 1499, 1000));
+    EXPECT_TRUE(screen.contains(PlaceRect(3, {9487, 6325}, screen, std::nullopt, screen, {screen})));
     // The box a splash is decoded for: its area's size; none for the empty area.
     EXPECT_EQ(SplashBox(window), QSize(640, 480));
     EXPECT_FALSE(SplashBox(QRect(0, 0, 0, 0)).isValid());

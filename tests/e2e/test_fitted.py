@@ -2,7 +2,8 @@
 photo splashed "Random at screen" (also on a screen scaled by two) and "Centered
 inside active window" (over another program's window) is scaled down to fit
 inside its area, its four corner
-colours at the corners of the area's fitted rectangle; its view window opens
+colours at the corners of the area's fitted rectangle; with no active window the
+active-window places use the screen; its view window opens
 with its frame inside the work area, the caption naming the real size, above the
 settings window it was opened from."""
 import os
@@ -122,6 +123,22 @@ def main():
             shot = desk.shot_when(lambda shot: shows_whole(shot, rect),
                                   png=env is None and harness.shot_path("fitted-random.png"))
             check_whole(t, shot, rect, label)
+            desk.end(app)
+
+        # The active-window places with no active window at all (nothing opened
+        # yet): the screen, whole, never a splash centred on its corner.
+        root_active = desk.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+        t.check(desk.active_window() in (None, 0) or "0x0" in root_active,
+                f"a window is active before any was opened: {root_active.strip()}")
+        for code, label in ((2, "centred, no active window"), (3, "random, no active window")):
+            write_settings(desk, code, True, program)
+            app = desk.start([program], name="halvorix")
+            wid, info = splash_of(desk, app)
+            rect = (info["x"], info["y"], info["width"], info["height"])
+            w, h = fitted(PHOTO, (desk.width, desk.height))
+            t.check(rect[2:] == (w, h) and 0 <= rect[0] <= desk.width - w and 0 <= rect[1] <= desk.height - h,
+                    f"{label}: splash {rect}, want {w}x{h} inside the screen")
+            check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect)), rect, label)
             desk.end(app)
 
         # "Centered inside active window", over another program's window.
