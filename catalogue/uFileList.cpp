@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QStringList>
 #include <QStyleOptionHeader>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "Ufileio.h"
 #include "Ufilelistprompts.h"
 #include "Ufilesystem.h"
+#include "Uimagefactory.h"
 #include "Umergesort.h"
 #include "Uthreadpriority.h"
 #include "ui_uFileList.h"
@@ -37,7 +39,13 @@ extern const TEmbeddedPixels kActionPixels[];
 
 namespace {
 
-const QString kFilter = QStringLiteral("Image Files (*.bmp *.png *.jpg *.jpeg *.tif *.gif);;All Files (*)");
+// The open dialog's filter: every extension a picture class is made for, so a
+// decoder's rows appear as they are added.
+QString ImageFilesFilter() {
+    QStringList patterns;
+    for (const std::string &extension : GraphicExtensions()) patterns << "*" + QString::fromStdString(extension);
+    return QStringLiteral("Image Files (%1);;All Files (*)").arg(patterns.join(' '));
+}
 
 // The shipped pictures, 24 px normal, hot and disabled for the tool bar, 16 px for
 // the menu. They are compiled in, and the icon theme is not asked: looking an
@@ -538,7 +546,7 @@ void TfrmFileList::lvViewDblClick() {
 void TfrmFileList::acAddFileExecute() {
     ActionList1Update();
     if (!acAddFile->isEnabled()) return;
-    std::vector<std::string> files = FPrompts->ChooseFiles(this, QStringLiteral("Select Image File"), kFilter);
+    std::vector<std::string> files = FPrompts->ChooseFiles(this, QStringLiteral("Select Image File"), ImageFilesFilter());
     if (!files.empty()) AddFiles(std::move(files));
 }
 

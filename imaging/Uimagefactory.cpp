@@ -1,5 +1,8 @@
 #include "Uimagefactory.h"
 
+#include <algorithm>
+#include <span>
+
 #include "Ucasefold.h"
 #include "Udecodebudget.h"
 #include "Ufileio.h"
@@ -17,15 +20,14 @@ struct TExtensionRow {
     TGraphicKind kind;
 };
 
-const TExtensionRow &Row(size_t i) {
+std::span<const TExtensionRow> Rows() {
     static const TExtensionRow rows[] = {
         {".bmp;.dib", TGraphicKind::Bitmap}, {".jpg;.jpeg", TGraphicKind::Jpeg},
         {".png", TGraphicKind::Png},         {".gif;.giff", TGraphicKind::Gif},
         {".tif;.tiff", TGraphicKind::Tiff},
     };
-    return rows[i];
+    return rows;
 }
-constexpr size_t kRowCount = 5;
 
 std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     switch (kind) {
@@ -84,9 +86,21 @@ int64_t HeaderDecodeBytes(TGraphic &graphic, const TFileHandle &file, int64_t fi
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
     // An empty text is found nowhere.
     if (extension.empty()) return nullptr;
-    for (size_t i = 0; i < kRowCount; ++i)
-        if (Row(i).text.find(extension) != std::string::npos) return Create(Row(i).kind);
+    for (const TExtensionRow &row : Rows())
+        if (row.text.find(extension) != std::string::npos) return Create(row.kind);
     return nullptr;
+}
+
+std::vector<std::string> GraphicExtensions() {
+    std::vector<std::string> extensions;
+    for (const TExtensionRow &row : Rows()) {
+        for (size_t start = 0; start < row.text.size();) {
+            const size_t end = std::min(row.text.find(';', start), row.text.size());
+            extensions.push_back(row.text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return extensions;
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string &fileName) {

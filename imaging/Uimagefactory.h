@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Ugraphics.h"
 
@@ -13,6 +14,10 @@
 // (leading dot, lower case), found by substring search in the table's rows in
 // order; none when no row contains it.
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension);
+
+// Every extension of the table, in its order, each with its dot (".bmp"):
+// what a file dialog offers.
+std::vector<std::string> GraphicExtensions();
 
 // The picture in the file, or none when no file exists there, its extension
 // picks no class, or the class cannot read it. Nothing escapes.

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -28,6 +29,7 @@
 #include "Ufileio.h"
 #include "Ufilelistprompts.h"
 #include "Ucoalescingsaver.h"
+#include "Uimagefactory.h"
 #include "uFileList.h"
 #include "Gate.h"
 
@@ -383,7 +385,11 @@ TEST_F(FileListTest, DialogCancelAndNonPicturesLeaveNoTrace) {
     prompts->chosen = {};
     frame->acAddFile->trigger();
     EXPECT_EQ(prompts->dialogTitle, "Select Image File");
-    EXPECT_EQ(prompts->dialogFilter, "Image Files (*.bmp *.png *.jpg *.jpeg *.tif *.gif);;All Files (*)");
+    // Every extension of the factory's table, in its order.
+    QStringList patterns;
+    for (const std::string &extension : GraphicExtensions()) patterns << "*" + QString::fromStdString(extension);
+    EXPECT_EQ(prompts->dialogFilter, "Image Files (" + patterns.join(' ') + ");;All Files (*)");
+    EXPECT_TRUE(prompts->dialogFilter.startsWith("Image Files (*.bmp *.dib *.jpg *.jpeg *.png"));
     EXPECT_FALSE(frame->IsAdding());
     EXPECT_EQ(Catalogue()->GetCount(), 0);
 

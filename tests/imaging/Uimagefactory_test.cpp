@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <typeindex>
 #include <typeinfo>
@@ -40,6 +41,20 @@ TEST(CreateGraphicForExtension, MatchesRowsBySubstringInTableOrder) {
         if (g) {
             EXPECT_TRUE(g->Empty());
         }
+    }
+}
+
+// What the open dialog offers: each extension of each row, in the table's
+// order, and each one makes a picture of its row's class.
+TEST(GraphicExtensions, ListsEveryRowsExtensionsInOrder) {
+    const std::vector<std::string> expected = {".bmp", ".dib", ".jpg", ".jpeg", ".png",
+                                               ".gif", ".giff", ".tif", ".tiff"};
+    const std::vector<std::string> extensions = GraphicExtensions();
+    ASSERT_GE(extensions.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(extensions.begin(), extensions.begin() + long(expected.size())), expected);
+    for (const std::string &extension : extensions) {
+        EXPECT_TRUE(CreateGraphicForExtension(extension)) << extension;
+        EXPECT_EQ(extension.find(';'), std::string::npos);
     }
 }
 
