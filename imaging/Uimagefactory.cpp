@@ -7,13 +7,22 @@
 #include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ujpeg.h"
+#ifdef HALVORIX_HAVE_WEBP
+#include "Uwebp.h"
+#endif
 
 namespace {
 
 // The extension table: each row lists its extensions, lower case with the dot,
 // separated by ";". Rows are tried in this order and the first one whose text
 // contains the extension wins, so fragments such as ".jpe" or ".t" match too.
-enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff };
+// Rows for decoders built only where their library is found come last.
+enum class TGraphicKind {
+    Bitmap, Jpeg, Png, Gif, Tiff,
+#ifdef HALVORIX_HAVE_WEBP
+    WebP,
+#endif
+};
 
 struct TExtensionRow {
     const std::string text;
@@ -25,6 +34,9 @@ std::span<const TExtensionRow> Rows() {
         {".bmp;.dib", TGraphicKind::Bitmap}, {".jpg;.jpeg", TGraphicKind::Jpeg},
         {".png", TGraphicKind::Png},         {".gif;.giff", TGraphicKind::Gif},
         {".tif;.tiff", TGraphicKind::Tiff},
+#ifdef HALVORIX_HAVE_WEBP
+        {".webp", TGraphicKind::WebP},
+#endif
     };
     return rows;
 }
@@ -36,6 +48,9 @@ std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     case TGraphicKind::Png: return std::make_unique<TPNGGraphic>();
     case TGraphicKind::Gif: return std::make_unique<TGIFGraphic>();
     case TGraphicKind::Tiff: return std::make_unique<TTIFFGraphic>();
+#ifdef HALVORIX_HAVE_WEBP
+    case TGraphicKind::WebP: return std::make_unique<TWebPGraphic>();
+#endif
     }
     return nullptr;
 }
