@@ -3,8 +3,18 @@
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "Uimagefactory.h"
+#ifdef HALVORIX_HAVE_WEBP
+#include "WebPFiles.h"
+#endif
 
 namespace {
+
+// Every extension a class reads.
+const char *const kExtensions[] = {".bmp", ".jpg", ".png", ".gif", ".tif",
+#ifdef HALVORIX_HAVE_WEBP
+                                   ".webp",
+#endif
+};
 
 // Every file runs through the four entry points under every extension (the
 // whole picture, the header, the reduced decode for a preview, the fitted one
@@ -13,7 +23,7 @@ namespace {
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
-        for (const char *ext : {".bmp", ".jpg", ".png", ".gif", ".tif"}) {
+        for (const char *ext : kExtensions) {
             const std::string path = dir.File(std::string("probe") + ext);
             ASSERT_TRUE(WriteBytes(path, bytes));
             auto g = LoadGraphicFromFile(path);
@@ -71,8 +81,15 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     int n = 0;
-    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) {
-        const std::string good = EncodeWithQt(picture, format);
+    std::vector<std::string> goods;
+    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) goods.push_back(EncodeWithQt(picture, format));
+#ifdef HALVORIX_HAVE_WEBP
+    goods.push_back(EncodeWebP(picture, false));
+    goods.push_back(EncodeWebP(picture, true));
+    // Turned, with a profile: the chunks the header read walks.
+    goods.push_back(WebPWithMetadata(goods.back(), 40, 30, false, "ICC", ExifOrientationPayload(6, false, true)));
+#endif
+    for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {
             std::string bad = good;
             for (int k = 0; k < 1 + copy % 8; ++k) bad[(next() >> 8) % bad.size()] = char(next() >> 16);
@@ -97,6 +114,10 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
         {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
         {"screen.gif", GifScreenWithSize(16000, 16000)},  // the frame is 2 x 1, the screen is not
+#ifdef HALVORIX_HAVE_WEBP
+        {"canvas.webp", WebPCanvasWithSize(16383, 16383)},  // the frame is 1 x 1, the canvas is not
+        {"bomb.webp", LosslessWebPWithSize(16383, 16383)},
+#endif
     };
     for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
     // Warm up the readers so plugin loading is not counted.

@@ -9,6 +9,9 @@
 #include "TestSupport.h"
 #include "Uimagefactory.h"
 #include "Ujpeg.h"
+#ifdef HALVORIX_HAVE_WEBP
+#include "Uwebp.h"
+#endif
 
 namespace {
 
@@ -33,6 +36,11 @@ TEST(CreateGraphicForExtension, MatchesRowsBySubstringInTableOrder) {
         {".txt", nullptr},               {".ico", nullptr},
         {".JPG", nullptr},  // the table is lower case and the search case-sensitive
         {".jpgx", nullptr},              {".bmp ", nullptr},
+#ifdef HALVORIX_HAVE_WEBP
+        {".webp", &typeid(TWebPGraphic)}, {".we", &typeid(TWebPGraphic)},
+#else
+        {".webp", nullptr},
+#endif
     };
     for (const auto &c : cases) {
         auto g = CreateGraphicForExtension(c.extension);
@@ -52,6 +60,9 @@ TEST(GraphicExtensions, ListsEveryRowsExtensionsInOrder) {
     const std::vector<std::string> extensions = GraphicExtensions();
     ASSERT_GE(extensions.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(extensions.begin(), extensions.begin() + long(expected.size())), expected);
+#ifdef HALVORIX_HAVE_WEBP
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".webp"), extensions.end());
+#endif
     for (const std::string &extension : extensions) {
         EXPECT_TRUE(CreateGraphicForExtension(extension)) << extension;
         EXPECT_EQ(extension.find(';'), std::string::npos);

@@ -11,6 +11,9 @@
 #include "TestSupport.h"
 #include "Uimagefactory.h"
 #include "Ujpeg.h"
+#ifdef HALVORIX_HAVE_WEBP
+#include "WebPFiles.h"
+#endif
 
 namespace {
 
@@ -231,8 +234,11 @@ TEST(PictureClasses, HeaderSizeIsDecodedSize) {
     const std::string images = PixbufTestImages();
     for (const std::string folder : {"/randomly-modified", "/reftests", "/gif-test-suite"})
         for (const std::string &f : FilesIn(images + folder)) files.push_back(f);
-    for (const char *sdl : {"sample.bmp", "sample.jpg", "sample.png", "sample.tif", "palette.bmp",
-                            "palette.gif"})
+    for (const char *sdl : {"sample.bmp", "sample.jpg", "sample.png", "sample.tif", "palette.bmp", "palette.gif",
+#ifdef HALVORIX_HAVE_WEBP
+                            "sample.webp",
+#endif
+         })
         files.push_back(std::string("/usr/libexec/installed-tests/SDL2_image/") + sdl);
 
     int readable = 0;
@@ -373,7 +379,11 @@ TEST(PictureSizeBound, AppliesFromEveryHeader) {
         std::string (*make)(int, int);
     } kinds[] = {{".png", PngWithSize}, {".bmp", BmpWithSize}, {".jpg", JpegWithSize},
                  {".gif", GifWithSize},
-                 {".tif", [](int w, int h) { return GreyTiff(uint32_t(w), uint32_t(h), 64); }}};
+                 {".tif", [](int w, int h) { return GreyTiff(uint32_t(w), uint32_t(h), 64); }},
+#ifdef HALVORIX_HAVE_WEBP
+                 {".webp", WebPCanvasWithSize}, {".webp", LosslessWebPWithSize},
+#endif
+    };
     for (const auto &k : kinds) {
         const std::string under = dir.File(std::string("under") + k.ext);
         const std::string over = dir.File(std::string("over") + k.ext);
