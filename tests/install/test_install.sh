@@ -59,6 +59,12 @@ package)
   for dep in libqt6widgets6 libqt6gui6 libjpeg62-turbo libc6 qt6-qpa-plugins qt6-image-formats-plugins; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
+  # libwebp's runtime packages, by name without their soname's number.
+  if [ -n "${HALVORIX_TEST_WEBP:-}" ]; then
+    for dep in libwebp libwebpdemux; do
+      grep -qE "(^|, )$dep[0-9]+( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+    done
+  fi
   listing=$(dpkg-deb -c "$deb")
   grep -q ' \./usr/bin/halvorix$' <<<"$listing" || fail "the package holds no /usr/bin/halvorix"
   mkdir "$work/tree"
