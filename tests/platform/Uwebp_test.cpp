@@ -96,7 +96,10 @@ TEST(WebPGraphic, StillsInEveryMode) {
         EXPECT_EQ(l.checked->NaturalSize(), QSize(300, 200)) << c.name;
         EXPECT_EQ(l.checked->ToImage().size(), QSize(1, 1)) << c.name;
     }
-    // SDL_image's sample, from another writer.
+}
+
+// SDL_image's sample, from another writer, in every mode.
+TEST(WebPGraphic, AnotherWritersFileLoads) {
     const TLoads sample = LoadEveryWay("/usr/libexec/installed-tests/SDL2_image/sample.webp", QSize(10, 10));
     ASSERT_TRUE(sample.whole && sample.fitted && sample.checked) << "libsdl2-image-tests is missing?";
     EXPECT_EQ(sample.whole->ToImage().size(), QSize(23, 42));
