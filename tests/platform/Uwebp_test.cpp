@@ -154,6 +154,27 @@ TEST(WebPGraphic, EveryOrientationComesUpright) {
         ExpectCorners(l.reduced->ToImage(), upright[c.shown], 8, what + " reduced");
         EXPECT_EQ(l.checked->NaturalSize(), natural) << what;
     }
+    // The EXIF chunk past the header read's first bytes (after a large chunk
+    // of another kind), after an animation's frames, and inside a frame after
+    // its image, where libwebp's demuxer reads on as if the frame had ended.
+    const std::string exif = RiffChunk("EXIF", ExifOrientationPayload(6, false, false));
+    const std::string frame = AnmfChunk(0, 0, 60, 40, WebPImageChunks(simple));
+    const std::pair<const char *, std::string> farther[] = {
+        {"far", WebPFile(Vp8xChunk(EXIF_FLAG, 60, 40) + WebPImageChunks(simple) +
+                         RiffChunk("XTRA", std::string(20000, 'x')) + exif)},
+        {"animation", WebPFile(Vp8xChunk(ANIMATION_FLAG | EXIF_FLAG, 60, 40) + AnimChunk() + frame + frame + exif)},
+        {"in-frame", WebPFile(Vp8xChunk(ANIMATION_FLAG | EXIF_FLAG, 60, 40) + AnimChunk() +
+                              AnmfChunk(0, 0, 60, 40, WebPImageChunks(simple) + exif))}};
+    for (const auto &[name, bytes] : farther) {
+        const std::string path = dir.File(std::string(name) + ".webp");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        const TLoads l = LoadEveryWay(path, box);
+        ASSERT_TRUE(l.whole && l.fitted) << name;
+        EXPECT_EQ(l.whole->ToImage().size(), QSize(40, 60)) << name;
+        ExpectCorners(l.whole->ToImage(), upright[6], 0, name);
+        EXPECT_EQ(l.header, QSize(40, 60)) << name;
+        EXPECT_EQ(l.fitted->ToImage().size(), QSize(20, 30)) << name;
+    }
 }
 
 // A picture with a Display P3 profile comes converted to sRGB, whole and

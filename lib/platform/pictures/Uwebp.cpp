@@ -17,11 +17,10 @@
 namespace {
 
 // The first bytes hold the RIFF header, the VP8X chunk or the image's own
-// header, all WebPGetFeatures needs.
+// header, all WebPGetFeatures needs. Chunk headers further on are read
+// through a window this size, so small chunks one after another take one read.
 constexpr size_t kHeadBytes = 4096;
-// Chunk headers are read through a window this size, so the small chunks of
-// a still take one read.
-constexpr size_t kWindowBytes = 16 * 1024;
+constexpr size_t kWindowBytes = kHeadBytes;
 // The Orientation tag sits in the first directory, near the EXIF data's start;
 // both the header read and the decode look at no more than this of it.
 constexpr size_t kExifBytes = 64 * 1024;
