@@ -87,7 +87,8 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     goods.push_back(EncodeWebP(picture, false));
     goods.push_back(EncodeWebP(picture, true));
     // Turned, with a profile: the chunks the header read walks.
-    goods.push_back(WebPWithMetadata(goods.back(), 40, 30, false, "ICC", ExifOrientationPayload(6, false, true)));
+    const std::string exif = std::string("Exif\0\0", 6) + ExifTiffWithOrientation(6, true);
+    goods.push_back(WebPWithMetadata(goods.back(), 40, 30, false, "ICC", exif));
 #endif
     for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {

@@ -135,9 +135,9 @@ TEST(WebPGraphic, EveryOrientationComesUpright) {
     for (const auto &c : cases) {
         const std::string what = "orientation " + std::to_string(c.orientation) + (c.flagged ? "" : " unflagged");
         const std::string path = dir.File("turned.webp");
-        ASSERT_TRUE(WriteBytes(path, WebPWithMetadata(simple, 60, 40, false, {},
-                                                      ExifOrientationPayload(c.orientation, c.bigEndian, c.prefixed),
-                                                      c.flagged)));
+        const std::string exif = (c.prefixed ? std::string("Exif\0\0", 6) : std::string()) +
+                                 ExifTiffWithOrientation(c.orientation, c.bigEndian);
+        ASSERT_TRUE(WriteBytes(path, WebPWithMetadata(simple, 60, 40, false, {}, exif, c.flagged)));
         const QSize natural = SwapsSides(c.shown) ? QSize(40, 60) : QSize(60, 40);
         const QSize fitted = FittedSize(natural, box);
         const TLoads l = LoadEveryWay(path, box);
@@ -157,7 +157,7 @@ TEST(WebPGraphic, EveryOrientationComesUpright) {
     // The EXIF chunk past the header read's first bytes (after a large chunk
     // of another kind), after an animation's frames, and inside a frame after
     // its image, where libwebp's demuxer reads on as if the frame had ended.
-    const std::string exif = RiffChunk("EXIF", ExifOrientationPayload(6, false, false));
+    const std::string exif = RiffChunk("EXIF", ExifTiffWithOrientation(6, false));
     const std::string frame = AnmfChunk(0, 0, 60, 40, WebPImageChunks(simple));
     const std::pair<const char *, std::string> farther[] = {
         {"far", WebPFile(Vp8xChunk(EXIF_FLAG, 60, 40) + WebPImageChunks(simple) +

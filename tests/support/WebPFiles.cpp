@@ -92,22 +92,6 @@ std::string WebPWithMetadata(const std::string &simple, int width, int height, b
     return WebPFile(chunks);
 }
 
-std::string ExifOrientationPayload(int orientation, bool bigEndian, bool prefixed) {
-    auto put = [bigEndian](std::string &s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) s += char((v >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xFF);
-    };
-    std::string tiff = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
-    put(tiff, 8, 4);    // the first directory
-    put(tiff, 1, 2);    // one entry:
-    put(tiff, 274, 2);  // Orientation,
-    put(tiff, 3, 2);    // a SHORT,
-    put(tiff, 1, 4);    // one of them,
-    put(tiff, uint32_t(orientation), 2);
-    put(tiff, 0, 2);
-    put(tiff, 0, 4);  // no next directory
-    return prefixed ? std::string("Exif\0\0", 6) + tiff : tiff;
-}
-
 std::string WebPCanvasWithSize(int width, int height) {
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(Qt::red);

@@ -33,10 +33,6 @@ std::string AnimChunk();
 std::string WebPWithMetadata(const std::string &simple, int width, int height, bool alpha,
                              const std::string &icc, const std::string &exif, bool exifFlag = true);
 
-// An EXIF payload holding only the Orientation tag: a TIFF structure, little
-// or big endian, after "Exif\0\0" when prefixed.
-std::string ExifOrientationPayload(int orientation, bool bigEndian, bool prefixed);
-
 // An animation whose VP8X canvas claims width x height, its one frame 1 x 1.
 std::string WebPCanvasWithSize(int width, int height);
 // A lossless simple file whose header claims width x height over the data of
