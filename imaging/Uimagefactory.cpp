@@ -4,28 +4,37 @@
 #include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ujpeg.h"
+#ifdef HALVORIX_HAVE_JXL
+#include "Ujxl.h"
+#endif
+
+#include <iterator>
 
 namespace {
 
 // The extension table: each row lists its extensions, lower case with the dot,
 // separated by ";". Rows are tried in this order and the first one whose text
 // contains the extension wins, so fragments such as ".jpe" or ".t" match too.
-enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff };
+enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff, Jxl };
 
 struct TExtensionRow {
     const std::string text;
     TGraphicKind kind;
 };
 
-const TExtensionRow &Row(size_t i) {
+// The rows, count of them; rows found only where their library was are last.
+const TExtensionRow *Rows(size_t &count) {
     static const TExtensionRow rows[] = {
         {".bmp;.dib", TGraphicKind::Bitmap}, {".jpg;.jpeg", TGraphicKind::Jpeg},
         {".png", TGraphicKind::Png},         {".gif;.giff", TGraphicKind::Gif},
         {".tif;.tiff", TGraphicKind::Tiff},
+#ifdef HALVORIX_HAVE_JXL
+        {".jxl", TGraphicKind::Jxl},
+#endif
     };
-    return rows[i];
+    count = std::size(rows);
+    return rows;
 }
-constexpr size_t kRowCount = 5;
 
 std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     switch (kind) {
@@ -34,6 +43,9 @@ std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     case TGraphicKind::Png: return std::make_unique<TPNGGraphic>();
     case TGraphicKind::Gif: return std::make_unique<TGIFGraphic>();
     case TGraphicKind::Tiff: return std::make_unique<TTIFFGraphic>();
+#ifdef HALVORIX_HAVE_JXL
+    case TGraphicKind::Jxl: return std::make_unique<TJXLGraphic>();
+#endif
     }
     return nullptr;
 }
@@ -84,8 +96,10 @@ int64_t HeaderDecodeBytes(TGraphic &graphic, const TFileHandle &file, int64_t fi
 std::unique_ptr<TGraphic> CreateGraphicForExtension(const std::string &extension) {
     // An empty text is found nowhere.
     if (extension.empty()) return nullptr;
-    for (size_t i = 0; i < kRowCount; ++i)
-        if (Row(i).text.find(extension) != std::string::npos) return Create(Row(i).kind);
+    size_t count = 0;
+    const TExtensionRow *rows = Rows(count);
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].text.find(extension) != std::string::npos) return Create(rows[i].kind);
     return nullptr;
 }
 
