@@ -3,8 +3,18 @@
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "Uimagefactory.h"
+#ifdef HALVORIX_HAVE_JXL
+#include "JxlFiles.h"
+#endif
 
 namespace {
+
+// Every extension a class reads here.
+const std::vector<const char *> kExtensions = {".bmp", ".jpg", ".png", ".gif", ".tif",
+#ifdef HALVORIX_HAVE_JXL
+                                               ".jxl",
+#endif
+};
 
 // Every file runs through the four entry points under every extension (the
 // whole picture, the header, the reduced decode for a preview, the fitted one
@@ -13,7 +23,7 @@ namespace {
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
-        for (const char *ext : {".bmp", ".jpg", ".png", ".gif", ".tif"}) {
+        for (const char *ext : kExtensions) {
             const std::string path = dir.File(std::string("probe") + ext);
             ASSERT_TRUE(WriteBytes(path, bytes));
             auto g = LoadGraphicFromFile(path);
@@ -71,8 +81,16 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     int n = 0;
-    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) {
-        const std::string good = EncodeWithQt(picture, format);
+    std::vector<std::string> goods;
+    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) goods.push_back(EncodeWithQt(picture, format));
+#ifdef HALVORIX_HAVE_JXL
+    // One group of pixels each, so a reduced decode reads all of it too.
+    TJxlOptions lossy;
+    lossy.lossless = false;
+    goods.push_back(EncodeJxl(picture));
+    goods.push_back(EncodeJxl(picture, lossy));
+#endif
+    for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {
             std::string bad = good;
             for (int k = 0; k < 1 + copy % 8; ++k) bad[(next() >> 8) % bad.size()] = char(next() >> 16);
@@ -97,6 +115,10 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
         {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
         {"screen.gif", GifScreenWithSize(16000, 16000)},  // the frame is 2 x 1, the screen is not
+#ifdef HALVORIX_HAVE_JXL
+        {"bomb.jxl", JxlHeaderOnly(30000, 30000)},
+        {"claims.jxl", JxlHeaderOnly(12000, 12000)},  // within the bound: refused for want of a frame
+#endif
     };
     for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
     // Warm up the readers so plugin loading is not counted.
@@ -119,8 +141,13 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
             continue;
         }
         EXPECT_FALSE(g) << b.first;
-        EXPECT_FALSE(sized) << b.first;
         EXPECT_FALSE(reduced) << b.first;
+        if (std::string(b.first) == "claims.jxl") {
+            // Its header is whole and within the bound; no pixels follow it.
+            EXPECT_TRUE(sized && QSize(w, h) == QSize(12000, 12000));
+            continue;
+        }
+        EXPECT_FALSE(sized) << b.first;
     }
     const long after = PeakMemoryKb();
     EXPECT_LT(after - before, 32 * 1024) << "peak grew by " << (after - before) << " KiB";
