@@ -13,9 +13,11 @@
 
 #include "Ucolourprofile.h"
 
-// libjxl is decoded on the calling thread, without a parallel runner: the
-// program decodes on a pool of workers already, and a runner of its own more
-// than halves the time of one 12-megapixel picture only with every core.
+// libjxl decodes on the calling thread, without a parallel runner of its own:
+// the program decodes on a pool of workers already, several files at once, and
+// a splash is decoded ahead of its time. (Four threads of libjxl's runner make
+// one 12-megapixel decode about three times as fast, in threads beyond the
+// pool's.)
 
 namespace {
 
