@@ -19,8 +19,7 @@ struct TJxlOptions {
 };
 
 // The picture as libjxl writes it: RGB, RGBA when it has an alpha channel, grey
-// when it is Grayscale8 (grey and alpha when Format_ARGB32 with equal RGB is
-// not asked for). Empty when the encoder fails.
+// when it is Grayscale8. Empty when the encoder fails.
 std::string EncodeJxl(const QImage &image, const TJxlOptions &options = {});
 
 // A grey picture with an alpha channel, every pixel grey with alpha.
