@@ -17,10 +17,16 @@ namespace {
 // hundreds of megapixels only slows the search.
 constexpr int64_t kMostFuzzedPixels = 4'000'000;
 
+// One file a fuzzing process, removed after each input (libFuzzer may end
+// the process without running exit handlers).
 const std::string &FileName() {
     static const std::string name = "/tmp/halvorix-jxl-fuzz-" + std::to_string(getpid()) + ".jxl";
     return name;
 }
+
+struct TRemoved {
+    ~TRemoved() { ::unlink(FileName().c_str()); }
+};
 
 bool Write(const uint8_t *data, size_t size) {
     FILE *f = std::fopen(FileName().c_str(), "wb");
@@ -48,6 +54,7 @@ void Expect(bool holds, const char *what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const TRemoved removed;
     if (!Write(data, size)) return 0;
     const std::string &name = FileName();
     TJXLGraphic header;
