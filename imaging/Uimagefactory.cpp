@@ -10,6 +10,9 @@
 #ifdef HALVORIX_HAVE_WEBP
 #include "Uwebp.h"
 #endif
+#ifdef HALVORIX_HAVE_JXL
+#include "Ujxl.h"
+#endif
 
 namespace {
 
@@ -21,6 +24,9 @@ enum class TGraphicKind {
     Bitmap, Jpeg, Png, Gif, Tiff,
 #ifdef HALVORIX_HAVE_WEBP
     WebP,
+#endif
+#ifdef HALVORIX_HAVE_JXL
+    Jxl,
 #endif
 };
 
@@ -37,6 +43,9 @@ std::span<const TExtensionRow> Rows() {
 #ifdef HALVORIX_HAVE_WEBP
         {".webp", TGraphicKind::WebP},
 #endif
+#ifdef HALVORIX_HAVE_JXL
+        {".jxl", TGraphicKind::Jxl},
+#endif
     };
     return rows;
 }
@@ -50,6 +59,9 @@ std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     case TGraphicKind::Tiff: return std::make_unique<TTIFFGraphic>();
 #ifdef HALVORIX_HAVE_WEBP
     case TGraphicKind::WebP: return std::make_unique<TWebPGraphic>();
+#endif
+#ifdef HALVORIX_HAVE_JXL
+    case TGraphicKind::Jxl: return std::make_unique<TJXLGraphic>();
 #endif
     }
     return nullptr;

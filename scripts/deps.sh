@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libwebp-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libwebp-dev libjxl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libfontconfig-dev qt6-base-private-dev
 )
 test_packages=(

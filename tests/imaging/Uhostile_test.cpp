@@ -6,13 +6,19 @@
 #ifdef HALVORIX_HAVE_WEBP
 #include "WebPFiles.h"
 #endif
+#ifdef HALVORIX_HAVE_JXL
+#include "JxlFiles.h"
+#endif
 
 namespace {
 
-// Every extension a class reads.
-const char *const kExtensions[] = {".bmp", ".jpg", ".png", ".gif", ".tif",
+// Every extension a class reads here.
+const std::vector<const char *> kExtensions = {".bmp", ".jpg", ".png", ".gif", ".tif",
 #ifdef HALVORIX_HAVE_WEBP
-                                   ".webp",
+                                               ".webp",
+#endif
+#ifdef HALVORIX_HAVE_JXL
+                                               ".jxl",
 #endif
 };
 
@@ -90,6 +96,13 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     const std::string exif = std::string("Exif\0\0", 6) + ExifTiffWithOrientation(6, true);
     goods.push_back(WebPWithMetadata(goods.back(), 40, 30, false, "ICC", exif));
 #endif
+#ifdef HALVORIX_HAVE_JXL
+    // One group of pixels each, so a reduced decode reads all of it too.
+    TJxlOptions lossy;
+    lossy.lossless = false;
+    goods.push_back(EncodeJxl(picture));
+    goods.push_back(EncodeJxl(picture, lossy));
+#endif
     for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {
             std::string bad = good;
@@ -119,6 +132,10 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"canvas.webp", WebPCanvasWithSize(16383, 16383)},  // the frame is 1 x 1, the canvas is not
         {"bomb.webp", LosslessWebPWithSize(16383, 16383)},
 #endif
+#ifdef HALVORIX_HAVE_JXL
+        {"bomb.jxl", JxlHeaderOnly(30000, 30000)},
+        {"claims.jxl", JxlHeaderOnly(12000, 12000)},  // within the bound: refused for want of a frame
+#endif
     };
     for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
     // Warm up the readers so plugin loading is not counted.
@@ -141,8 +158,13 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
             continue;
         }
         EXPECT_FALSE(g) << b.first;
-        EXPECT_FALSE(sized) << b.first;
         EXPECT_FALSE(reduced) << b.first;
+        if (std::string(b.first) == "claims.jxl") {
+            // Its header is whole and within the bound; no pixels follow it.
+            EXPECT_TRUE(sized && QSize(w, h) == QSize(12000, 12000));
+            continue;
+        }
+        EXPECT_FALSE(sized) << b.first;
     }
     const long after = PeakMemoryKb();
     EXPECT_LT(after - before, 32 * 1024) << "peak grew by " << (after - before) << " KiB";

@@ -12,6 +12,10 @@
 #ifdef HALVORIX_HAVE_WEBP
 #include "Uwebp.h"
 #endif
+#ifdef HALVORIX_HAVE_JXL
+#include "JxlFiles.h"
+#include "Ujxl.h"
+#endif
 
 namespace {
 
@@ -139,6 +143,31 @@ TEST_F(LoadGraphicFromFileTest, ExtensionPicksTheClassAndContentMustMatchIt) {
         EXPECT_EQ(Load(Put(c.name, c.bytes)), expected) << c.name;
     }
 }
+
+#ifdef HALVORIX_HAVE_JXL
+// The JPEG XL row comes after all the others, so ".j" stays JPEG's; its class
+// reads JPEG XL bytes only, and no other class reads them.
+TEST_F(LoadGraphicFromFileTest, JpegXlRowIsLastAndReadsOnlyJpegXl) {
+    EXPECT_EQ(KindName(CreateGraphicForExtension(".jxl").get()), typeid(TJXLGraphic).name());
+    EXPECT_EQ(KindName(CreateGraphicForExtension(".jx").get()), typeid(TJXLGraphic).name());
+    EXPECT_EQ(KindName(CreateGraphicForExtension(".j").get()), typeid(TJPEGImage).name());
+    const std::string jxl = EncodeJxl(picture);
+    const struct {
+        const char *name;
+        std::string bytes;
+        const std::type_info *kind;
+    } cases[] = {
+        {"a.jxl", jxl, &typeid(TJXLGraphic)}, {"Sun.JXL", jxl, &typeid(TJXLGraphic)},
+        {"pngbytes.jxl", png, nullptr},       {"jpegbytes.jxl", jpeg, nullptr},
+        {"jxlbytes.png", jxl, nullptr},       {"jxlbytes.jpg", jxl, nullptr},
+        {"empty.jxl", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string expected = c.kind ? c.kind->name() : "none";
+        EXPECT_EQ(Load(Put(c.name, c.bytes)), expected) << c.name;
+    }
+}
+#endif
 
 TEST_F(LoadGraphicFromFileTest, PathsThatNameNoFileGiveNone) {
     ASSERT_EQ(::mkdir(dir.File("dir.png").c_str(), 0755), 0);

@@ -65,6 +65,10 @@ package)
       grep -qE "(^|, )$dep[0-9]+( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
     done
   fi
+  # Built with libjxl, the program needs its library (libjxl0.7, libjxl0.11...).
+  if grep -qE '^HALVORIX_HAVE_JXL:INTERNAL=(1|ON|TRUE)$' "$build/CMakeCache.txt"; then
+    grep -qE "(^|, )libjxl0\.[0-9]+( |,|$)" <<<"$depends" || fail "Depends lacks libjxl: $depends"
+  fi
   listing=$(dpkg-deb -c "$deb")
   grep -q ' \./usr/bin/halvorix$' <<<"$listing" || fail "the package holds no /usr/bin/halvorix"
   mkdir "$work/tree"
