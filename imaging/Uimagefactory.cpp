@@ -4,13 +4,16 @@
 #include "Udecodebudget.h"
 #include "Ufileio.h"
 #include "Ujpeg.h"
+#ifdef HALVORIX_HAVE_HEIF
+#include "Uheif.h"
+#endif
 
 namespace {
 
 // The extension table: each row lists its extensions, lower case with the dot,
 // separated by ";". Rows are tried in this order and the first one whose text
 // contains the extension wins, so fragments such as ".jpe" or ".t" match too.
-enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff };
+enum class TGraphicKind { Bitmap, Jpeg, Png, Gif, Tiff, Heif, Avif };
 
 struct TExtensionRow {
     const std::string text;
@@ -22,10 +25,17 @@ const TExtensionRow &Row(size_t i) {
         {".bmp;.dib", TGraphicKind::Bitmap}, {".jpg;.jpeg", TGraphicKind::Jpeg},
         {".png", TGraphicKind::Png},         {".gif;.giff", TGraphicKind::Gif},
         {".tif;.tiff", TGraphicKind::Tiff},
+#ifdef HALVORIX_HAVE_HEIF
+        {".heic;.heif;.hif", TGraphicKind::Heif}, {".avif", TGraphicKind::Avif},
+#endif
     };
     return rows[i];
 }
-constexpr size_t kRowCount = 5;
+constexpr size_t kRowCount = 5
+#ifdef HALVORIX_HAVE_HEIF
+                             + 2
+#endif
+    ;
 
 std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     switch (kind) {
@@ -34,6 +44,13 @@ std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
     case TGraphicKind::Png: return std::make_unique<TPNGGraphic>();
     case TGraphicKind::Gif: return std::make_unique<TGIFGraphic>();
     case TGraphicKind::Tiff: return std::make_unique<TTIFFGraphic>();
+#ifdef HALVORIX_HAVE_HEIF
+    case TGraphicKind::Heif: return std::make_unique<THEIFGraphic>();
+    case TGraphicKind::Avif: return std::make_unique<TAVIFGraphic>();
+#else
+    case TGraphicKind::Heif:
+    case TGraphicKind::Avif: break;
+#endif
     }
     return nullptr;
 }
