@@ -3,8 +3,19 @@
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "Uimagefactory.h"
+#ifdef HALVORIX_HAVE_HEIF
+#include "HeifFixtures.h"
+#endif
 
 namespace {
+
+#ifdef HALVORIX_HAVE_HEIF
+THeifEncoding AV1() {
+    THeifEncoding encoding;
+    encoding.av1 = true;
+    return encoding;
+}
+#endif
 
 // Every file runs through the four entry points under every extension (the
 // whole picture, the header, the reduced decode for a preview, the fitted one
@@ -13,7 +24,11 @@ namespace {
 void RunUnderEveryExtension(const std::vector<std::string> &files, TempDir &dir, int &pictures) {
     for (const std::string &file : files) {
         const std::string bytes = ReadBytes(file);
-        for (const char *ext : {".bmp", ".jpg", ".png", ".gif", ".tif"}) {
+        for (const char *ext : {".bmp", ".jpg", ".png", ".gif", ".tif",
+#ifdef HALVORIX_HAVE_HEIF
+                                ".heic", ".avif",
+#endif
+             }) {
             const std::string path = dir.File(std::string("probe") + ext);
             ASSERT_TRUE(WriteBytes(path, bytes));
             auto g = LoadGraphicFromFile(path);
@@ -71,8 +86,17 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     int n = 0;
-    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) {
-        const std::string good = EncodeWithQt(picture, format);
+    std::vector<std::string> goods;
+    for (const char *format : {"bmp", "png", "tiff", "jpeg"}) goods.push_back(EncodeWithQt(picture, format));
+#ifdef HALVORIX_HAVE_HEIF
+    for (bool av1 : {false, true}) {
+        THeifEncoding encoding;
+        encoding.av1 = av1;
+        goods.push_back(EncodeHeif(picture, encoding));
+        ASSERT_FALSE(goods.back().empty());
+    }
+#endif
+    for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {
             std::string bad = good;
             for (int k = 0; k < 1 + copy % 8; ++k) bad[(next() >> 8) % bad.size()] = char(next() >> 16);
@@ -97,8 +121,12 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.tif", GreyTiff(60000, 60000, 1 << 20)}, {"big.png", PngWithSize(20000, 20000)},
         {"frame.gif", GifFrameWithSize(60000, 60000)},  // the screen is 2 x 1, the frame is not
         {"screen.gif", GifScreenWithSize(16000, 16000)},  // the frame is 2 x 1, the screen is not
+#ifdef HALVORIX_HAVE_HEIF
+        {"bomb.heic", WithIspeSize(EncodeHeif(QuadrantPicture(64, 48)), 20000, 20000)},
+        {"bomb.avif", WithIspeSize(EncodeHeif(QuadrantPicture(64, 48), AV1()), 20000, 20000)},
+#endif
     };
-    for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
+    for (const auto &b : bombs) ASSERT_TRUE(!b.second.empty() && WriteBytes(dir.File(b.first), b.second)) << b.first;
     // Warm up the readers so plugin loading is not counted.
     for (const auto &b : bombs) LoadGraphicFromFile(dir.File(b.first));
     ASSERT_TRUE(ResetPeakMemory());

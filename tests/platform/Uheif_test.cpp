@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QColorTransform>
 #include <cstdlib>
+#include <fstream>
 
 #include "HeifFixtures.h"
 #include "ImagingFixtures.h"
@@ -284,6 +285,34 @@ TEST(HeifPictures, DamagedAndMislabelledFilesAreRefused) {
         // A cut anywhere leaves item locations pointing past the end.
         EXPECT_FALSE(ReadGraphicSizeFromFile(path, w, h)) << c.name;
     }
+}
+
+// Bytes this process has read from files so far; -1 when it cannot be told.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// A list of many photos reads each one's header: the boxes that describe the
+// items, never the coded pixels.
+TEST(HeifPictures, TheHeaderReadsNoPixelData) {
+    TempDir dir;
+    THeifEncoding encoding;
+    encoding.quality = 100;
+    const std::string bytes = Encoded(NoisePicture(1024, 768), encoding);
+    ASSERT_GT(bytes.size(), 400'000u);
+    const std::string path = dir.File("noise.heic");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    const long long before = BytesRead();
+    if (before < 0) GTEST_SKIP() << "no /proc/self/io here";
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadGraphicSizeFromFile(path, w, h));
+    EXPECT_EQ(QSize(w, h), QSize(1024, 768));
+    EXPECT_LT(BytesRead() - before, 100'000);
 }
 
 TEST(HeifPictures, SDLImageSampleAvif) {
