@@ -102,7 +102,9 @@ std::string EncodeHeif(const QImage &picture, const THeifEncoding &e) {
     if (nclx) heif_nclx_color_profile_free(nclx);
     if (!ok) return {};
     std::string out;
-    heif_writer writer{1, Append};
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = Append;
     if (heif_context_write(context.get(), &writer, &out).code != heif_error_Ok) return {};
     return out;
 }

@@ -138,8 +138,18 @@ struct TReaderCalls {
     }
 };
 
-const heif_reader TFileSource::kReader = {1, TReaderCalls::Position, TReaderCalls::Read, TReaderCalls::Seek,
-                                          TReaderCalls::WaitForSize};
+// Version 1 of the reader: later libheif versions add members, left empty.
+heif_reader ReaderCalls() {
+    heif_reader reader{};
+    reader.reader_api_version = 1;
+    reader.get_position = TReaderCalls::Position;
+    reader.read = TReaderCalls::Read;
+    reader.seek = TReaderCalls::Seek;
+    reader.wait_for_file_size = TReaderCalls::WaitForSize;
+    return reader;
+}
+
+const heif_reader TFileSource::kReader = ReaderCalls();
 
 // A box within bytes [at, limit): its type and where its payload and it end.
 struct TBox {
@@ -166,7 +176,8 @@ bool BoxAt(const unsigned char *head, int64_t at, int64_t limit, TBox &box) {
 }
 
 // A box at the top of a file of fileSize bytes, from the headBytes (up to 16)
-// at its start: it may end past the file. false when its header is not whole.
+// at its start: it may claim to end past the file. false when its header is
+// not whole.
 bool TopBoxAt(const unsigned char *head, int64_t headBytes, int64_t at, int64_t fileSize, TBox &box) {
     if (headBytes < 8) return false;
     uint64_t size = BE32(head);
@@ -308,6 +319,10 @@ public:
         FPrimary.reset(primary);
         FSize = QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
         CheckPictureSize(FSize.width(), FSize.height());
+        // The coded size, before a crop, is what the decoder makes.
+        const int codedWidth = heif_image_handle_get_ispe_width(primary);
+        const int codedHeight = heif_image_handle_get_ispe_height(primary);
+        if (codedWidth > 0 || codedHeight > 0) CheckPictureSize(codedWidth, codedHeight);
     }
 
     heif_image_handle *Primary() const { return FPrimary.get(); }
@@ -349,12 +364,15 @@ private:
             const int64_t headBytes = std::min<int64_t>(16, FSource.Size() - at);
             if (n >= kMaxTopBoxes) throw EInvalidGraphic("HEIF file has too many boxes");
             if (!FSource.ReadAt(at, head, headBytes)) throw EInvalidGraphic("Cannot read the HEIF file");
-            // A box that claims more than the file holds ends the walk: libheif
-            // finds whether what it needs of it is there.
+            // A few bytes after the last box are left alone.
             if (!TopBoxAt(head, headBytes, at, FSource.Size(), box)) {
                 if (n == 0) throw EInvalidGraphic("Not a HEIF file");
                 break;
             }
+            // A file cut short: its last box claims more than is there. (libheif
+            // before 1.19 finds it from the item locations, later ones only
+            // when they decode.)
+            if (box.end > FSource.Size()) throw EInvalidGraphic("HEIF file is cut short");
             if (n == 0 && box.type != Type("ftyp")) throw EInvalidGraphic("Not a HEIF file");
             if (box.type == Type("meta") && !haveMeta) {
                 meta = box;
@@ -362,10 +380,9 @@ private:
             }
             // Before 1.19 libheif reads every item's data as it opens a file.
             if (!LIBHEIF_HAVE_VERSION(1, 19, 0) && headerOnly && box.type == Type("mdat"))
-                FSource.Blank(box.payload, std::min(box.end, FSource.Size()));
+                FSource.Blank(box.payload, box.end);
         }
         if (!haveMeta) throw EInvalidGraphic("HEIF file has no meta box");
-        if (meta.end > FSource.Size()) throw EInvalidGraphic("HEIF meta box is cut short");
         if (meta.end - meta.payload > kMaxMetaBytes) throw EInvalidGraphic("HEIF meta box is too large");
         std::vector<unsigned char> bytes(size_t(meta.end - meta.payload));
         if (!FSource.ReadAt(meta.payload, bytes.data(), int64_t(bytes.size())))
@@ -427,9 +444,12 @@ bool ToSRGBOf(const heif_image_handle *handle, QImage &image) {
         }
     }
     heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) return false;
+    const bool found = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+    // libheif may hand over a profile with an error too.
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx *)> owned(
+        nclx, heif_nclx_color_profile_free);
+    if (!found || !nclx) return false;
     const QColorSpace space = NclxSpace(*nclx);
-    heif_nclx_color_profile_free(nclx);
     if (space.isValid()) {
         image.setColorSpace(space);
         image = ToSRGB(std::move(image));
