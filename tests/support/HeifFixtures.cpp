@@ -70,6 +70,8 @@ std::string EncodeHeif(const QImage &picture, const THeifEncoding &e) {
     std::unique_ptr<heif_encoder, TFree> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(rawEncoder, e.quality);
     heif_encoder_set_parameter_string(rawEncoder, "chroma", e.chroma);
+    if (e.fast && e.av1) heif_encoder_set_parameter_integer(rawEncoder, "speed", 9);
+    if (e.fast && !e.av1) heif_encoder_set_parameter_string(rawEncoder, "preset", "veryfast");
     auto image = ToHeifImage(picture, e.bitDepth);
     if (!image) return {};
     if (!e.icc.isEmpty())

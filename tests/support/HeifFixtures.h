@@ -15,6 +15,7 @@ struct THeifEncoding {
     const char *chroma = "420";
     QByteArray icc;          // an ICC profile to store
     int nclxPrimaries = 0;   // colour primaries to store as nclx code points (sRGB's curve)
+    bool fast = false;       // the encoders' fastest settings, for large pictures
     int thumbnailBox = 0;    // a thumbnail fitting a square of this size
     QImage thumbnail;        // the picture the thumbnail is made of; the picture itself when null
 };
