@@ -13,7 +13,6 @@
 
 #include <libheif/heif.h>
 
-#include "Uareascaler.h"
 #include "Ucolourprofile.h"
 
 // libheif 1.15 has no LIBHEIF_HAVE_VERSION.
@@ -499,21 +498,16 @@ QImage View(const heif_image *image, bool alpha) {
     return QImage(bits, w, h, stride, format);
 }
 
-// The view scaled down to size by averaging, without a copy of its full size
-// for an opaque picture; one with alpha is averaged premultiplied.
+// The view scaled down to size by averaging (Qt's smooth scaling, which
+// spreads a large picture over several threads); RGB32 for an opaque picture,
+// premultiplied ARGB32 for one with alpha.
 QImage ScaledFrom(const QImage &view, QSize size) {
-    const bool alpha = view.hasAlphaChannel();
-    QImage premultiplied;
-    if (alpha) {
-        premultiplied = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (premultiplied.isNull()) throw EInvalidGraphic("Not enough memory for the HEIF picture");
-    }
-    const QImage &source = alpha ? premultiplied : view;
-    QImage target(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGBX8888);
-    if (target.isNull()) throw EInvalidGraphic("Not enough memory for the fitted picture");
-    TAreaScaler scaler(source.size(), target);
-    for (int y = 0; y < source.height(); ++y) scaler.AddRow(source.constScanLine(y));
-    return alpha ? target : target.convertToFormat(QImage::Format_RGB32);
+    QImage scaled = ScaleDownTo(view, size);
+    if (!scaled.isNull())
+        scaled = scaled.convertToFormat(view.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
+    if (scaled.isNull()) throw EInvalidGraphic("Not enough memory for the fitted picture");
+    return scaled;
 }
 
 // The view in the formats pictures are handed over in, a copy of its own.
