@@ -22,9 +22,9 @@
 
 namespace {
 
-// libheif before 1.19 bounds each side only. The area bound is checked here
-// before any decode; the side bound is one no picture within the area bound
-// needs to pass, for the items that are not checked here (tiles, alpha).
+// libheif before 1.19 bounds each side only, not the area: its default side
+// bound is kept, for panoramas within the area bound, and the area bound is
+// checked here from the header before any decode.
 constexpr int kMaxHeifSide = 32768;
 
 // The meta box holds the item table and the properties (an ICC profile among
