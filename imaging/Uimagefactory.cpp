@@ -13,6 +13,9 @@
 #ifdef HALVORIX_HAVE_JXL
 #include "Ujxl.h"
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+#include "Uheif.h"
+#endif
 
 namespace {
 
@@ -27,6 +30,9 @@ enum class TGraphicKind {
 #endif
 #ifdef HALVORIX_HAVE_JXL
     Jxl,
+#endif
+#ifdef HALVORIX_HAVE_HEIF
+    Heif, Avif,
 #endif
 };
 
@@ -46,6 +52,9 @@ std::span<const TExtensionRow> Rows() {
 #ifdef HALVORIX_HAVE_JXL
         {".jxl", TGraphicKind::Jxl},
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+        {".heic;.heif;.hif", TGraphicKind::Heif}, {".avif", TGraphicKind::Avif},
+#endif
     };
     return rows;
 }
@@ -62,6 +71,10 @@ std::unique_ptr<TGraphic> Create(TGraphicKind kind) {
 #endif
 #ifdef HALVORIX_HAVE_JXL
     case TGraphicKind::Jxl: return std::make_unique<TJXLGraphic>();
+#endif
+#ifdef HALVORIX_HAVE_HEIF
+    case TGraphicKind::Heif: return std::make_unique<THEIFGraphic>();
+    case TGraphicKind::Avif: return std::make_unique<TAVIFGraphic>();
 #endif
     }
     return nullptr;

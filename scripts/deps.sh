@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libwebp-dev libjxl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  libfontconfig-dev qt6-base-private-dev
+  libfontconfig-dev qt6-base-private-dev libheif-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -24,7 +24,10 @@ test_packages=(
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
   build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
   test_packages+=(sway grim foot)
-  # heif-enc's encoders are plugins of their own there.
+  # There libheif's codecs are plugins of their own (Debian 12's has them
+  # built in): the decoders HEIF and AVIF pictures are read with, and the
+  # encoders the tests write them with.
+  build_packages+=(libheif-plugin-libde265 libheif-plugin-dav1d)
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
 fi
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)

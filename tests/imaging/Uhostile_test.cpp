@@ -9,6 +9,9 @@
 #ifdef HALVORIX_HAVE_JXL
 #include "JxlFiles.h"
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+#include "HeifFixtures.h"
+#endif
 
 namespace {
 
@@ -20,7 +23,18 @@ const std::vector<const char *> kExtensions = {".bmp", ".jpg", ".png", ".gif", "
 #ifdef HALVORIX_HAVE_JXL
                                                ".jxl",
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+                                               ".heic", ".avif",
+#endif
 };
+
+#ifdef HALVORIX_HAVE_HEIF
+THeifEncoding AV1() {
+    THeifEncoding encoding;
+    encoding.av1 = true;
+    return encoding;
+}
+#endif
 
 // Every file runs through the four entry points under every extension (the
 // whole picture, the header, the reduced decode for a preview, the fitted one
@@ -103,6 +117,14 @@ TEST(HostileFiles, RandomlyDamagedCopiesOfOurOwnPictures) {
     goods.push_back(EncodeJxl(picture));
     goods.push_back(EncodeJxl(picture, lossy));
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+    for (bool av1 : {false, true}) {
+        THeifEncoding encoding;
+        encoding.av1 = av1;
+        goods.push_back(EncodeHeif(picture, encoding));
+        ASSERT_FALSE(goods.back().empty());
+    }
+#endif
     for (const std::string &good : goods) {
         for (int copy = 0; copy < 40; ++copy) {
             std::string bad = good;
@@ -136,8 +158,12 @@ TEST(HostileFiles, SizeBombsTakeNoMemory) {
         {"bomb.jxl", JxlHeaderOnly(30000, 30000)},
         {"claims.jxl", JxlHeaderOnly(12000, 12000)},  // within the bound: refused for want of a frame
 #endif
+#ifdef HALVORIX_HAVE_HEIF
+        {"bomb.heic", WithIspeSize(EncodeHeif(QuadrantPicture(64, 48)), 20000, 20000)},
+        {"bomb.avif", WithIspeSize(EncodeHeif(QuadrantPicture(64, 48), AV1()), 20000, 20000)},
+#endif
     };
-    for (const auto &b : bombs) WriteBytes(dir.File(b.first), b.second);
+    for (const auto &b : bombs) ASSERT_TRUE(!b.second.empty() && WriteBytes(dir.File(b.first), b.second)) << b.first;
     // Warm up the readers so plugin loading is not counted.
     for (const auto &b : bombs) LoadGraphicFromFile(dir.File(b.first));
     ASSERT_TRUE(ResetPeakMemory());

@@ -74,6 +74,14 @@ package)
   mkdir "$work/tree"
   dpkg-deb -x "$deb" "$work/tree"
   check_tree "$work/tree/usr"
+  # Built with libheif: it, and its decoders where they are plugins of their own.
+  if objdump -p "$work/tree/usr/bin/halvorix" | grep -q 'NEEDED.*libheif'; then
+    wanted=(libheif1)
+    ls /usr/lib/*/libheif/plugins/libheif-libde265.so >/dev/null 2>&1 && wanted+=(libheif-plugin-libde265)
+    for dep in "${wanted[@]}"; do
+      grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+    done
+  fi
   # Debian's package checker, where it is installed: no error and no warning.
   if command -v lintian >/dev/null; then
     # lintian's AppStream check fails for want of a web page on AppStream 1.0
