@@ -137,8 +137,12 @@ def main():
                 name, rect = want[key]
                 got = (info["x"], info["y"], info["width"], info["height"])
                 t.check(got == rect, f"{name}: splash at {got}, want {rect}")
-                shot = desk.shot_when(lambda shot, rect=rect: shows_whole(shot, rect), timeout=3,
-                                      png=harness.shot_path(f"photos-{name}.png"))
+                # A shot counts while this splash is the one shown: the next one,
+                # larger, could show the same colours at these points.
+                def still(w=w):
+                    return harness.splashes(desk, app.pid) == {w}
+                shot = desk.shot_when(lambda shot, rect=rect: still() and shows_whole(shot, rect) and still(),
+                                      timeout=3, png=harness.shot_path(f"photos-{name}.png"))
                 ok = shows_whole(shot, rect)
                 seen[name] = ok
                 t.check(ok, f"{name}: splash {rect} shows " +
