@@ -73,6 +73,13 @@ def items(desk, pid, role, name):
     return names
 
 
+def in_window(desk, pid, window, role, name, focused=False):
+    """Whether the program's top-level window of that name shows that object
+    (with the keyboard focus)."""
+    return any(o["role"] == role and o["name"] == name and o.get("window") == window and o["showing"]
+               and (o["focused"] or not focused) for o in objects(desk, pid))
+
+
 def control(desk, pid, role, name=None, item=None, timeout=60.0):
     """find(), waited for with a deadline."""
     found = []

@@ -296,6 +296,17 @@ def check_splash(t, desk, wid, rect, colour, alpha, before, shot, inside=(), out
                 f"pixel {x},{y} outside the splash changed to {shot.pixel(x, y)}")
 
 
+def fitted(size, area):
+    """The largest size with size's proportions inside area, never larger than size."""
+    w, h = size
+    aw, ah = area
+    if w <= aw and h <= ah:
+        return w, h
+    if h * aw // w <= ah:
+        return aw, max(1, h * aw // w)
+    return max(1, w * ah // h), ah
+
+
 def blend(fg, bg, alpha):
     a = alpha / 255.0
     return tuple(round(f * a + b * (1 - a)) for f, b in zip(fg, bg))

@@ -27,17 +27,6 @@ def make_photo(desk, path):
               "-quality", "92", path])
 
 
-def fitted(size, area):
-    """The largest size with size's proportions inside area, never larger than size."""
-    w, h = size
-    aw, ah = area
-    if w <= aw and h <= ah:
-        return w, h
-    if h * aw // w <= ah:
-        return aw, max(1, h * aw // w)
-    return max(1, w * ah // h), ah
-
-
 def write_settings(desk, position, autostart, program):
     hive = os.path.join(desk.env["XDG_CONFIG_HOME"], "halvorix")
     os.makedirs(hive, exist_ok=True)
@@ -111,7 +100,7 @@ def main():
             app = desk.start([program], name="halvorix", env=env)
             wid, info = splash_of(desk, app)
             rect = (info["x"], info["y"], info["width"], info["height"])
-            w, h = fitted(PHOTO, (desk.width, desk.height))
+            w, h = harness.fitted(PHOTO, (desk.width, desk.height))
             # At an odd screen pixel on the scaled screen, the window's edges are
             # rounded inward to whole logical pixels: a pixel row less each side.
             slack = 0 if env is None else 2
@@ -135,7 +124,7 @@ def main():
             app = desk.start([program], name="halvorix")
             wid, info = splash_of(desk, app)
             rect = (info["x"], info["y"], info["width"], info["height"])
-            w, h = fitted(PHOTO, (desk.width, desk.height))
+            w, h = harness.fitted(PHOTO, (desk.width, desk.height))
             t.check(rect[2:] == (w, h) and 0 <= rect[0] <= desk.width - w and 0 <= rect[1] <= desk.height - h,
                     f"{label}: splash {rect}, want {w}x{h} inside the screen")
             check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect)), rect, label)
@@ -154,7 +143,7 @@ def main():
         app = desk.start([program], name="halvorix")
         wid, info = splash_of(desk, app)
         rect = (info["x"], info["y"], info["width"], info["height"])
-        w, h = fitted(PHOTO, area[2:])
+        w, h = harness.fitted(PHOTO, area[2:])
         want = (area[0] + (area[2] - w) // 2, area[1] + (area[3] - h) // 2, w, h)
         t.check(rect == want, f"in the window {area}: splash {rect}, want {want}")
         check_whole(t, desk.shot_when(lambda shot: shows_whole(shot, rect), png=harness.shot_path("fitted-window.png")),
@@ -186,7 +175,7 @@ def main():
         t.check(ax <= outer[0] and ay <= outer[1] and outer[0] + outer[2] <= ax + aw and
                 outer[1] + outer[3] <= ay + ah, f"view frame {outer} not inside the work area {(ax, ay, aw, ah)}")
         frame = (outer[2] - info["width"], outer[3] - info["height"])
-        w, h = fitted(PHOTO, (aw - frame[0], ah - frame[1]))
+        w, h = harness.fitted(PHOTO, (aw - frame[0], ah - frame[1]))
         t.check((info["width"], info["height"]) == (w, h),
                 f"view client {info['width']}x{info['height']}, want {w}x{h}")
         # In front of the settings window: the photo shows where the two overlap.

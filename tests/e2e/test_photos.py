@@ -56,16 +56,6 @@ def make_photos(desk, folder):
         assert os.path.exists(target), f"{target} was not made"
 
 
-def fitted(size, area):
-    w, h = size
-    aw, ah = area
-    if w <= aw and h <= ah:
-        return w, h
-    if h * aw // w <= ah:
-        return aw, max(1, h * aw // w)
-    return max(1, w * ah // h), ah
-
-
 def probes(rect):
     x, y, w, h = rect
     return [(x + 4, y + 4, RED), (x + w - 5, y + 4, GREEN), (x + 4, y + h - 5, BLUE), (x + w - 5, y + h - 5, WHITE)]
@@ -76,8 +66,7 @@ def shows_whole(shot, rect):
 
 
 def in_dialog(desk, app, role, name, focused=False):
-    return any(o["role"] == role and o["name"] == name and o.get("window") == DIALOG and o["showing"]
-               and (o["focused"] or not focused) for o in a11y.objects(desk, app.pid))
+    return a11y.in_window(desk, app.pid, DIALOG, role, name, focused)
 
 
 def main():
@@ -124,7 +113,7 @@ def main():
         # Each picture splashes whole and upright, centred, at its fitted size.
         want = {}
         for name, size in PHOTOS.items():
-            w, h = fitted(size, (desk.width, desk.height))
+            w, h = harness.fitted(size, (desk.width, desk.height))
             want[(w, h)] = (name, ((desk.width - w) // 2, (desk.height - h) // 2, w, h))
         seen = {}
         deadline = time.monotonic() + 60

@@ -48,9 +48,7 @@ def pick(desk, wid, app, item):
 
 
 def in_dialog(desk, app, role, name, focused=False):
-    """Whether the file dialog shows that object (with the keyboard focus)."""
-    return any(o["role"] == role and o["name"] == name and o.get("window") == DIALOG and o["showing"]
-               and (o["focused"] or not focused) for o in a11y.objects(desk, app.pid))
+    return a11y.in_window(desk, app.pid, DIALOG, role, name, focused)
 
 
 def listed(desk, app):

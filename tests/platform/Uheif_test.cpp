@@ -16,14 +16,6 @@
 
 namespace {
 
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
-    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-        std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "got #" << actual << ", wanted #" << expected;
-}
-
 // The quadrants' centres of image match those of expected.
 void ExpectSameQuadrants(const QImage &image, const QImage &expected, int tolerance, const std::string &what) {
     ASSERT_EQ(image.size(), expected.size()) << what;

@@ -15,15 +15,6 @@
 
 namespace {
 
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
-    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-        std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << std::hex << "got #" << actual << ", wanted #" << expected;
-}
-
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255),
            kWhite = qRgb(255, 255, 255);
 

@@ -17,15 +17,6 @@
 
 namespace {
 
-// True when the colours are within tolerance per channel.
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
-    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-        std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "got #" << actual << ", wanted #" << expected;
-}
-
 void ExpectQuadrants(const QImage &image, int tolerance) {
     const int w = image.width(), h = image.height();
     EXPECT_TRUE(Near(image.pixel(1, 1), qRgb(255, 0, 0), tolerance));

@@ -349,3 +349,11 @@ std::string JpegWithProfile(const std::string &jpeg, const std::string &profile)
     PutBE16(segment, 2, uint32_t(payload.size() + 2));
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
+
+::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
+    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
+        std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "got #" << actual << ", wanted #" << expected;
+}

@@ -2,6 +2,8 @@
 // variants written with libjpeg, and "bombs" whose headers claim huge sizes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <cstdint>
 #include <string>
@@ -66,3 +68,6 @@ std::string JpegWithOrientation(const std::string &jpeg, int orientation);
 std::string PngWithOrientation(const std::string &png, int orientation);
 // The JPEG with an ICC profile in one APP2 segment put after its start.
 std::string JpegWithProfile(const std::string &jpeg, const std::string &profile);
+
+// Success when the colours are within tolerance in every channel.
+::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance);
