@@ -24,6 +24,8 @@ test_packages=(
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
   build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
   test_packages+=(sway grim foot)
+  # KWin 6 (Debian 12's is KWin 5), nested in Xvfb for the end-to-end tests.
+  test_packages+=(kwin-wayland)
   # heif-enc's encoders are plugins of their own there.
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
 fi

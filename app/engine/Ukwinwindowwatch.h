@@ -44,6 +44,8 @@ public:
     bool Running() const { return FRunning; }
     // How many reports were taken (tests wait for them).
     int Heard() const { return FHeard; }
+    // The script's name in KWin; empty where none is loaded.
+    const QString &Plugin() const { return FPlugin; }
     // The file the script was written to; empty before.
     const std::string &ScriptPath() const { return FScriptPath; }
 

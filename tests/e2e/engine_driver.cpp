@@ -7,8 +7,9 @@
 //                                        pixels by turns) -> SHOWN window-id
 //   foreground                           -> FOREGROUND id x y w h (id 0: none)
 //   handback ID                          SetForegroundWindow(ID) -> DONE
-//   kwin                                 -> KWIN running heard (the script runs in
-//                                        KWin: 1 or 0; the reports taken)
+//   kwin                                 -> KWIN running heard plugin (the script
+//                                        runs in KWin: 1 or 0; the reports taken;
+//                                        the script's name in KWin)
 //   quit                                 (or the end of the input)
 #include <QApplication>
 #include <QImage>
@@ -85,7 +86,8 @@ void Run(const std::string &line, TSplashEngine &engine, TDesktop &desktop, Spla
         Say("DONE");
     } else if (command == "kwin") {
         const TKWinWindowWatch *watch = engine.KWinWatch();
-        Say("KWIN " + std::to_string(watch && watch->Running()) + " " + std::to_string(watch ? watch->Heard() : 0));
+        Say("KWIN " + std::to_string(watch && watch->Running()) + " " + std::to_string(watch ? watch->Heard() : 0) +
+            " " + (watch && !watch->Plugin().isEmpty() ? watch->Plugin().toStdString() : "-"));
     }
 }
 }  // namespace
