@@ -788,7 +788,7 @@ class KWinDesktop(Desktop):
         told = os.path.join(self.home, "kwin-displays")
         child = os.path.join(self.home, "tell-displays")
         with open(child, "w") as f:
-            f.write(f'#!/bin/sh\necho "$DISPLAY" > "{told}.tmp" && mv "{told}.tmp" "{told}"\nexec sleep 100000\n')
+            f.write(f'#!/bin/sh\necho "$DISPLAY" > "{told}.tmp" && mv "{told}.tmp" "{told}"\n')
         os.chmod(child, 0o755)
         self.env["WAYLAND_DISPLAY"] = f"halvorix-kwin-{os.getpid()}"
         log_path = os.path.join(self.home, "kwin.log")
