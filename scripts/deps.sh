@@ -29,6 +29,8 @@ if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${
   # encoders the tests write them with.
   build_packages+=(libheif-plugin-libde265 libheif-plugin-dav1d)
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
+  # KWin 6 (Debian 12's is KWin 5), nested in Xvfb for the end-to-end tests.
+  test_packages+=(kwin-wayland)
 fi
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 xvfb)
 

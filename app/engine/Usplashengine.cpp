@@ -10,7 +10,9 @@
 #include "Udesktop.h"
 #include "Ufactory.h"
 #include "Uimageslist.h"
+#include "Ukwinwindowwatch.h"
 #include "Uquietsources.h"
+#include "Ureporteddesktop.h"
 #include "Usplashpause.h"
 #include "Usplashpresenter.h"
 #include "Usplashscheduler.h"
@@ -20,7 +22,9 @@ const std::string SettingsKeyPath = "Software\\Ruvo\\Glarin";
 TSplashEngine::TCatalogueEnd::~TCatalogueEnd() { FreeFactory(); }
 
 TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
-    : QObject(parent), FDecoder(std::make_unique<TDecodeService>()) {
+    : QObject(parent),
+      FDecoder(std::make_unique<TDecodeService>()),
+      FWindowReport(std::make_unique<TActiveWindowReport>()) {
     // The stored settings' defaults until the window hands over its controls.
     FWorkingSettings.SetPeriod(DefaultSplashPeriod);
     FWorkingSettings.SetTime(DefaultSplashTime);
@@ -44,6 +48,7 @@ TSplashEngine::TSplashEngine(TSplashSurfaceMaker makeSplash, QObject *parent)
     // nothing may wait for its answers anyway.
     QTimer::singleShot(0, this, [this] {
         FBusWatch = std::make_unique<TBusQuietWatch>(*FQuiet, QDBusConnection::sessionBus());
+        FKWinWatch = std::make_unique<TKWinWindowWatch>(*FWindowReport, QDBusConnection::sessionBus());
     });
     FPresenter = std::make_unique<TSplashPresenter>(TSplashPresenter::TInputs{
         &FWorkingSettings, [this]() -> TDesktop & { return Desktop(); }, std::move(makeSplash), FDecoder->SharedPool(),
@@ -91,7 +96,8 @@ void TSplashEngine::ListChanged() {
 }
 
 TDesktop &TSplashEngine::Desktop() {
-    if (!FDesktop) FDesktop = CreateDesktop();
+    // KWin's reports answer for the windows the queries beneath cannot see.
+    if (!FDesktop) FDesktop = CreateReportedDesktop(*FWindowReport, CreateDesktop());
     return *FDesktop;
 }
 

@@ -15,11 +15,13 @@
 #include "Usplashstate.h"
 #include "Usplashsurface.h"
 
+class TActiveWindowReport;
 class TBusQuietWatch;
 class TDecodeService;
 class TDesktop;
 class TGraphic;
 class TImagesList;
+class TKWinWindowWatch;
 class TQuietSources;
 class TSplashPause;
 class TSplashPresenter;
@@ -46,6 +48,8 @@ public:
     TQuietSources &Quiet() { return *FQuiet; }
     // Whether the session bus is followed yet (it is asked for once the loop runs).
     TBusQuietWatch *BusWatch() const { return FBusWatch.get(); }
+    // Whether KWin's active window is followed yet (asked for with the bus).
+    TKWinWindowWatch *KWinWatch() const { return FKWinWatch.get(); }
     TDesktop &Desktop();
     // Tests stand in for a window system that tells the foreground window.
     void UseDesktop(std::unique_ptr<TDesktop> desktop);
@@ -90,12 +94,15 @@ private:
     } FCatalogueEnd;
     // The one pool of workers: decodes, adds, freeing big pictures.
     std::unique_ptr<TDecodeService> FDecoder;
+    // What KWin reports of the active window, read by the desktop queries.
+    std::unique_ptr<TActiveWindowReport> FWindowReport;
     std::unique_ptr<TDesktop> FDesktop;
     TMemoSettings FWorkingSettings;
     // Consulted by the scheduler, so made before it and gone after it.
     std::unique_ptr<TSplashPause> FPause;
     std::unique_ptr<TQuietSources> FQuiet;
     std::unique_ptr<TBusQuietWatch> FBusWatch;
+    std::unique_ptr<TKWinWindowWatch> FKWinWatch;
     std::unique_ptr<TSplashPresenter> FPresenter;
     std::unique_ptr<TSplashScheduler> FScheduler;
     bool FWindowShown = true;

@@ -7,6 +7,9 @@
 //                                        pixels by turns) -> SHOWN window-id
 //   foreground                           -> FOREGROUND id x y w h (id 0: none)
 //   handback ID                          SetForegroundWindow(ID) -> DONE
+//   kwin                                 -> KWIN running heard plugin (the script
+//                                        runs in KWin: 1 or 0; the reports taken;
+//                                        the script's name in KWin)
 //   quit                                 (or the end of the input)
 #include <QApplication>
 #include <QImage>
@@ -20,6 +23,7 @@
 
 #include "Uabstractsettings.h"
 #include "Udesktop.h"
+#include "Ukwinwindowwatch.h"
 #include "Ugraphics.h"
 #include "Usplashengine.h"
 #include "Usplashpresenter.h"
@@ -80,6 +84,10 @@ void Run(const std::string &line, TSplashEngine &engine, TDesktop &desktop, Spla
         in >> window;
         desktop.SetForegroundWindow(window);
         Say("DONE");
+    } else if (command == "kwin") {
+        const TKWinWindowWatch *watch = engine.KWinWatch();
+        Say("KWIN " + std::to_string(watch && watch->Running()) + " " + std::to_string(watch ? watch->Heard() : 0) +
+            " " + (watch && !watch->Plugin().isEmpty() ? watch->Plugin().toStdString() : "-"));
     }
 }
 }  // namespace
@@ -90,7 +98,8 @@ int main(int argc, char **argv) {
     app.setQuitOnLastWindowClosed(false);
     TSplashEngine engine(&TfmSplash::Make);
     engine.WorkingSettings().SetPeriod(0);  // no scheduled splashes
-    auto desktop = CreateDesktop();
+    // The engine's own queries, KWin's reports among them.
+    TDesktop *desktop = &engine.Desktop();
     SplashCatcher catcher;
     app.installEventFilter(&catcher);
 

@@ -750,3 +750,111 @@ def exit_code(proc, timeout=60):
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
+
+
+class KWinDesktop(Desktop):
+    """KWin (kwin_wayland) nested in Xvfb through its X11 windowed backend, with
+    XWayland, on a session bus of the desktop's own: native Wayland clients and X
+    clients side by side, as in a Plasma session. KWin's output is one window at
+    the origin of Xvfb, where the screenshots are taken; its windows are driven
+    by KWin scripts of the test's (run_script). No window decorations and no
+    animations. Raises DesktopUnavailable when kwin_wayland (or foot, gdbus,
+    dbus-daemon) is missing or KWin cannot start here."""
+
+    _scripts = 0
+
+    def __init__(self, width=WIDTH, height=HEIGHT, scale=1):
+        self.width, self.height, self.scale = width, height, scale
+        self._private_home("halvorix-kwin-", ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                              "SWAYSOCK", "I3SOCK", "DBUS_SESSION_BUS_ADDRESS"))
+        try:
+            missing = [p for p in ("kwin_wayland", "foot", "gdbus", "dbus-daemon") if not shutil.which(p)]
+            if missing:
+                raise DesktopUnavailable(" and ".join(missing) + " not installed")
+            self._start_x()
+            self.x_display = self.display
+            self._start_bus()
+            self._start_kwin()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_bus(self):
+        proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                text=True, start_new_session=True)
+        self.procs.append(("dbus-daemon", proc))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = proc.stdout.readline().strip()
+        if not self.env["DBUS_SESSION_BUS_ADDRESS"]:
+            raise DesktopUnavailable("dbus-daemon did not start")
+
+    def _start_kwin(self):
+        config = self.env["XDG_CONFIG_HOME"]
+        os.makedirs(config)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write("[org.kde.kdecoration2]\nNoPlugin=true\n")
+        with open(os.path.join(config, "kdeglobals"), "w") as f:
+            f.write("[KDE]\nAnimationDurationFactor=0\n")
+        # KWin starts this with the displays it made: XWayland's is read from it.
+        told = os.path.join(self.home, "kwin-displays")
+        child = os.path.join(self.home, "tell-displays")
+        with open(child, "w") as f:
+            f.write(f'#!/bin/sh\necho "$DISPLAY" > "{told}.tmp" && mv "{told}.tmp" "{told}"\n')
+        os.chmod(child, 0o755)
+        self.env["WAYLAND_DISPLAY"] = f"halvorix-kwin-{os.getpid()}"
+        log_path = os.path.join(self.home, "kwin.log")
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(
+                ["kwin_wayland", "--x11-display", self.x_display, "--socket", self.env["WAYLAND_DISPLAY"],
+                 "--xwayland", "--width", str(self.width // self.scale), "--height", str(self.height // self.scale),
+                 "--scale", str(self.scale), "--no-lockscreen", "--no-global-shortcuts", child],
+                env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                start_new_session=True)
+        self.procs.append(("kwin_wayland", proc))
+        deadline = time.monotonic() + 30
+        while not os.path.exists(told):
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise DesktopUnavailable("KWin did not start: " + open(log_path).read()[-2000:])
+            time.sleep(0.05)
+        self.display = open(told).read().strip()
+        self.env["DISPLAY"] = self.display
+        self.wait_for(lambda: self.bus_has("org.kde.KWin"), "KWin on the bus")
+
+    def bus_has(self, name):
+        return "true" in self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                   "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                                  check=False)
+
+    def call_kwin(self, path, method, *args):
+        return self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", path,
+                         "--method", method, "--", *args])
+
+    def run_script(self, source):
+        """Runs a KWin script of the test's own (JavaScript) once, and unloads it."""
+        KWinDesktop._scripts += 1
+        name = f"halvorix-e2e-{KWinDesktop._scripts}"
+        path = os.path.join(self.home, name + ".js")
+        with open(path, "w") as f:
+            f.write(source)
+        out = self.call_kwin("/Scripting", "org.kde.kwin.Scripting.loadScript", path, name)
+        number = "".join(c for c in out if c.isdigit() or c == "-")
+        if not number or int(number) < 0:
+            raise RuntimeError(f"KWin did not load {name}: {out}")
+        self.call_kwin(f"/Scripting/Script{number}", "org.kde.kwin.Script.run")
+        self.call_kwin("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
+
+    def loaded(self, plugin):
+        return "true" in self.call_kwin("/Scripting", "org.kde.kwin.Scripting.isScriptLoaded", plugin)
+
+    def screenshot(self, png=None):
+        """KWin's output, as its window on Xvfb shows it."""
+        env = dict(self.env, DISPLAY=self.x_display)
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env, capture_output=True,
+                             timeout=30, check=True).stdout
+        if png:
+            subprocess.run(["import", "-window", "root", png], env=env, check=True)
+        return Shot(raw, self.width, self.height)
+
+
+def kwin_desktop(scale=1):
+    return or_skipped(lambda: KWinDesktop(scale=scale))
