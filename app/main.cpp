@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "Ufontwarmup.h"
+#include "Uplatformstart.h"
 #include "Uicons.h"
 #include "Ulightstyle.h"
 #include "Umemory.h"
@@ -24,10 +26,8 @@
 int main(int, char **argv) {
     KeepBigBlocksOffTheHeap();  // the program runs for months: freed pictures go back
     ChoosePlatform();
-    if (!HasDisplay()) {
-        std::fputs("Halvorix needs a graphical desktop, but no display was found "
-                   "(neither DISPLAY nor WAYLAND_DISPLAY names one that answers).\n",
-                   stderr);
+    if (const std::string missing = MissingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
         return 0;
     }
 
@@ -35,7 +35,9 @@ int main(int, char **argv) {
     // Only the program's own name reaches Qt, so no argument changes what it does.
     int argc = 1;
     char *args[] = {argv[0], nullptr};
+    auto platformStart = std::make_unique<TPlatformStartWatch>();
     THalvorixApplication app(argc, args);
+    platformStart.reset();
     // A second start shows the running copy's window and ends: it draws no icon
     // and writes nothing, so no copy overwrites what another changed.
     TSingleInstance instance(TSingleInstance::DefaultFolders());

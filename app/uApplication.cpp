@@ -2,10 +2,13 @@
 
 #include <QMessageBox>
 #include <QSessionManager>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Udisplayprobe.h"
 
@@ -36,6 +39,36 @@ std::thread::id &ExitSaveThread() {
     static std::thread::id thread;
     return thread;
 }
+
+// The QT_QPA_PLATFORM that ChoosePlatform set, if any.
+std::string &PlatformChosen() {
+    static std::string chosen;
+    return chosen;
+}
+
+// QT_QPA_PLATFORM is the one ChoosePlatform set, not one given from outside.
+bool PlatformChosenHere() { return !PlatformChosen().empty() && EnvValue("QT_QPA_PLATFORM") == PlatformChosen(); }
+
+// What stands in the way of each display, as the start-up message says it;
+// empty when it answers.
+std::string X11Problem() {
+    const std::string display = EnvValue("DISPLAY");
+    if (display.empty()) return "DISPLAY is not set";
+    if (!X11DisplayAnswers(display)) return "the X server at DISPLAY=" + display + " does not answer";
+    return "";
+}
+
+std::string WaylandProblem() {
+    const std::string name = EnvValue("WAYLAND_DISPLAY");
+    if (name.empty()) return "WAYLAND_DISPLAY is not set";
+    const std::string path = WaylandSocketPath(name);
+    if (path.empty()) return "WAYLAND_DISPLAY=" + name + " names a socket in XDG_RUNTIME_DIR, which is not set";
+    if (!WaylandDisplayAnswers(name))
+        return "no Wayland compositor answers at WAYLAND_DISPLAY=" + name + " (" + path + ")";
+    return "";
+}
+
+constexpr const char *kNeedsDesktop = "Halvorix needs a graphical desktop, but ";
 }  // namespace
 
 THalvorixApplication::THalvorixApplication(int &argc, char **argv) : QApplication(argc, argv) {
@@ -102,31 +135,53 @@ void RunSaveAtExit() {
 
 void ChoosePlatform() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    PlatformChosen().clear();
     if (EnvSet("QT_QPA_PLATFORM") || !EnvSet("WAYLAND_DISPLAY")) return;
     // X11 stays the fallback should Qt's wayland platform plugin be missing.
     if (WaylandOffersLayerShell(EnvValue("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", EnvSet("DISPLAY") ? "wayland;xcb" : "wayland");
     else if (EnvSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    PlatformChosen() = EnvValue("QT_QPA_PLATFORM");
 #endif
 }
 
-bool HasDisplay() {
+std::string MissingDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const auto x11 = [] { return X11DisplayAnswers(EnvValue("DISPLAY")); };
-    const auto wayland = [] { return WaylandDisplayAnswers(EnvValue("WAYLAND_DISPLAY")); };
-    const auto usable = [&](const QString &platform) {
-        if (platform == u"xcb") return x11();
-        if (platform.startsWith(u"wayland")) return wayland();
-        return true;  // offscreen, vnc, ... need no display server
+    const std::string platforms = EnvValue("QT_QPA_PLATFORM");
+    std::vector<std::string> problems;
+    const auto add = [&](const std::string &problem) {
+        if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
     };
-    const QString platforms = QString::fromLocal8Bit(EnvValue("QT_QPA_PLATFORM"));
-    if (platforms.isEmpty()) return x11() || wayland();
-    // A list of platforms Qt tries in turn, each maybe with options after a colon.
-    for (const QString &entry : platforms.split(u';', Qt::SkipEmptyParts))
-        if (usable(entry.section(u':', 0, 0))) return true;
-    return false;
+    if (platforms.empty() || PlatformChosenHere()) {
+        // Qt's own choice, or ours from the session: whichever display is named.
+        if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY"))
+            return std::string(kNeedsDesktop) + "no display was found: neither DISPLAY nor WAYLAND_DISPLAY is set.";
+        for (const auto &[name, problem] : {std::pair{"DISPLAY", &X11Problem}, {"WAYLAND_DISPLAY", &WaylandProblem}}) {
+            if (!EnvSet(name)) continue;
+            const std::string found = problem();
+            if (found.empty()) return "";
+            add(found);
+        }
+    } else {
+        // A list of platforms Qt tries in turn, each maybe with options after a colon.
+        for (const QString &entry : QString::fromStdString(platforms).split(u';', Qt::SkipEmptyParts)) {
+            const QString platform = entry.section(u':', 0, 0);
+            std::string found;
+            if (platform == u"xcb")
+                found = X11Problem();
+            else if (platform.startsWith(u"wayland"))
+                found = WaylandProblem();
+            if (found.empty()) return "";  // offscreen, vnc, ... need no display server
+            add(found);
+        }
+        if (problems.empty()) return "";
+    }
+    std::string text = kNeedsDesktop;
+    for (size_t i = 0; i < problems.size(); ++i) text += (i ? ", and " : "") + problems[i];
+    if (!PlatformChosenHere() && !platforms.empty()) text += " (QT_QPA_PLATFORM=" + platforms + ")";
+    return text + ".";
 #else
-    return true;
+    return "";
 #endif
 }

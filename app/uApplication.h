@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <string>
 
 class THalvorixApplication : public QApplication {
     Q_OBJECT
@@ -35,9 +36,12 @@ protected:
 // QT_QPA_PLATFORM is left alone.
 void ChoosePlatform();
 
-// True when the display the platform will use answers; a platform named explicitly
-// that needs no display server (offscreen, ...) always has one.
-bool HasDisplay();
+// What the program says at start when the display the platform will use does
+// not answer, naming what it found: neither DISPLAY nor WAYLAND_DISPLAY set, an
+// X server or a Wayland compositor that does not answer where they name it.
+// Empty when one answers; a platform named in QT_QPA_PLATFORM that needs no
+// display server (offscreen, ...) always has one.
+std::string MissingDisplay();
 
 // Qt's X11 platform ends the process with exit() when the connection to the X
 // server breaks (the server died), from inside event processing: no destructor

@@ -4,13 +4,13 @@
 #include <QGuiApplication>
 #include <QRectF>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
 
 #include "Uconsts.h"
 #include "Udesktop.h"
 #include "Ruvotrayicon.h"
+#include "Utrayhost.h"
 
 namespace {
 // Long enough for the window manager to frame a window it maps again.
@@ -25,7 +25,7 @@ TTrayPresence::TTrayPresence(TInputs inputs, QObject *parent) : QObject(parent),
 TTrayPresence::~TTrayPresence() = default;
 
 void TTrayPresence::CheckTray() {
-    TrayChanged(FTrayOverride ? *FTrayOverride : QSystemTrayIcon::isSystemTrayAvailable());
+    TrayChanged(FTrayOverride ? *FTrayOverride : TrayAvailable());
 }
 
 void TTrayPresence::SetTrayAvailable(std::optional<bool> available) {
@@ -34,7 +34,8 @@ void TTrayPresence::SetTrayAvailable(std::optional<bool> available) {
 }
 
 void TTrayPresence::TrayChanged(bool has) {
-    if (has == FHasTray) return;
+    if (FTrayKnown && has == FHasTray) return;
+    FTrayKnown = true;
     FHasTray = has;
     ShowTaskbarButton();
     if (FTrayIcon) {

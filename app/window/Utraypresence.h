@@ -40,9 +40,10 @@ public:
     // The tray icon, once it is made; borrowed.
     void SetTrayIcon(TRuvoTrayIcon *icon) { FTrayIcon = icon; }
     bool HasTray() const { return FHasTray; }
-    // A tray appeared (true) or went (false). Without one the window minimises
-    // to the taskbar and has a button there; with one it hides in the tray and
-    // has none.
+    // A tray appeared (true) or went (false); the first call tells what there
+    // is at the start, and shows the icon where there is a tray. Without one the
+    // window minimises to the taskbar and has a button there; with one it hides
+    // in the tray and has none.
     void TrayChanged(bool has);
     // Asks the platform whether a tray is there: at the start, and whenever
     // the tray watch tells of a change.
@@ -83,6 +84,7 @@ private:
     std::optional<TFrameExtents> FFrame;  // the window manager's frame, as last seen
     std::optional<QPoint> FWantedCorner;  // where the frame's corner must come (no frame told)
     bool FHasTray = true;
+    bool FTrayKnown = false;  // told at least once
     // Minimised by the program without a tray, until a person brings it back.
     bool FMinimisedByUs = false;
     // The window manager honoured that minimise (the window was seen iconic),

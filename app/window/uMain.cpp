@@ -279,13 +279,14 @@ void TfmMain::SetUpForm() {
 }
 
 // The tray icon with its menu, made once the window has been asked to show: the
-// window manager maps the window meanwhile.
+// window manager maps the window meanwhile. It goes into the tray when the tray
+// presence finds one there (at once, or when one comes): Qt chooses the kind
+// of icon as the icon first shows, and a StatusNotifier watcher that comes
+// later is used only by an icon made after it came.
 void TfmMain::SetUpTray() {
-    // In the order the stored form gives them: Visible before HookWindow, so
-    // the hook on this window is installed.
+    // In the order the stored form gives them.
     trayIcon = new TRuvoTrayIcon(this);
     trayIcon->BeginLoading();
-    trayIcon->SetVisible(true);
     trayIcon->SetHint(QStringLiteral("Halvorix"));
     trayIcon->SetPopupMenu(pmMain);
     trayIcon->SetHide(true);

@@ -157,7 +157,21 @@ void TfmSplash::tmTimerTimer() {
 
 void TfmSplash::closeEvent(QCloseEvent *event) {
     tmTimer.Stop();
+    LeaveScreens();
     event->accept();  // WA_DeleteOnClose frees the window once the close is processed
+}
+
+// XWayland under a compositor without the xwayland-shell protocol (weston 10,
+// Debian 12's) keeps an unmapped window's surface for a second, and the
+// compositor goes on showing its last frame there: a ghost of the splash, which
+// the next one blends over. Its window manager moves the surface with the X
+// window, so the window leaves the screens before it is unmapped. An overlay
+// surface goes with its window.
+void TfmSplash::LeaveScreens() {
+    if (!isVisible() || LayerSurfacesAvailable()) return;
+    QRect screens;
+    for (const QScreen *screen : QGuiApplication::screens()) screens |= screen->geometry();
+    move(screens.topLeft() - QPoint(width(), height()));
 }
 
 // Painted in screen pixels: the picture's pixels under the window, copied one to

@@ -60,6 +60,8 @@ protected:
 
 private:
     void PlaceWindow();
+    // Moves the shown window off every screen, above and left of them all.
+    void LeaveScreens();
     void FormShow();
     void tmTimerTimer();
     void ArmTimer();

@@ -30,15 +30,10 @@ QString Cut(const QString &text, int length) {
 }  // namespace
 
 TRuvoTrayIcon::TRuvoTrayIcon(QObject *owner)
-    : QObject(owner),
-      FTray(std::make_unique<QSystemTrayIcon>()),
-      FAnimateTimer(std::make_unique<QTimer>()),
-      FCurrentIcon(ApplicationIcon()),
-      FHostDrawsMenu(TrayHostDrawsMenu()) {
+    : QObject(owner), FAnimateTimer(std::make_unique<QTimer>()), FCurrentIcon(ApplicationIcon()) {
     if (auto *widget = qobject_cast<QWidget *>(owner)) FMainWindow = widget->window();
     FAnimateTimer->setInterval(1000);
     connect(FAnimateTimer.get(), &QTimer::timeout, this, [this] { DoOnAnimate(); });
-    connect(FTray.get(), &QSystemTrayIcon::activated, this, &TRuvoTrayIcon::Activated);
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!QueryEndSession()) manager.cancel();
@@ -51,8 +46,18 @@ TRuvoTrayIcon::TRuvoTrayIcon(QObject *owner)
 
 TRuvoTrayIcon::~TRuvoTrayIcon() {
     FAnimateTimer.reset();
-    FTray->hide();
+    if (FTray) FTray->hide();
     RemoveHook();
+}
+
+QSystemTrayIcon *TRuvoTrayIcon::NativeIcon() {
+    if (FTray) return FTray.get();
+    // Asked as Qt chooses which kind of icon this is.
+    FHostDrawsMenu = TrayHostDrawsMenu();
+    FTray = std::make_unique<QSystemTrayIcon>();
+    connect(FTray.get(), &QSystemTrayIcon::activated, this, &TRuvoTrayIcon::Activated);
+    if (FHostDrawsMenu) FTray->setContextMenu(FPopupMenu);
+    return FTray.get();
 }
 
 QIcon TRuvoTrayIcon::ApplicationIcon() { return QGuiApplication::windowIcon(); }
@@ -71,7 +76,7 @@ void TRuvoTrayIcon::Loaded() {
 }
 
 void TRuvoTrayIcon::SendToTray() {
-    FTray->setIcon(FCurrentIcon);
+    NativeIcon()->setIcon(FCurrentIcon);
     FTray->setToolTip(FTip);
 }
 
@@ -86,7 +91,7 @@ void TRuvoTrayIcon::SetVisible(bool value) {
             InstallHook();
         }
     } else {
-        FTray->hide();
+        if (FTray) FTray->hide();
         if (HookWindow) {
             FHide = false;
             RemoveHook();
@@ -105,7 +110,7 @@ void TRuvoTrayIcon::SetPopupMenu(QMenu *menu) {
     FPopupMenu = menu;
     // A StatusNotifier host draws the menu itself and may tell nothing of the
     // click that opens it; elsewhere the menu opens on PopupMenuOn, from here.
-    if (FHostDrawsMenu) FTray->setContextMenu(menu);
+    if (FTray && FHostDrawsMenu) FTray->setContextMenu(menu);
 }
 
 void TRuvoTrayIcon::SetIcons(TRuvoIconList *icons) {
@@ -229,11 +234,13 @@ void TRuvoTrayIcon::ShowBaloon(const QString &title, const QString &text, unsign
     case bfError: icon = QSystemTrayIcon::Critical; break;
     default: break;
     }
-    FTray->setToolTip(FTip);
+    NativeIcon()->setToolTip(FTip);
     FTray->showMessage(Cut(title, MaxBalloonTitle), Cut(text, MaxBalloonText), icon, int(timeout));
 }
 
-void TRuvoTrayIcon::EndSession() { FTray->hide(); }
+void TRuvoTrayIcon::EndSession() {
+    if (FTray) FTray->hide();
+}
 
 TShiftState TRuvoTrayIcon::ShiftState() {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();

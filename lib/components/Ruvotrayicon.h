@@ -146,9 +146,12 @@ public:
     void EndSession();
     static TShiftState ShiftState();
 
-    // The icon as the tray has it.
-    QSystemTrayIcon *NativeIcon() const { return FTray.get(); }
-    // Whether the tray was given the menu to draw itself (StatusNotifier hosts).
+    // The icon as the tray has it, made at its first show or the first call
+    // here: Qt gives it its kind then (a StatusNotifier item or an XEmbed icon),
+    // so it is made only once a tray is there (see TrayAvailable).
+    QSystemTrayIcon *NativeIcon();
+    // Whether the tray was given the menu to draw itself (StatusNotifier hosts);
+    // settled as the icon is made.
     bool HostDrawsMenu() const { return FHostDrawsMenu; }
 
 protected:
@@ -163,7 +166,7 @@ private:
     void IconsDestroyed();
     static QIcon ApplicationIcon();
 
-    std::unique_ptr<QSystemTrayIcon> FTray;
+    std::unique_ptr<QSystemTrayIcon> FTray;  // made by NativeIcon()
     std::unique_ptr<QTimer> FAnimateTimer;
     QIcon FCurrentIcon;
     QString FHint;

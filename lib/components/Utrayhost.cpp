@@ -1,5 +1,10 @@
 #include "Utrayhost.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <qpa/qplatformnativeinterface.h>
+
 #ifdef HALVORIX_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,16 +29,28 @@ bool AskSessionBus() {
 #endif
 }
 
-std::optional<bool> &Answer() {
-    static std::optional<bool> answer;
-    return answer;
+// Qt's own test for an X11 tray, which asks the session bus nothing: the
+// owner of the screen's tray selection, from the xcb platform (none elsewhere).
+[[maybe_unused]] bool XEmbedTrayThere() {
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return native && screen && native->nativeResourceForScreen(QByteArrayLiteral("traywindow"), screen);
+}
+
+std::optional<bool> &Override() {
+    static std::optional<bool> drawsMenu;
+    return drawsMenu;
 }
 
 }  // namespace
 
-bool TrayHostDrawsMenu() {
-    if (!Answer()) Answer() = AskSessionBus();
-    return *Answer();
+bool TrayAvailable() {
+#ifdef HALVORIX_HAVE_DBUS
+    if (!AskSessionBus() && !XEmbedTrayThere()) return false;
+#endif
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void SetTrayHostDrawsMenu(std::optional<bool> drawsMenu) { Answer() = drawsMenu; }
+bool TrayHostDrawsMenu() { return Override() ? *Override() : AskSessionBus(); }
+
+void SetTrayHostDrawsMenu(std::optional<bool> drawsMenu) { Override() = drawsMenu; }

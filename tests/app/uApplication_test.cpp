@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 
 #include "ScopedEnv.h"
 #include "TestSupport.h"
+#include "Uplatformstart.h"
 #include "uApplication.h"
 
 namespace {
@@ -77,8 +79,9 @@ TEST(ExceptionDisplay, AnEscapingExceptionIsShownAndTheProgramGoesOn) {
 }
 
 // Qt aborts when the display it is told to use does not answer, so the program
-// probes first; what it probes follows QT_QPA_PLATFORM.
-TEST(DisplayProbe, HasDisplayOnlyWhenThePlatformsDisplayAnswers) {
+// probes first; what it probes follows QT_QPA_PLATFORM, and what it says names
+// what it found.
+TEST(DisplayProbe, TheStartSaysWhichDisplayIsMissing) {
     TempDir runtime;
     const std::string socketPath = runtime.File("wayland-test");
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -92,31 +95,75 @@ TEST(DisplayProbe, HasDisplayOnlyWhenThePlatformsDisplayAnswers) {
     const std::string deadX = UnusedXDisplay();
     ASSERT_FALSE(deadX.empty());
 
-    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+    const std::string needs = "Halvorix needs a graphical desktop, but ";
+    const std::string noX = "the X server at DISPLAY=" + deadX + " does not answer";
+    const std::string noWayland =
+        "no Wayland compositor answers at WAYLAND_DISPLAY=wayland-none (" + runtime.File("wayland-none") + ")";
     struct Case {
         const char *platform;
         std::string display, wayland;
-        bool expected;
+        std::string said;  // empty: a display answers
+        bool runtimeDir = true;
     } cases[] = {
-        {"", "", "", false},
-        {"", deadX, "", false},
-        {"", deadX, "wayland-test", true},
-        {"", "", socketPath, true},  // an absolute path names the socket itself
-        {"", "", "wayland-none", false},
-        {"xcb", "", "wayland-test", false},  // the named platform is the one probed
-        {"wayland", deadX, "wayland-test", true},
-        {"wayland;xcb", deadX, "wayland-none", false},
-        {"xcb:nograb;wayland", deadX, "wayland-test", true},
-        {"offscreen", "", "", true},  // needs no display server
+        {"", "", "", needs + "no display was found: neither DISPLAY nor WAYLAND_DISPLAY is set."},
+        {"", deadX, "", needs + noX + "."},
+        {"", deadX, "wayland-test", ""},
+        {"", "", socketPath, ""},  // an absolute path names the socket itself
+        {"", "", "wayland-none", needs + noWayland + "."},
+        {"", deadX, "wayland-none", needs + noX + ", and " + noWayland + "."},
+        {"", "", "wayland-test",
+         needs + "WAYLAND_DISPLAY=wayland-test names a socket in XDG_RUNTIME_DIR, which is not set.", false},
+        // The named platform is the one probed, and the text tells it was named.
+        {"xcb", "", "wayland-test", needs + "DISPLAY is not set (QT_QPA_PLATFORM=xcb)."},
+        {"wayland", deadX, "wayland-test", ""},
+        {"wayland", deadX, "", needs + "WAYLAND_DISPLAY is not set (QT_QPA_PLATFORM=wayland)."},
+        {"wayland;xcb", deadX, "wayland-none", needs + noWayland + ", and " + noX + " (QT_QPA_PLATFORM=wayland;xcb)."},
+        {"wayland-egl;wayland", "", "wayland-none", needs + noWayland + " (QT_QPA_PLATFORM=wayland-egl;wayland)."},
+        {"xcb:nograb;wayland", deadX, "wayland-test", ""},
+        {"offscreen", "", "", ""},  // needs no display server
     };
     for (const Case &c : cases) {
+        const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir ? OrUnset(runtime.Path()) : std::nullopt);
         const ScopedEnv platform("QT_QPA_PLATFORM", OrUnset(c.platform));
         const ScopedEnv display("DISPLAY", OrUnset(c.display));
         const ScopedEnv wayland("WAYLAND_DISPLAY", OrUnset(c.wayland));
-        EXPECT_EQ(HasDisplay(), c.expected)
+        EXPECT_EQ(MissingDisplay(), c.said)
             << "'" << c.platform << "' DISPLAY=" << c.display << " WAYLAND_DISPLAY=" << c.wayland;
     }
     close(listener);
+}
+
+// What Qt says before it gives up on its platform plugins (Qt 6.4 and 6.8 alike)
+// becomes one sentence naming the plugin and the display it was for.
+TEST(DisplayProbe, AQtPlatformPluginThatIsMissingOrDoesNotStartIsNamed) {
+    const ScopedEnv display("DISPLAY", std::string(":7"));
+    const ScopedEnv wayland("WAYLAND_DISPLAY", std::string("wayland-3"));
+    const std::string fatal =
+        "This application failed to start because no Qt platform plugin could be initialized. "
+        "Reinstalling the application may fix this problem.\n\nAvailable platform plugins are: offscreen, xcb.\n";
+    const std::string needs = "Halvorix needs a graphical desktop, but Qt cannot open it: ";
+    using TSaid = TPlatformStartWatch::TSaid;
+    const struct {
+        std::vector<TSaid> said;
+        std::string text;
+    } cases[] = {
+        {{{"qt.qpa.plugin", "Could not find the Qt platform plugin \"wayland\" in \"\""}},
+         needs + "Qt's platform plugin \"wayland\" (for the Wayland compositor at WAYLAND_DISPLAY=wayland-3) is not "
+                 "installed."},
+        {{{"qt.qpa.xcb", "could not connect to display :7"},
+          {"qt.qpa.plugin", "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found."}},
+         needs + "Qt's platform plugin \"xcb\" (for the X server at DISPLAY=:7) does not start (qt.qpa.xcb: could not "
+                 "connect to display :7)."},
+        {{{"qt.qpa.plugin", "Could not find the Qt platform plugin \"wayland\" in \"\""},
+          {"qt.qpa.plugin", "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found."}},
+         needs + "Qt's platform plugin \"wayland\" (for the Wayland compositor at WAYLAND_DISPLAY=wayland-3) is not "
+                 "installed, and Qt's platform plugin \"xcb\" (for the X server at DISPLAY=:7) does not start."},
+        {{{"qt.qpa.plugin", "Could not find the Qt platform plugin \"vnc2\" in \"/opt/qt\""}},
+         needs + "Qt's platform plugin \"vnc2\" is not installed."},
+        {{}, "Halvorix cannot start: This application failed to start because no Qt platform plugin could be "
+             "initialized. Reinstalling the application may fix this problem."},
+    };
+    for (const auto &c : cases) EXPECT_EQ(TPlatformStartWatch::Text(c.said, fatal), c.text);
 }
 
 #if defined(HALVORIX_TEST_LAYER_SHELL)

@@ -194,16 +194,18 @@ TEST_F(TrayIcon, TheMenuOpensOnceAtTheCursorOnTheRightRelease) {
 }
 
 // KDE Plasma or GNOME's AppIndicator extension (which cannot run here) draws the
-// menu on a right click itself.
+// menu on a right click itself. The kind of tray is asked as the icon first
+// shows (a host may come after the icon was made), and the menu given before
+// reaches the host then.
 TEST_F(TrayIcon, AStatusNotifierHostGetsTheMenuAndOpensItAlone) {
-    SetTrayHostDrawsMenu(true);
     TRuvoTrayIcon icon(window.get());
-    SetTrayHostDrawsMenu(std::nullopt);
-    ASSERT_TRUE(icon.HostDrawsMenu());
     icon.SetPopupMenu(menu.get());
-    EXPECT_EQ(icon.NativeIcon()->contextMenu(), menu.get());
+    SetTrayHostDrawsMenu(true);
     icon.PopupMenuOn = imRightClickUp;
     icon.SetVisible(true);
+    SetTrayHostDrawsMenu(std::nullopt);
+    ASSERT_TRUE(icon.HostDrawsMenu());
+    EXPECT_EQ(icon.NativeIcon()->contextMenu(), menu.get());
     int ups = 0;
     icon.OnMouseUp = [&](QObject *, TMouseButton, TShiftState, int, int) { ++ups; };
     emit icon.NativeIcon()->activated(QSystemTrayIcon::Context);

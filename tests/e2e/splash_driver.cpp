@@ -1,7 +1,8 @@
 // Shows splashes for the end-to-end tests, exactly as the program makes them, and
 // reports on standard output when each is on screen and when it has gone:
 //   splash_driver x y width height alpha time colour [delay x y w h alpha time colour]...
-// Each group after the first waits `delay` ms after the previous splash was shown.
+// Each group after the first waits `delay` ms after the previous splash was shown;
+// the driver ends once every splash has gone.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -21,7 +22,8 @@ struct Request {
     QColor colour;
 };
 
-int g_open = 0;
+// The splashes not yet gone, shown or still to come: the driver ends after the last.
+int g_left = 0;
 
 void ShowSplash(int index, const Request &r, QElapsedTimer *clock, TDesktop *desktop) {
     QImage image(r.w, r.h, QImage::Format_RGB32);
@@ -30,14 +32,13 @@ void ShowSplash(int index, const Request &r, QElapsedTimer *clock, TDesktop *des
     QPointer<TfmSplash> splash = new TfmSplash(desktop->GetOpacityBlending());
     splash->SetupSplash(picture, uint8_t(r.alpha), r.time, QPoint(r.x, r.y));
     splash->show();
-    ++g_open;
     const qint64 shown = clock->elapsed();
     std::printf("SHOWN %d %llu %lld\n", index, (unsigned long long)splash->winId(), shown);
     std::fflush(stdout);
     QObject::connect(splash, &QObject::destroyed, [index, shown, clock] {
         std::printf("CLOSED %d %lld\n", index, clock->elapsed() - shown);
         std::fflush(stdout);
-        if (--g_open == 0) QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+        if (--g_left == 0) QTimer::singleShot(200, qApp, &QCoreApplication::quit);
     });
 }
 }  // namespace
@@ -70,6 +71,7 @@ int main(int argc, char **argv) {
     auto desktop = CreateDesktop();
     QElapsedTimer clock;
     clock.start();
+    g_left = int(requests.size());
     int at = 0;
     for (size_t k = 0; k < requests.size(); ++k) {
         at += requests[k].delay;

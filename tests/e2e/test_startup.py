@@ -1,9 +1,10 @@
 """The built program on a real desktop: it starts whatever its command line says,
 shows its window centred, and hides to the tray when the window is closed.
-Without any display it says so plainly."""
+Without a display, or without Qt's plugin for it, it says what is missing."""
 import os
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -21,15 +22,29 @@ def main():
     args = harness.parse_args()
     t = harness.Checks()
 
-    # No display at all, and a DISPLAY naming an X server that is not there: the
-    # same sentence and exit status 0 (not Qt's abort).
+    # No display at all, a DISPLAY naming an X server that is not there, a
+    # WAYLAND_DISPLAY naming no socket: each said as it is, and exit status 0
+    # (not Qt's abort). A Qt platform plugin that is not installed: said, and 1.
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    for what, extra in [("no display", {}), ("a display nobody serves", {"DISPLAY": unused_display()})]:
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR")}
+    runtime = tempfile.mkdtemp(prefix="halvorix-runtime-")
+    dead = unused_display()
+    needs = "Halvorix needs a graphical desktop, but "
+    for what, extra, said, status in [
+            ("no display", {}, needs + "no display was found: neither DISPLAY nor WAYLAND_DISPLAY is set.", 0),
+            ("a display nobody serves", {"DISPLAY": dead},
+             needs + f"the X server at DISPLAY={dead} does not answer.", 0),
+            ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "wayland-halvorix-none",
+                                                    "XDG_RUNTIME_DIR": runtime},
+             needs + "no Wayland compositor answers at WAYLAND_DISPLAY=wayland-halvorix-none "
+                     f"({runtime}/wayland-halvorix-none).", 0),
+            ("a platform plugin Qt does not have", {"QT_QPA_PLATFORM": "halvorix-none"},
+             needs + "Qt cannot open it: Qt's platform plugin \"halvorix-none\" is not installed.", 1)]:
         out = subprocess.run([args.halvorix], env={**env, **extra}, capture_output=True, text=True,
                              timeout=30)
-        t.check(out.returncode == 0, f"with {what} the program returned {out.returncode}")
-        t.check("no display was found" in out.stderr, f"with {what} it said {out.stderr!r}")
+        t.check(out.returncode == status, f"with {what} the program returned {out.returncode}")
+        t.check(out.stderr.strip().endswith(said), f"with {what} it said {out.stderr!r}, not {said!r}")
+    os.rmdir(runtime)
 
     with harness.Desktop() as desk:
         # Arguments Qt itself would act on must not change anything either.

@@ -17,14 +17,17 @@ bool X11DisplayAnswers(const std::string &display) {
     return answers;
 }
 
+std::string WaylandSocketPath(const std::string &name) {
+    if (name.empty() || name.front() == '/') return name;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return "";
+    const std::string folder = runtime;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 bool WaylandDisplayAnswers(const std::string &name) {
-    if (name.empty()) return false;
-    std::string path = name;
-    if (name.front() != '/') {
-        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) return false;
-        path = std::string(runtime) + "/" + name;
-    }
+    const std::string path = WaylandSocketPath(name);
+    if (path.empty()) return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
@@ -66,6 +69,7 @@ bool WaylandOffersLayerShell(const std::string &) { return false; }
 
 // Elsewhere the desktop is always there.
 bool X11DisplayAnswers(const std::string &) { return true; }
+std::string WaylandSocketPath(const std::string &name) { return name; }
 bool WaylandDisplayAnswers(const std::string &) { return true; }
 bool WaylandOffersLayerShell(const std::string &) { return false; }
 
