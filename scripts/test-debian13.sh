@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # The whole build and test suite once more on a fresh Debian 13 (trixie, Qt 6.8),
 # made with debootstrap in a temporary chroot that goes when the script ends:
-# first the package built here (on Debian 12, in build/) installs, starts and
-# is removed there, then the tree builds with warnings as errors and every test
-# runs, the end-to-end ones under Xvfb, weston, sway and KWin included. Needs root,
-# the network and a build in build/ (scripts/test.sh); the mirror is the one this
-# machine's apt uses.
+# the tree builds with warnings as errors and every test runs, the end-to-end
+# ones under Xvfb, weston, sway and KWin included; then the package made there
+# installs, starts and is removed. Needs root and the network; the mirror is the
+# one this machine's apt uses.
 #   scripts/test-debian13.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/debian-chroot.sh
 [ "$(id -u)" -eq 0 ] || { echo "run as root" >&2; exit 1; }
-[ -f build/CPackConfig.cmake ] || { echo "build/ holds no build to package: run scripts/test.sh first" >&2; exit 1; }
 command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
 started=$SECONDS
 mirror=$(debian_mirror)
@@ -43,13 +41,18 @@ in_chroot() {
 }
 in_chroot 'apt-get update -q >/dev/null'
 
-# The package made on Debian 12 installs with its dependencies, starts (without
-# a display it says so and ends with 0), and goes again without a trace.
-rm -f build/halvorix_*.deb
-(cd build && cpack -G DEB >/dev/null)
-cp build/halvorix_*.deb "$root/tmp/"
+# The tree as it stands here (committed or not) is built and tested as CI does.
+mkdir "$root/src"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src"
+in_chroot 'cd /src && bash scripts/test.sh'
+
+# The package made there installs with its dependencies, starts (without a
+# display it says so and ends with 0), and goes again without a trace. A package
+# is made for the release it is built on: Debian 12's links libjxl0.7, which
+# Debian 13 has replaced by libjxl0.11, so it is Debian 13's own that is tried.
 in_chroot '
-  apt-get install -y -q --no-install-recommends /tmp/halvorix_*.deb >/dev/null
+  cd /src/build && rm -f halvorix_*.deb && cpack -G DEB >/dev/null
+  apt-get install -y -q --no-install-recommends /src/build/halvorix_*.deb >/dev/null
   out=$(/usr/bin/halvorix 2>&1) && grep -q "needs a graphical desktop" <<<"$out" ||
     { echo "the installed program did not start: $out" >&2; exit 1; }
   apt-get purge -y -q halvorix >/dev/null
@@ -57,10 +60,5 @@ in_chroot '
     echo "the package left itself behind" >&2; exit 1
   fi
   apt-get autoremove -y -q --purge >/dev/null
-  echo "the Debian 12 package installs, starts and goes on Debian 13"'
-
-# The tree as it stands here (committed or not) is built and tested as CI does.
-mkdir "$root/src"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src"
-in_chroot 'cd /src && bash scripts/test.sh'
+  echo "the Debian 13 package installs, starts and goes"'
 echo "Debian 13: everything passed, in $((SECONDS - started)) s"
