@@ -38,6 +38,7 @@ public:
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
+    bool MinimisesBeforeMap() override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 

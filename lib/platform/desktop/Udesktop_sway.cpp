@@ -105,6 +105,7 @@ public:
         });
         return node && node->value(u"fullscreen_mode").toInt() != 0;
     }
+    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:
