@@ -25,7 +25,7 @@ test_packages=(
 # the splash becomes a native Wayland overlay, tested under sway.
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
   build_packages+=(liblayershellqtinterface-dev qt6-wayland)
-  test_packages+=(sway grim foot)
+  test_packages+=(sway grim foot labwc wlrctl)
   # heif-enc's encoders are plugins of their own there.
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
 fi
