@@ -9,6 +9,8 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libwebp-dev libjxl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libfontconfig-dev qt6-base-private-dev libheif-dev
+  # The Wayland compositor's list of windows (wayland-client, wayland-scanner).
+  libwayland-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -22,8 +24,8 @@ test_packages=(
 # Debian 13 and later have LayerShellQt for Qt 6 (Debian 12's is for Qt 5): there
 # the splash becomes a native Wayland overlay, tested under sway.
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
-  build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
-  test_packages+=(sway grim foot)
+  build_packages+=(liblayershellqtinterface-dev qt6-wayland)
+  test_packages+=(sway grim foot labwc wlrctl)
   # There libheif's codecs are plugins of their own (Debian 12's has them
   # built in): the decoders HEIF and AVIF pictures are read with, and the
   # encoders the tests write them with.

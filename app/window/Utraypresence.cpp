@@ -15,11 +15,16 @@
 namespace {
 // Long enough for the window manager to frame a window it maps again.
 constexpr int kPlaceCheckMs = 150;
+// How long a window to be minimised once it is mapped waits for the focus.
+constexpr int kMapWaitMs = 1000;
 }  // namespace
 
 TTrayPresence::TTrayPresence(TInputs inputs, QObject *parent) : QObject(parent), FInputs(std::move(inputs)) {
     // A tray that comes or goes is told, not polled for.
     connect(&FTrayWatch, &TTrayWatch::changed, this, &TTrayPresence::CheckTray);
+    FMapWait.setSingleShot(true);
+    FMapWait.setInterval(kMapWaitMs);
+    connect(&FMapWait, &QTimer::timeout, this, &TTrayPresence::MinimiseMapped);
 }
 
 TTrayPresence::~TTrayPresence() = default;
@@ -55,12 +60,22 @@ void TTrayPresence::Hide() {
     if (!FHasTray) {
         // Nowhere to hide in: the taskbar button is the way back. A window
         // coming out of hiding (started hidden, or its tray went) is placed first.
-        if (window->isHidden()) CentreInWorkArea(true);
         FMinimisedByUs = true;
         if (!window->isMinimized()) FSeenMinimised = false;
+        if (window->isHidden() && !FInputs.desktop().MinimisesBeforeMap()) {
+            // Shown, and minimised once it is on the screen (eventFilter), where
+            // asking before would leave it there for good.
+            CentreInWorkArea();
+            FMinimiseWhenMapped = true;
+            window->show();
+            return;
+        }
+        CancelMinimiseMapped();
+        if (window->isHidden()) CentreInWorkArea(true);
         window->showMinimized();  // nothing when it is already
     } else {
         FMinimisedByUs = false;
+        CancelMinimiseMapped();
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
         NoteFrame(false);
@@ -72,6 +87,7 @@ void TTrayPresence::Hide() {
 void TTrayPresence::Restore() {
     QWidget *window = FInputs.window;
     FMinimisedByUs = false;
+    CancelMinimiseMapped();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible()) window->show();
     window->raise();
@@ -179,8 +195,25 @@ bool TTrayPresence::IsHidden() const {
     return !window->isVisible() || window->isMinimized() || FMinimisedByUs;
 }
 
+void TTrayPresence::CancelMinimiseMapped() {
+    FMinimiseWhenMapped = false;
+    FMapWait.stop();
+}
+
+void TTrayPresence::MinimiseMapped() {
+    if (!FMinimiseWhenMapped) return;
+    FMinimiseWhenMapped = false;
+    FMapWait.stop();
+    // After what the window does with its event now: its first frame.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *window = FInputs.window;
+        if (FMinimisedByUs && window->isVisible() && !window->isMinimized()) window->showMinimized();
+    });
+}
+
 void TTrayPresence::BackByPerson() {
     FMinimisedByUs = false;
+    CancelMinimiseMapped();
     QWidget *window = FInputs.window;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);  // tells by its state change
@@ -193,6 +226,17 @@ bool TTrayPresence::eventFilter(QObject *watched, QEvent *event) {
     QWindow *handle = window->windowHandle();
     if (watched != handle || !FMinimisedByUs) return QObject::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::FocusIn:
+        // Exposed, the window draws its first frame, but an X window reaches the
+        // compositor by another way than the program's requests: the window
+        // manager gives the window the focus once it is on the screen. One that
+        // gives none has a while.
+        if (FMinimiseWhenMapped && handle->isExposed()) {
+            if (!FMapWait.isActive()) FMapWait.start();
+            if (handle->isActive()) MinimiseMapped();
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
         // Input reaches a window minimised without a tray only where the window

@@ -74,6 +74,9 @@ private:
     void NoteFrame(bool makeWindow);
     void CorrectPlace();
     void ShowTaskbarButton();
+    // The window to be minimised once it is mapped is mapped now.
+    void MinimiseMapped();
+    void CancelMinimiseMapped();
     // A person is back at a window the program minimised.
     void BackByPerson();
 
@@ -90,6 +93,10 @@ private:
     // The window manager honoured that minimise (the window was seen iconic),
     // so its restoring the window is a person's doing.
     bool FSeenMinimised = false;
+    // Shown to be minimised once it is mapped: the desktop would not show it
+    // minimised from the start.
+    bool FMinimiseWhenMapped = false;
+    QTimer FMapWait;
     // The window manager's iconic state is followed (X11), not only Qt's.
     bool FIconicFollowed = false;
     bool FFollowsIconic = false;

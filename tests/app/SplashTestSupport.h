@@ -93,6 +93,8 @@ public:
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool IsFullScreen(TNativeWindow) override { return fullScreen; }
+    bool MinimisesBeforeMap() override { return minimisesBeforeMap; }
+    bool minimisesBeforeMap = true;
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::WindowOpacity; }
 };
 

@@ -74,6 +74,8 @@ inline std::unique_ptr<TSplashEngine> MakeSplashEngine() {
 
 // Made before the window and gone after it, as in the program.
 struct TEngineHolder {
+    TEngineHolder() = default;
+    explicit TEngineHolder(std::unique_ptr<TDesktop> desktop) { engine->UseDesktop(std::move(desktop)); }
     std::unique_ptr<TSplashEngine> engine = MakeSplashEngine();
 };
 
@@ -83,6 +85,8 @@ struct TEngineHolder {
 class TTestWindow : private TEngineHolder, public TfmMain {
 public:
     TTestWindow() : TfmMain(*engine) {}
+    // The desktop's queries from desktop, in place of the platform's.
+    explicit TTestWindow(std::unique_ptr<TDesktop> desktop) : TEngineHolder(std::move(desktop)), TfmMain(*engine) {}
 };
 
 class WindowTest : public XdgConfigTest {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "SplashTestSupport.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "Uabstractsettings.h"
@@ -270,6 +271,24 @@ TEST_F(SettingsWindow, WithoutATrayAHiddenWindowWaitsMinimised) {
     ASSERT_FALSE(fm.HasTray());
     EXPECT_TRUE(fm.isVisible());
     EXPECT_TRUE(fm.isMinimized());
+    EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
+}
+
+// Where the desktop maps a window asked to be minimised before its first map on
+// the screen all the same (labwc 0.8.3, natively and for XWayland), the window
+// started at log-in without a tray is shown first and minimised once it is on
+// the screen, splashing all the while.
+TEST_F(SettingsWindow, WithoutATrayAWindowThatCannotStartMinimisedIsMinimisedOnceShown) {
+    PutAutostart(AutoStartValueName, "[Desktop Entry]\nType=Application\nName=Halvorix\nExec=/elsewhere/halvorix\n");
+    auto desktop = std::make_unique<TStandInDesktop>();
+    desktop->minimisesBeforeMap = false;
+    TTestWindow fm(std::move(desktop));
+    ASSERT_FALSE(fm.HasTray());
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_FALSE(fm.isMinimized()) << "asked to be minimised before it was on the screen";
+    EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
+    ASSERT_TRUE(WaitFor([&] { return fm.isMinimized(); }));
+    EXPECT_TRUE(fm.windowHandle()->isExposed());
     EXPECT_TRUE(fm.Engine().Scheduler().IsWaiting());
 }
 

@@ -675,22 +675,85 @@ class SwayDesktop(Desktop):
         self.run(["swaymsg", text])
 
     def screenshot(self, png=None):
-        ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True,
-                             timeout=30, check=True).stdout
-        # P6, width, height, maxval, each followed by one whitespace byte, then the pixels.
-        fields, at = [], 0
-        while len(fields) < 4:
-            while ppm[at:at + 1].isspace():
-                at += 1
-            end = at
-            while not ppm[end:end + 1].isspace():
-                end += 1
-            fields.append(ppm[at:end])
-            at = end
-        raw = ppm[at + 1:]
-        if png:
-            subprocess.run(["grim", png], env=self.env, check=True, timeout=30)
-        return Shot(raw, int(fields[1]), int(fields[2]))
+        return grim_screenshot(self.env, png)
+
+
+def grim_screenshot(env, png=None):
+    """The whole output of a wlroots compositor, taken by grim."""
+    ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=env, capture_output=True,
+                         timeout=30, check=True).stdout
+    # P6, width, height, maxval, each followed by one whitespace byte, then the pixels.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    raw = ppm[at + 1:]
+    if png:
+        subprocess.run(["grim", png], env=env, check=True, timeout=30)
+    return Shot(raw, int(fields[1]), int(fields[2]))
+
+
+class LabwcDesktop(Desktop):
+    """labwc on its headless backend (pixman, no input devices): a stacking
+    wlroots compositor with layer-shell and the list of windows for taskbars
+    (wlr-foreign-toplevel-management), and XWayland, started with its first X
+    client. Its windows are told about and driven by wlrctl through that list,
+    screenshots taken by grim. Raises DesktopUnavailable when labwc, wlrctl, grim
+    or foot is missing or labwc cannot start here."""
+
+    def __init__(self):
+        self._private_home("halvorix-labwc-", ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                               "XDG_SESSION_TYPE", "SWAYSOCK", "I3SOCK"))
+        self.env.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        try:
+            self._start_labwc()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_labwc(self):
+        missing = [p for p in ("labwc", "wlrctl", "grim", "foot") if not shutil.which(p)]
+        if missing:
+            raise DesktopUnavailable(" and ".join(missing) + " not installed")
+        # What labwc starts is told its X display (empty without XWayland).
+        told, tell = os.path.join(self.home, "display"), os.path.join(self.home, "tell-display")
+        with open(tell, "w") as f:
+            f.write(f'#!/bin/sh\necho "$DISPLAY" >"{told}.part" && mv "{told}.part" "{told}"\n')
+        os.chmod(tell, 0o755)
+        log_path = os.path.join(self.home, "labwc.log")
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(["labwc", "-s", tell],
+                                    env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(("labwc", proc))
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        deadline = time.monotonic() + 20
+        while "WAYLAND_DISPLAY" not in self.env or not os.path.exists(told):
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise DesktopUnavailable("labwc did not start: " + open(log_path).read()[-2000:])
+            for name in os.listdir(runtime):
+                if name.startswith("wayland-") and not name.endswith(".lock"):
+                    self.env["WAYLAND_DISPLAY"] = name
+            time.sleep(0.05)
+        self.display = open(told).read().strip()
+        shot = self.screenshot()
+        self.width, self.height = shot.width, shot.height
+
+    def has_toplevel(self, *matches):
+        """Whether a window matching every wlrctl match (app_id:..., state:...) is there."""
+        return subprocess.run(["wlrctl", "toplevel", "find", *matches], env=self.env,
+                              capture_output=True, timeout=30).returncode == 0
+
+    def toplevel(self, action, *matches):
+        self.run(["wlrctl", "toplevel", action, *matches])
+
+    def screenshot(self, png=None):
+        return grim_screenshot(self.env, png)
 
 
 class I3Desktop(Desktop):
@@ -742,6 +805,10 @@ def sway_desktop(layer_shell, config=""):
 
 def i3_desktop():
     return or_skipped(I3Desktop)
+
+
+def labwc_desktop():
+    return or_skipped(LabwcDesktop)
 
 
 def exit_code(proc, timeout=60):

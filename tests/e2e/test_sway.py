@@ -3,10 +3,14 @@
 a splash is an overlay surface at its exact place, blended at its opacity over
 a terminal of a known colour, and the terminal keeps the focus; "Centered
 inside active window" centres it on the window sway says is focused; at scale
-2 a picture pixel stays one screen pixel. Skipped
-where the program is built without layer-shell or sway cannot start."""
+2 a picture pixel stays one screen pixel. The program itself, started at log-in
+and its window put away, splashes with no window open, keeps quiet over a
+full-screen window (sway's IPC tells) and splashes again once it leaves full
+screen. Skipped where the program is built without layer-shell or sway cannot
+start."""
 import argparse
 import os
+import signal
 import subprocess
 import sys
 
@@ -18,6 +22,8 @@ RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 TERMINAL = (0x33, 0x66, 0x99)
 # The terminal, once floating, at a known place; sway gives it a title bar above.
 FLOATING = "[app_id=halvorix-e2e-foot] floating enable, resize set 400 300, move position 200 150"
+# The program's own splashes: a short one every second at the screen's centre.
+SETTINGS = {"period": 1, "time": 300, "position": 0, "alpha": 255, "sortOrder": 4}
 
 
 def start_terminal(desk):
@@ -36,6 +42,7 @@ def main():
     parser.add_argument("--splash-driver", required=True)
     parser.add_argument("--engine-driver", required=True)
     parser.add_argument("--layer-shell", required=True)
+    parser.add_argument("--halvorix", required=True)
     args = parser.parse_args()
     t = harness.Checks()
     with harness.sway_desktop(args.layer_shell) as desk:
@@ -109,7 +116,41 @@ def main():
         t.check(not wrong, f"{len(wrong)} pixels are not the picture's own, as at {wrong[:3]}: "
                 f"{[shot.pixel(*p) for p in wrong[:3]]}")
         t.check(engine.quit() == 0, "the engine driver failed")
+
+    with harness.sway_desktop(args.layer_shell) as desk:
+        no_window_and_full_screen(t, desk, args.halvorix)
     t.finish()
+
+
+def no_window_and_full_screen(t, desk, halvorix):
+    """The program started at log-in: sway tiles its window (it minimises
+    nothing); put in the scratchpad, it leaves the workspace empty."""
+    program = harness.install_program(desk, halvorix, SETTINGS)
+    autostart = os.path.join(desk.env["XDG_CONFIG_HOME"], "autostart")
+    os.makedirs(autostart)
+    with open(os.path.join(autostart, "Vizirodu.desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=Halvorix\nExec={program}\n")
+    app = desk.start([program], name="halvorix")
+    desk.wait_for(lambda: any(n.get("app_id") == "halvorix" for n in desk.nodes()), "the settings window")
+    desk.command("[app_id=halvorix] move scratchpad")
+    desk.wait_for(lambda: (desk.focused() or {}).get("type") == "workspace", "no window with the focus")
+    seen = harness.colour_runs(desk, 20, until=2)
+    t.check(len(seen) >= 2, f"with no window open, {len(seen)} splashes came in 20 s")
+
+    start_terminal(desk)
+    desk.command("[app_id=halvorix-e2e-foot] fullscreen enable")
+    # Once a splash shown as it went full screen has run its time.
+    desk.wait_for(lambda: desk.screenshot().pixel(0, 0) == TERMINAL
+                  and desk.screenshot().pixel(desk.width // 2, desk.height // 2) == TERMINAL,
+                  "the terminal full screen", interval=0.02)
+    over = harness.colour_runs(desk, 5.0)
+    t.check(not over, f"{len(over)} splashes ({over}) came over the full-screen terminal")
+    desk.command("[app_id=halvorix-e2e-foot] fullscreen disable")
+    seen = harness.colour_runs(desk, 20, until=2)
+    t.check(len(seen) >= 2, f"out of full screen, {len(seen)} splashes came in 20 s")
+    os.kill(app.pid, signal.SIGTERM)
+    code = harness.exit_code(app)
+    t.check(code == 0, f"SIGTERM ended the program with {code}")
 
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ public:
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
+    bool MinimisesBeforeMap() override { return false; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 
@@ -128,10 +129,10 @@ private:
 
 // A workspace with a tiled terminal and, focused, a floating editor with a
 // 24-pixel title bar: sway leaves it out of "rect", i3 counts it in. The editor
-// fills its output.
+// fills its output; the workspace says it does, as sway's and i3's always do.
 const char *const kTree = R"({"id":1,"type":"root","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
   "nodes":[{"id":3,"type":"output","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
-    "nodes":[{"id":4,"type":"workspace","focused":false,"rect":{"x":0,"y":0,"width":1024,"height":768},
+    "nodes":[{"id":4,"type":"workspace","focused":false,"fullscreen_mode":1,"rect":{"x":0,"y":0,"width":1024,"height":768},
       "nodes":[{"id":7,"type":"con","focused":false,"rect":{"x":0,"y":24,"width":1024,"height":744},"fullscreen_mode":0,
                 "deco_rect":{"x":0,"y":0,"width":1024,"height":24},"nodes":[]}],
       "floating_nodes":[{"id":9,"type":"floating_con","focused":true,"fullscreen_mode":1,
@@ -185,6 +186,7 @@ TEST(WmIpcDesktop, TheFocusedWindowAndItsOuterRectangleComeFromTheTree) {
         EXPECT_FALSE(desktop->IsFullScreen(7));
         EXPECT_FALSE(desktop->IsFullScreen(12));
         EXPECT_FALSE(desktop->IsFullScreen(0));
+        EXPECT_FALSE(desktop->IsFullScreen(4)) << "a workspace with the focus, holding no window";
         // The rest is the desktop's beneath.
         EXPECT_EQ(desktop->GetOpacityBlending(), TOpacityBlending::PaintedAlpha);
     }

@@ -11,8 +11,8 @@ namespace {
 // A window system without foreground queries.
 class TNoDesktop : public TDesktop {
 public:
-    TNoDesktop(bool foregroundMayBeHidden, TOpacityBlending blending)
-        : FForegroundMayBeHidden(foregroundMayBeHidden), FBlending(blending) {}
+    TNoDesktop(bool foregroundMayBeHidden, TOpacityBlending blending, bool minimisesBeforeMap)
+        : FForegroundMayBeHidden(foregroundMayBeHidden), FBlending(blending), FMinimisesBeforeMap(minimisesBeforeMap) {}
     TNativeWindow GetForegroundWindow() override { return 0; }
     bool GetWindowRect(TNativeWindow, TScreenRect &) override { return false; }
     void SetForegroundWindow(TNativeWindow) override {}
@@ -22,11 +22,13 @@ public:
     bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow) override { return false; }
+    bool MinimisesBeforeMap() override { return FMinimisesBeforeMap; }
     TOpacityBlending GetOpacityBlending() override { return FBlending; }
 
 private:
     const bool FForegroundMayBeHidden;
     const TOpacityBlending FBlending;
+    const bool FMinimisesBeforeMap;
 };
 
 std::string EnvValue(const char *name) {
@@ -40,11 +42,15 @@ std::unique_ptr<TDesktop> CreateDesktop() {
     return CreateWin32Desktop();
 #else
     const QString platform = QGuiApplication::platformName();
-    // sway's socket also serves its XWayland clients, which see no native window.
+    // sway's socket also serves its XWayland clients, which see no native window;
+    // sway is asked before the compositor's list, which it offers too.
     const std::string sway = EnvValue("SWAYSOCK"), i3 = EnvValue("I3SOCK");
+    // The compositor's list serves an XWayland client as well.
+    const std::string wayland = EnvValue("WAYLAND_DISPLAY");
 #if defined(HALVORIX_HAVE_XCB)
     if (platform == QLatin1String("xcb")) {
         if (auto desktop = CreateX11Desktop()) {
+            if (!wayland.empty()) desktop = CreateToplevelListDesktop(wayland, std::move(desktop));
             if (!sway.empty()) return CreateWmIpcDesktop(sway, TWmIpcDialect::Sway, std::move(desktop));
             if (!i3.empty()) return CreateWmIpcDesktop(i3, TWmIpcDialect::I3, std::move(desktop));
             return desktop;
@@ -52,12 +58,15 @@ std::unique_ptr<TDesktop> CreateDesktop() {
     }
 #endif
     if (platform.startsWith(u"wayland")) {
-        // Nothing of other programs can be seen natively; the compositor blends
-        // windows by their pixels' alpha.
-        auto wayland = std::make_unique<TNoDesktop>(true, TOpacityBlending::PaintedAlpha);
-        if (!sway.empty()) return CreateWmIpcDesktop(sway, TWmIpcDialect::Sway, std::move(wayland));
-        return wayland;
+        // Nothing of other programs can be seen natively but for the compositor's
+        // list; the compositor blends windows by their pixels' alpha, and may
+        // ignore a minimise asked for before the window's first configure.
+        std::unique_ptr<TDesktop> native =
+            std::make_unique<TNoDesktop>(true, TOpacityBlending::PaintedAlpha, false);
+        native = CreateToplevelListDesktop(wayland, std::move(native));
+        if (!sway.empty()) return CreateWmIpcDesktop(sway, TWmIpcDialect::Sway, std::move(native));
+        return native;
     }
-    return std::make_unique<TNoDesktop>(false, TOpacityBlending::WindowOpacity);
+    return std::make_unique<TNoDesktop>(false, TOpacityBlending::WindowOpacity, true);
 #endif
 }

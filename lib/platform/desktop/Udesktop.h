@@ -91,6 +91,11 @@ public:
     // Whether the window fills its screen as a full-screen window (a presentation,
     // a video, a game); false for 0 or when it cannot be asked.
     virtual bool IsFullScreen(TNativeWindow window) = 0;
+    // Whether one of the program's own top-level windows, asked to be minimised
+    // before its first map, comes up minimised. X11 window managers honour the
+    // initial state the window carries; some Wayland compositors map it on the
+    // screen all the same, so there a window is minimised once it is mapped.
+    virtual bool MinimisesBeforeMap() = 0;
     // How a window at a constant opacity is blended now; a compositor may start
     // or stop at any time, so it is asked for each window.
     virtual TOpacityBlending GetOpacityBlending() = 0;
@@ -98,8 +103,10 @@ public:
 
 // The queries of the window system the application runs on: Win32 on Windows,
 // EWMH through xcb on X11; the foreground from the window manager's IPC socket
-// under sway and i3; elsewhere (offscreen, native Wayland) none: no foreground
-// window is ever reported.
+// under sway and i3; in a Wayland session whose compositor lists its windows
+// (the wlroots compositors) a native foreground window there and whether it is
+// full screen; elsewhere (offscreen, native Wayland) none: no foreground window
+// is ever reported.
 std::unique_ptr<TDesktop> CreateDesktop();
 
 #ifndef _WIN32
@@ -114,6 +121,14 @@ enum class TWmIpcDialect {
 // back through it); everything else from rest.
 std::unique_ptr<TDesktop> CreateWmIpcDesktop(std::string socketPath, TWmIpcDialect dialect,
                                              std::unique_ptr<TDesktop> rest);
+
+// The foreground window, where rest sees none, and whether it is full screen from
+// the list of windows of the Wayland compositor at waylandDisplay (as
+// WAYLAND_DISPLAY names it); everything else from rest. Its windows are never
+// handed the foreground back, nor have a rectangle. rest itself where the
+// compositor does not answer, offers no list, or the program is built without it.
+std::unique_ptr<TDesktop> CreateToplevelListDesktop(const std::string &waylandDisplay,
+                                                    std::unique_ptr<TDesktop> rest);
 #endif
 
 #ifdef _WIN32

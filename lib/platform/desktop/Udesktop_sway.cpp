@@ -96,15 +96,19 @@ public:
     }
 
     // The manager knows which of its containers fills an output (or all of them),
-    // also a native Wayland window's.
+    // also a native Wayland window's. A workspace, focused when it holds no
+    // window, says it fills its output too: it is no window.
     bool IsFullScreen(TNativeWindow window) override {
         if (FFromRest) return FRest->IsFullScreen(window);
         if (!window) return false;
         const auto node = Find([window](const QJsonObject &n) {
             return TNativeWindow(n.value(u"id").toInteger()) == window;
         });
-        return node && node->value(u"fullscreen_mode").toInt() != 0;
+        if (!node) return false;
+        const QString type = node->value(u"type").toString();
+        return (type == u"con" || type == u"floating_con") && node->value(u"fullscreen_mode").toInt() != 0;
     }
+    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:

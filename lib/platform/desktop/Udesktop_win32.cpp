@@ -33,6 +33,8 @@ public:
     // covers its whole monitor without a title bar (a maximised window reaches
     // past its monitor's edges too, but keeps its title bar), the desktop and the
     // shell's own windows aside.
+    // Windows shows a window minimised from its first show.
+    bool MinimisesBeforeMap() override { return true; }
     bool IsFullScreen(TNativeWindow window) override {
         const HWND handle = Handle(window);
         if (!handle || handle == ::GetDesktopWindow() || handle == ::GetShellWindow()) return false;

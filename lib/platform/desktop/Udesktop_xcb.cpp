@@ -242,6 +242,10 @@ public:
         return true;
     }
 
+    // WM_HINTS' initial state; XWayland's window manager in labwc 0.8.3 ignores
+    // it, which the compositor's list (Udesktop_toplevels.cpp) tells.
+    bool MinimisesBeforeMap() override { return true; }
+
     // The window manager says so in the window's state, as it does for a window
     // that asked for it or one the user made full screen.
     bool IsFullScreen(TNativeWindow native) override {
