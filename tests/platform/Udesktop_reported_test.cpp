@@ -29,6 +29,7 @@ public:
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == seen && seen; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
+    bool MinimisesBeforeMap() override { return true; }
 };
 
 TReportedWindow Window(const QString &id, bool fullScreen, QRectF frame) {

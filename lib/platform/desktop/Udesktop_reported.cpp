@@ -70,6 +70,7 @@ public:
         return active && active->fullScreen;
     }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
+    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
 
 private:
     // The reported active window; none when nothing is reported or none is active.
