@@ -47,6 +47,8 @@ std::unique_ptr<TDesktop> CreateDesktop() {
         if (auto desktop = CreateX11Desktop()) {
             if (!sway.empty()) return CreateWmIpcDesktop(sway, TWmIpcDialect::Sway, std::move(desktop));
             if (!i3.empty()) return CreateWmIpcDesktop(i3, TWmIpcDialect::I3, std::move(desktop));
+            // In a Wayland session GNOME Shell may tell of the native windows.
+            if (desktop->ForegroundMayBeHidden()) return CreateGnomeShellDesktop(std::move(desktop));
             return desktop;
         }
     }

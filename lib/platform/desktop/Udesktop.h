@@ -98,7 +98,8 @@ public:
 
 // The queries of the window system the application runs on: Win32 on Windows,
 // EWMH through xcb on X11; the foreground from the window manager's IPC socket
-// under sway and i3; elsewhere (offscreen, native Wayland) none: no foreground
+// under sway and i3; a native window's full screen from GNOME Shell in another
+// Wayland session; elsewhere (offscreen, native Wayland) none: no foreground
 // window is ever reported.
 std::unique_ptr<TDesktop> CreateDesktop();
 
@@ -114,6 +115,12 @@ enum class TWmIpcDialect {
 // back through it); everything else from rest.
 std::unique_ptr<TDesktop> CreateWmIpcDesktop(std::string socketPath, TWmIpcDialect dialect,
                                              std::unique_ptr<TDesktop> rest);
+
+// Whether the focused window, a native Wayland window the X server cannot see,
+// fills a monitor, from GNOME Shell's Introspect interface on the bus at
+// busAddress (empty: the session bus), where the shell answers the program
+// (in its unsafe mode); everything else, and that too where it does not, from rest.
+std::unique_ptr<TDesktop> CreateGnomeShellDesktop(std::unique_ptr<TDesktop> rest, const std::string &busAddress = {});
 #endif
 
 #ifdef _WIN32
