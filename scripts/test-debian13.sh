@@ -3,7 +3,7 @@
 # made with debootstrap in a temporary chroot that goes when the script ends:
 # first the package built here (on Debian 12, in build/) installs, starts and
 # is removed there, then the tree builds with warnings as errors and every test
-# runs, the end-to-end ones under Xvfb, weston and sway included. Needs root,
+# runs, the end-to-end ones under Xvfb, weston, sway and GNOME Shell included. Needs root,
 # the network and a build in build/ (scripts/test.sh); the mirror is the one this
 # machine's apt uses.
 #   scripts/test-debian13.sh
