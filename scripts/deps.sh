@@ -24,8 +24,9 @@ test_packages=(
 if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${VERSION_ID:-99}" -ge 13 ]); then
   build_packages+=(liblayershellqtinterface-dev libwayland-dev qt6-wayland)
   test_packages+=(sway grim foot)
-  # GNOME Shell, headless, with the AppIndicator extension as its tray.
-  test_packages+=(gnome-shell gnome-shell-extension-appindicator gnome-screenshot)
+  # GNOME Shell, headless, with the AppIndicator extension as its tray, and its
+  # session manager, which keeps the inhibitors.
+  test_packages+=(gnome-shell gnome-shell-extension-appindicator gnome-screenshot gnome-session-bin)
   # heif-enc's encoders are plugins of their own there.
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
 fi

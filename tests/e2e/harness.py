@@ -747,6 +747,25 @@ class GnomeDesktop(Desktop):
         return "true" in self.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                    "org.freedesktop.DBus.NameHasOwner", name)
 
+    def start_session_manager(self):
+        """GNOME's session manager (gnome-session) on the desktop's bus, with a
+        session of no components and no autostart entries: the one that keeps
+        the inhibitors (of the idle: a video, a presentation). None where it is
+        not installed."""
+        program = shutil.which("gnome-session-binary") or "/usr/libexec/gnome-session-binary"
+        if not os.access(program, os.X_OK):
+            return None
+        sessions = os.path.join(self.env["XDG_CONFIG_HOME"], "gnome-session", "sessions")
+        os.makedirs(sessions, exist_ok=True)
+        with open(os.path.join(sessions, "halvorix-tests.session"), "w") as f:
+            f.write("[GNOME Session]\nName=Halvorix tests\nRequiredComponents=\n")
+        nothing = os.path.join(self.home, "no-autostart")
+        os.makedirs(nothing, exist_ok=True)
+        proc = self.start([program, "--session=halvorix-tests", "--disable-acceleration-check",
+                           "--autostart=" + nothing], name="gnome-session")
+        self.wait_for(lambda: self.bus_has("org.gnome.SessionManager"), "the session manager")
+        return proc
+
     def set_unsafe(self, on):
         """The shell's unsafe mode, in which it answers every caller of its
         private interfaces (org.gnome.Shell.Introspect among them)."""

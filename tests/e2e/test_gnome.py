@@ -8,8 +8,10 @@ focused: "Centered inside active window" lands on the screen under the pointer,
 as X11 sees only Mutter's stand-in then. Whether a native window is full screen
 only the shell's Introspect interface tells, and only in its unsafe mode: there a
 full-screen foot gets no splash and a normal one does; in the ordinary mode
-nothing tells, and the splash comes as before. Skipped where gnome-shell or the
-extension is missing."""
+nothing tells, and the splash comes as before. A player that holds the idle
+back through the session manager (gnome-session-inhibit, as video players and
+presentations do) keeps the program quiet until it ends. Skipped where
+gnome-shell or the extension is missing."""
 import os
 import re
 import sys
@@ -24,6 +26,7 @@ QUIET_SETTINGS = {"period": 0, "time": 100, "position": 0, "alpha": 255, "sortOr
 # Every second for a second, "Centered inside active window", opaque, in the list's order.
 SPLASH_SETTINGS = {"period": 1, "time": 1000, "position": 2, "alpha": 255, "sortOrder": 4}
 FULL_SCREEN_HINT = "Halvorix: not splashing while a full-screen window is active"
+PLAYING_HINT = "Halvorix: not splashing while a video or a presentation plays"
 
 
 def start_with_autostart(desk, program):
@@ -167,6 +170,23 @@ def splashes_over_native_windows(t, desk, program):
     desk.set_unsafe(False)
     if focus(t, desk, "movie", True):
         splash_seen("over a full-screen native window once unsafe mode is off")
+
+    # A player holding the idle back, as video players and presentations do,
+    # through the session manager.
+    if not desk.start_session_manager():
+        print("SKIP: no gnome-session: the idle inhibitor is not tried", flush=True)
+    else:
+        player = desk.start(["gnome-session-inhibit", "--inhibit", "idle", "--reason", "a film", "--inhibit-only"],
+                            name="gnome-session-inhibit")
+        waited(t, desk, lambda: hint_is(desk, re.escape(PLAYING_HINT)), "the hint of a film playing")
+        desk.wait_for(lambda: not harness.splashes(desk, app.pid), "the splash window to end")
+        desk.wait_for(lambda: not splash_at_centre(desk), "the splash on the screen to end")
+        runs = colour_runs(desk, 4)
+        t.check(runs == [], f"splashes came while the film holds the idle back: {runs}")
+        desk.end(player)
+        waited(t, desk, lambda: hint_is(desk, r"Halvorix: next splash at \d\d:\d\d:\d\d"),
+               "the next splash's time once the film ended")
+        splash_seen("once the film ended")
     app.terminate()
     t.check(harness.exit_code(app) == 0, "SIGTERM did not end the program")
 
