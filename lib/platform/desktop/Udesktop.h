@@ -79,7 +79,8 @@ public:
     // The frame the window manager puts around one of the program's own
     // top-level windows, also before the window is first mapped: a window
     // manager that announces frames is asked, and its answer waited for a short
-    // while. False where none is told.
+    // while. False where none is told, also where an unmapped window is told a
+    // frame of nothing (Mutter says that of every window it has not framed yet).
     virtual bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) = 0;
     // Follows whether the window manager keeps one of the program's own
     // top-level windows iconic: changed(true) when it makes it so, changed(false)
@@ -88,6 +89,12 @@ public:
     // False where it cannot be followed. One window at a time: a later call
     // replaces the earlier.
     virtual bool FollowIconic(TNativeWindow window, std::function<void(bool iconic)> changed) = 0;
+    // Follows the frame the window manager tells for one of the program's own
+    // top-level windows: framed() whenever it tells one anew (a window manager
+    // that draws the frame in a client of its own tells it only once it has
+    // framed the mapped window). False where it cannot be followed. One window
+    // at a time: a later call replaces the earlier.
+    virtual bool FollowFrame(TNativeWindow, std::function<void()>) { return false; }
     // Whether the window fills its screen as a full-screen window (a presentation,
     // a video, a game); false for 0 or when it cannot be asked.
     virtual bool IsFullScreen(TNativeWindow window) = 0;

@@ -116,6 +116,9 @@ public:
     bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
         return FRest->FollowIconic(window, std::move(changed));
     }
+    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
+        return FRest->FollowFrame(window, std::move(framed));
+    }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
     // What X11 says of an X window; a native window the X server cannot see is
