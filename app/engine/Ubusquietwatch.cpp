@@ -38,7 +38,9 @@ QVariant Unwrapped(QVariant value) {
 bool IsTrue(const QVariant &value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
 bool IsFalse(const QVariant &value) { return value.typeId() == QMetaType::Bool && !value.toBool(); }
 // The idle's bit of a real flag set.
-bool InhibitsIdle(const QVariant &value) { return value.typeId() == QMetaType::UInt && (value.toUInt() & kInhibitIdle); }
+bool InhibitsIdle(const QVariant &value) {
+    return value.typeId() == QMetaType::UInt && (value.toUInt() & kInhibitIdle);
+}
 }  // namespace
 
 TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObject *parent)
@@ -55,7 +57,8 @@ TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObj
                  SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
     // Also said when an inhibitor comes or goes; the flags are asked then.
     for (const char *signal : {"InhibitorAdded", "InhibitorRemoved"})
-        FBus.connect(QString(), kSessionPath, kSessionInterface, QLatin1String(signal), this, SLOT(InhibitorsChanged()));
+        FBus.connect(QString(), kSessionPath, kSessionInterface, QLatin1String(signal), this,
+                     SLOT(InhibitorsChanged()));
     FWatcher = std::make_unique<QDBusServiceWatcher>(kScreenSaverService, FBus);
     FWatcher->addWatchedService(kNotificationsService);
     FWatcher->addWatchedService(kPortalService);
@@ -115,7 +118,9 @@ void TBusQuietWatch::AskPortal() {
 void TBusQuietWatch::AskSessionManager() {
     Call(TQuietSource::IdleInhibited, kSessionService, kSessionPath, kPropertiesInterface, QStringLiteral("Get"),
          {kSessionInterface, kInhibitedActions},
-         [this](const QVariant &value) { FSources.SetHeld(TQuietSource::IdleInhibited, InhibitsIdle(Unwrapped(value))); });
+         [this](const QVariant &value) {
+             FSources.SetHeld(TQuietSource::IdleInhibited, InhibitsIdle(Unwrapped(value)));
+         });
 }
 
 void TBusQuietWatch::Call(TQuietSource source, const QString &service, const QString &path,

@@ -48,7 +48,10 @@ public:
 enum class TMood { Answers, Refuses, Silent };
 
 QVariantMap Window(bool focused, uint clientType, int width, int height) {
-    return {{"has-focus", focused}, {"client-type", clientType}, {"width", uint(width)}, {"height", uint(height)},
+    return {{"has-focus", focused},
+            {"client-type", clientType},
+            {"width", uint(width)},
+            {"height", uint(height)},
             {"app-id", QStringLiteral("foot.desktop")}};
 }
 
@@ -59,16 +62,17 @@ public:
         if (message.member() != QLatin1String("GetWindows")) return false;
         ++calls;
         switch (mood.load()) {
-        case TMood::Answers: {
-            QMutexLocker lock(&mutex);
-            connection.send(message.createReply(QVariant::fromValue(windows)));
-            break;
-        }
-        case TMood::Refuses:
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, "GetWindows is not allowed"));
-            break;
-        case TMood::Silent:
-            break;
+            case TMood::Answers: {
+                QMutexLocker lock(&mutex);
+                connection.send(message.createReply(QVariant::fromValue(windows)));
+                break;
+            }
+            case TMood::Refuses:
+                connection.send(message.createErrorReply(QDBusError::AccessDenied,
+                                                         "GetWindows is not allowed"));
+                break;
+            case TMood::Silent:
+                break;
         }
         return true;
     }
@@ -91,10 +95,13 @@ protected:
     void SetUp() override {
         qDBusRegisterMetaType<TWindows>();
         address = "unix:path=" + dir.File("bus");
-        bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", QString::fromStdString("--address=" + address)});
+        bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
+                                  QString::fromStdString("--address=" + address)});
         if (!bus.waitForStarted()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(dir.File("bus"))); }));
-        screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+        ASSERT_TRUE(
+            WaitFor([&] { return QFile::exists(QString::fromStdString(dir.File("bus"))); }));
+        screen = QGuiApplication::primaryScreen()->geometry().size() *
+                 QGuiApplication::primaryScreen()->devicePixelRatio();
     }
     void TearDown() override {
         StopShell();
@@ -106,20 +113,27 @@ protected:
         shell = std::make_unique<TFakeShell>();
         thread.start();
         shell->moveToThread(&thread);
-        QMetaObject::invokeMethod(shell.get(), [this] {
-            QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), "shell");
-            connection.registerVirtualObject("/org/gnome/Shell/Introspect", shell.get());
-            connection.registerService("org.gnome.Shell.Introspect");
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            shell.get(),
+            [this] {
+                QDBusConnection connection =
+                    QDBusConnection::connectToBus(QString::fromStdString(address), "shell");
+                connection.registerVirtualObject("/org/gnome/Shell/Introspect", shell.get());
+                connection.registerService("org.gnome.Shell.Introspect");
+            },
+            Qt::BlockingQueuedConnection);
     }
     void StopShell() {
         if (!shell) return;
-        QMetaObject::invokeMethod(shell.get(), [] {
-            QDBusConnection connection(QStringLiteral("shell"));
-            connection.unregisterService("org.gnome.Shell.Introspect");
-            connection.unregisterObject("/org/gnome/Shell/Introspect");
-            QDBusConnection::disconnectFromBus("shell");
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            shell.get(),
+            [] {
+                QDBusConnection connection(QStringLiteral("shell"));
+                connection.unregisterService("org.gnome.Shell.Introspect");
+                connection.unregisterObject("/org/gnome/Shell/Introspect");
+                QDBusConnection::disconnectFromBus("shell");
+            },
+            Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
         shell.reset();
@@ -154,12 +168,17 @@ TEST_F(GnomeShellDesktop, AFocusedNativeWindowOfAScreensSizeIsFullScreen) {
         TWindows windows;
         bool full;
     } cases[] = {
-        {"native, focused, the screen's size", {{1, Window(true, 0, w, h)}, {2, Window(false, 1, 300, 200)}}, true},
+        {"native, focused, the screen's size",
+         {{1, Window(true, 0, w, h)}, {2, Window(false, 1, 300, 200)}},
+         true},
         {"native, focused, smaller", {{1, Window(true, 0, w, h - 40)}}, false},
         {"native, focused, one pixel narrower", {{1, Window(true, 0, w - 1, h)}}, false},
-        {"an X window at the screen's size (X11 tells of those)", {{1, Window(true, 1, w, h)}}, false},
+        {"an X window at the screen's size (X11 tells of those)",
+         {{1, Window(true, 1, w, h)}},
+         false},
         {"native at the screen's size, another one focused",
-         {{1, Window(false, 0, w, h)}, {2, Window(true, 0, 300, 200)}}, false},
+         {{1, Window(false, 0, w, h)}, {2, Window(true, 0, 300, 200)}},
+         false},
         {"nothing focused", {{1, Window(false, 0, w, h)}}, false},
         {"no windows", {}, false},
     };

@@ -44,7 +44,8 @@ struct TFocused {
 };
 
 std::optional<TFocused> FocusedOf(const QDBusMessage &reply) {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
     const QVariant first = reply.arguments().constFirst();
     if (!first.canConvert<QDBusArgument>()) return std::nullopt;
     const QDBusArgument windows = first.value<QDBusArgument>();
@@ -58,16 +59,18 @@ std::optional<TFocused> FocusedOf(const QDBusMessage &reply) {
         windows >> id >> properties;
         windows.endMapEntry();
         if (!properties.value(QStringLiteral("has-focus")).toBool()) continue;
-        focused = TFocused{properties.value(QStringLiteral("client-type")).toUInt() == kWaylandClient,
-                           QSize(properties.value(QStringLiteral("width")).toInt(),
-                                 properties.value(QStringLiteral("height")).toInt())};
+        focused =
+            TFocused{properties.value(QStringLiteral("client-type")).toUInt() == kWaylandClient,
+                     QSize(properties.value(QStringLiteral("width")).toInt(),
+                           properties.value(QStringLiteral("height")).toInt())};
     }
     windows.endMap();
     return focused ? focused : TFocused{};
 }
 
 bool Refused(const QDBusMessage &reply) {
-    return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 }
 
 // Whether size is that of a screen, counted in the X pixels the shell's logical
@@ -75,7 +78,8 @@ bool Refused(const QDBusMessage &reply) {
 bool FillsAScreen(const QSize &size) {
     if (size.isEmpty()) return false;
     for (const QScreen *screen : QGuiApplication::screens()) {
-        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        const QSize pixels =
+            (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
         if (pixels == size) return true;
     }
     return false;
@@ -84,7 +88,8 @@ bool FillsAScreen(const QSize &size) {
 class TGnomeShellDesktop : public TDesktop {
 public:
     TGnomeShellDesktop(std::unique_ptr<TDesktop> rest, std::string busAddress)
-        : FRest(std::move(rest)), FBusAddress(std::move(busAddress)),
+        : FRest(std::move(rest)),
+          FBusAddress(std::move(busAddress)),
           FBusName(QStringLiteral("halvorix-gnome-shell-%1").arg(quintptr(this))) {
         // The bus once the loop runs: connecting takes a while, and nothing here
         // may wait for the shell before it has said that it answers.
@@ -105,10 +110,14 @@ public:
     }
 
     TNativeWindow GetForegroundWindow() override { return FRest->GetForegroundWindow(); }
-    bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override { return FRest->GetWindowRect(window, rect); }
+    bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
+        return FRest->GetWindowRect(window, rect);
+    }
     void SetForegroundWindow(TNativeWindow window) override { FRest->SetForegroundWindow(window); }
     bool ForegroundMayBeHidden() override { return FRest->ForegroundMayBeHidden(); }
-    void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
+    void SetTaskbarButton(TNativeWindow window, bool shown) override {
+        FRest->SetTaskbarButton(window, shown);
+    }
     void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
     bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
         return FRest->GetFrameExtents(window, extents);
@@ -132,8 +141,9 @@ public:
 private:
     void Connect() {
         FBus = std::make_unique<QDBusConnection>(
-            FBusAddress.empty() ? QDBusConnection::sessionBus()
-                                : QDBusConnection::connectToBus(QString::fromStdString(FBusAddress), FBusName));
+            FBusAddress.empty()
+                ? QDBusConnection::sessionBus()
+                : QDBusConnection::connectToBus(QString::fromStdString(FBusAddress), FBusName));
         if (!FBus->isConnected()) return;
         FWatcher = std::make_unique<QDBusServiceWatcher>(kService, *FBus);
         QObject::connect(FWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, FContext.get(),
@@ -147,7 +157,8 @@ private:
     }
 
     QDBusMessage Question() const {
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetWindows"));
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                              QStringLiteral("GetWindows"));
         // Asking must not start a shell.
         message.setAutoStartService(false);
         return message;
@@ -157,17 +168,20 @@ private:
     void Probe() {
         if (!FBus || !FPresent || FProbing) return;
         FProbing = true;
-        auto *call = new QDBusPendingCallWatcher(FBus->asyncCall(Question(), kTimeoutMs), FContext.get());
-        QObject::connect(call, &QDBusPendingCallWatcher::finished, FContext.get(), [this](QDBusPendingCallWatcher *done) {
-            done->deleteLater();
-            FProbing = false;
-            const QDBusMessage reply = done->reply();
-            FAnswers = reply.type() == QDBusMessage::ReplyMessage;
-            // Gone or not there at all: asked again when it comes.
-            if (reply.type() == QDBusMessage::ErrorMessage && !Refused(reply) &&
-                reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
-                FPresent = false;
-        });
+        auto *call =
+            new QDBusPendingCallWatcher(FBus->asyncCall(Question(), kTimeoutMs), FContext.get());
+        QObject::connect(
+            call, &QDBusPendingCallWatcher::finished, FContext.get(),
+            [this](QDBusPendingCallWatcher *done) {
+                done->deleteLater();
+                FProbing = false;
+                const QDBusMessage reply = done->reply();
+                FAnswers = reply.type() == QDBusMessage::ReplyMessage;
+                // Gone or not there at all: asked again when it comes.
+                if (reply.type() == QDBusMessage::ErrorMessage && !Refused(reply) &&
+                    reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
+                    FPresent = false;
+            });
     }
 
     // The focused window, asked once a moment, and only of a shell that answers.
@@ -182,7 +196,8 @@ private:
         FMoment = FocusedOf(reply);
         // The moment ends with the turn of the event loop it began in.
         if (FInMoment && QCoreApplication::instance())
-            QMetaObject::invokeMethod(FContext.get(), [this] { EndMoment(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                FContext.get(), [this] { EndMoment(); }, Qt::QueuedConnection);
         else
             FInMoment = false;
         return *FMoment;
@@ -209,6 +224,7 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<TDesktop> CreateGnomeShellDesktop(std::unique_ptr<TDesktop> rest, const std::string &busAddress) {
+std::unique_ptr<TDesktop> CreateGnomeShellDesktop(std::unique_ptr<TDesktop> rest,
+                                                  const std::string &busAddress) {
     return std::make_unique<TGnomeShellDesktop>(std::move(rest), busAddress);
 }

@@ -240,7 +240,8 @@ public:
             FWmState = atom->atom;
         }
         FIconicWatch = std::make_unique<TOwnPropertyWatch>(
-            window, FWmState, [this, window, changed = std::move(changed)] { changed(IsIconic(FConnection, window, FWmState)); });
+            window, FWmState,
+            [this, window, changed = std::move(changed)] { changed(IsIconic(FConnection, window, FWmState)); });
         qGuiApp->installNativeEventFilter(FIconicWatch.get());
         return true;
     }
@@ -248,7 +249,8 @@ public:
     bool FollowFrame(TNativeWindow native, std::function<void()> framed) override {
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE || !qGuiApp) return false;
-        FFrameWatch = std::make_unique<TOwnPropertyWatch>(window, FEwmh._NET_FRAME_EXTENTS, std::move(framed));
+        FFrameWatch =
+            std::make_unique<TOwnPropertyWatch>(window, FEwmh._NET_FRAME_EXTENTS, std::move(framed));
         qGuiApp->installNativeEventFilter(FFrameWatch.get());
         return true;
     }
