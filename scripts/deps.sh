@@ -30,6 +30,9 @@ if [ -r /etc/os-release ] && (. /etc/os-release; [ "${ID:-}" = debian ] && [ "${
   # built in): the decoders HEIF and AVIF pictures are read with, and the
   # encoders the tests write them with.
   build_packages+=(libheif-plugin-libde265 libheif-plugin-dav1d)
+  # GNOME Shell, headless, with the AppIndicator extension as its tray, and its
+  # session manager, which keeps the inhibitors.
+  test_packages+=(gnome-shell gnome-shell-extension-appindicator gnome-screenshot gnome-session-bin)
   test_packages+=(libheif-plugin-x265 libheif-plugin-aomenc)
   # KWin 6 (Debian 12's is KWin 5), nested in Xvfb for the end-to-end tests.
   test_packages+=(kwin-wayland)

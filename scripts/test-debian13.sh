@@ -2,7 +2,7 @@
 # The whole build and test suite once more on a fresh Debian 13 (trixie, Qt 6.8),
 # made with debootstrap in a temporary chroot that goes when the script ends:
 # the tree builds with warnings as errors and every test runs, the end-to-end
-# ones under Xvfb, weston, sway and KWin included; then the package made there
+# ones under Xvfb, weston, sway, KWin and GNOME Shell included; then the package made there
 # installs, starts and is removed. Needs root and the network; the mirror is the
 # one this machine's apt uses.
 #   scripts/test-debian13.sh

@@ -20,6 +20,12 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kBannersNamespace = QStringLiteral("org.gnome.desktop.notifications");
 const QString kBannersKey = QStringLiteral("show-banners");
+const QString kSessionService = QStringLiteral("org.gnome.SessionManager");
+const QString kSessionPath = QStringLiteral("/org/gnome/SessionManager");
+const QString kSessionInterface = QStringLiteral("org.gnome.SessionManager");
+const QString kInhibitedActions = QStringLiteral("InhibitedActions");
+// The session manager's inhibitor flag for the session going idle.
+constexpr uint kInhibitIdle = 8;
 
 // The portal's Read wraps the value in one variant more than it says.
 QVariant Unwrapped(QVariant value) {
@@ -31,6 +37,10 @@ QVariant Unwrapped(QVariant value) {
 // Only a real boolean counts; anything else is no answer.
 bool IsTrue(const QVariant &value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
 bool IsFalse(const QVariant &value) { return value.typeId() == QMetaType::Bool && !value.toBool(); }
+// The idle's bit of a real flag set.
+bool InhibitsIdle(const QVariant &value) {
+    return value.typeId() == QMetaType::UInt && (value.toUInt() & kInhibitIdle);
+}
 }  // namespace
 
 TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObject *parent)
@@ -43,9 +53,16 @@ TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObj
                  SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
     FBus.connect(QString(), kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(PortalSettingChanged(QString, QString, QDBusVariant)));
+    FBus.connect(QString(), kSessionPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+    // Also said when an inhibitor comes or goes; the flags are asked then.
+    for (const char *signal : {"InhibitorAdded", "InhibitorRemoved"})
+        FBus.connect(QString(), kSessionPath, kSessionInterface, QLatin1String(signal), this,
+                     SLOT(InhibitorsChanged()));
     FWatcher = std::make_unique<QDBusServiceWatcher>(kScreenSaverService, FBus);
     FWatcher->addWatchedService(kNotificationsService);
     FWatcher->addWatchedService(kPortalService);
+    FWatcher->addWatchedService(kSessionService);
     connect(FWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &service, const QString &, const QString &owner) {
                 ServiceOwnerChanged(service, owner);
@@ -53,6 +70,7 @@ TBusQuietWatch::TBusQuietWatch(TQuietSources &sources, QDBusConnection bus, QObj
     AskScreenSaver();
     AskNotifications();
     AskPortal();
+    AskSessionManager();
 }
 
 TBusQuietWatch::~TBusQuietWatch() = default;
@@ -64,7 +82,8 @@ void TBusQuietWatch::ServiceOwnerChanged(const QString &service, const QString &
         void (TBusQuietWatch::*ask)();
     } services[] = {{kScreenSaverService, TQuietSource::ScreenSaver, &TBusQuietWatch::AskScreenSaver},
                     {kNotificationsService, TQuietSource::NotificationsInhibited, &TBusQuietWatch::AskNotifications},
-                    {kPortalService, TQuietSource::BannersOff, &TBusQuietWatch::AskPortal}};
+                    {kPortalService, TQuietSource::BannersOff, &TBusQuietWatch::AskPortal},
+                    {kSessionService, TQuietSource::IdleInhibited, &TBusQuietWatch::AskSessionManager}};
     for (const auto &s : services) {
         if (service != s.service) continue;
         // Come (or replaced): asked anew. Gone: its answers no longer hold, also
@@ -94,6 +113,14 @@ void TBusQuietWatch::AskPortal() {
     Call(TQuietSource::BannersOff, kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Read"),
          {kBannersNamespace, kBannersKey},
          [this](const QVariant &value) { FSources.SetHeld(TQuietSource::BannersOff, IsFalse(Unwrapped(value))); });
+}
+
+void TBusQuietWatch::AskSessionManager() {
+    Call(TQuietSource::IdleInhibited, kSessionService, kSessionPath, kPropertiesInterface, QStringLiteral("Get"),
+         {kSessionInterface, kInhibitedActions},
+         [this](const QVariant &value) {
+             FSources.SetHeld(TQuietSource::IdleInhibited, InhibitsIdle(Unwrapped(value)));
+         });
 }
 
 void TBusQuietWatch::Call(TQuietSource source, const QString &service, const QString &path,
@@ -127,6 +154,17 @@ void TBusQuietWatch::ScreenSaverActiveChanged(bool active) {
 
 void TBusQuietWatch::PropertiesChanged(const QString &interface, const QVariantMap &changed,
                                        const QStringList &invalidated) {
+    if (interface == kSessionInterface) {
+        ++FHeard;
+        const auto actions = changed.find(kInhibitedActions);
+        if (actions != changed.end()) {
+            ++FGeneration[size_t(TQuietSource::IdleInhibited)];
+            FSources.SetHeld(TQuietSource::IdleInhibited, InhibitsIdle(Unwrapped(*actions)));
+        } else if (invalidated.contains(kInhibitedActions)) {
+            AskSessionManager();
+        }
+        return;
+    }
     if (interface != kNotificationsInterface) return;
     ++FHeard;
     const auto inhibited = changed.find(QStringLiteral("Inhibited"));
@@ -136,6 +174,11 @@ void TBusQuietWatch::PropertiesChanged(const QString &interface, const QVariantM
     } else if (invalidated.contains(QStringLiteral("Inhibited"))) {
         AskNotifications();
     }
+}
+
+void TBusQuietWatch::InhibitorsChanged() {
+    ++FHeard;
+    AskSessionManager();
 }
 
 void TBusQuietWatch::PortalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value) {

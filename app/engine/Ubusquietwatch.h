@@ -1,7 +1,10 @@
 // Follows, on the session bus, what tells the program to keep quiet: the screen
 // saver (org.freedesktop.ScreenSaver, its GetActive and ActiveChanged), the
-// notification server's Inhibited property (do not disturb), and GNOME's
-// show-banners key read through the settings portal. Nothing waits on the bus:
+// notification server's Inhibited property (do not disturb), GNOME's
+// show-banners key read through the settings portal, and the idle inhibition in
+// the GNOME session manager's InhibitedActions (org.gnome.SessionManager, which
+// video players and presentations ask for while they play, directly, through
+// the portal, or through the compositor). Nothing waits on the bus:
 // each is asked once, asynchronously, again whenever its service comes or goes,
 // and followed by its signals. A service that is not there counts as "no".
 #pragma once
@@ -34,12 +37,14 @@ private slots:
     void ScreenSaverActiveChanged(bool active);
     void PropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
     void PortalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void InhibitorsChanged();
 
 private:
     void ServiceOwnerChanged(const QString &service, const QString &owner);
     void AskScreenSaver();
     void AskNotifications();
     void AskPortal();
+    void AskSessionManager();
     // The answer to a call comes back to done, unless the source has been told
     // something newer meanwhile.
     void Call(TQuietSource source, const QString &service, const QString &path, const QString &interface,

@@ -7,6 +7,7 @@ TQuietReason TQuietSources::HeldReason() const {
     if (FHeld[size_t(TQuietSource::ScreenSaver)]) return TQuietReason::ScreenLocked;
     if (FHeld[size_t(TQuietSource::NotificationsInhibited)] || FHeld[size_t(TQuietSource::BannersOff)])
         return TQuietReason::NotificationsOff;
+    if (FHeld[size_t(TQuietSource::IdleInhibited)]) return TQuietReason::ScreenKeptOn;
     return TQuietReason::None;
 }
 

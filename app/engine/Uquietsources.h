@@ -1,5 +1,6 @@
 // Whether now is a bad moment for a splash: the active window is full screen, the
-// screen is locked or its saver runs, or the desktop holds notifications back.
+// screen is locked or its saver runs, the desktop holds notifications back, or a
+// video or a presentation keeps the screen from going idle.
 // The desktop is asked about the active window at the moment a splash falls due;
 // the session bus tells the rest by signals, kept here as their last answers. A
 // source that never answered counts as "no".
@@ -10,10 +11,12 @@
 #include <functional>
 
 // Why the program keeps quiet; the first that holds, in this order.
-enum class TQuietReason { None, ScreenLocked, NotificationsOff, FullScreen };
+enum class TQuietReason { None, ScreenLocked, NotificationsOff, ScreenKeptOn, FullScreen };
 
-// The sources the session bus answers for.
-enum class TQuietSource { ScreenSaver, NotificationsInhibited, BannersOff, Count };
+// The sources the session bus answers for. IdleInhibited: the session manager
+// holds the idle back, as video players and presentations have it while they
+// play (on GNOME also for a native full-screen window X11 cannot see).
+enum class TQuietSource { ScreenSaver, NotificationsInhibited, BannersOff, IdleInhibited, Count };
 
 class TQuietSources : public QObject {
     Q_OBJECT

@@ -24,6 +24,8 @@ QString TrayHintText(const TTrayState &state) {
         return name + QStringLiteral(": not splashing while the screen is locked");
     case TQuietReason::NotificationsOff:
         return name + QStringLiteral(": not splashing while notifications are silenced");
+    case TQuietReason::ScreenKeptOn:
+        return name + QStringLiteral(": not splashing while a video or a presentation plays");
     case TQuietReason::None:
         break;
     }

@@ -79,6 +79,7 @@ void TTrayPresence::Hide() {
         // Hidden only: a minimised state given to an unmapped window makes Qt's
         // X11 platform map it again, iconified, with a taskbar button.
         NoteFrame(false);
+        FWantedCorner.reset();
         window->move(HiddenWindowPos, HiddenWindowPos);
         window->hide();
     }
@@ -153,17 +154,18 @@ void TTrayPresence::CentreInWorkArea(bool toMinimise) {
                         area.y() + (area.height() - window->height()) / 2);
     window->move(corner);
     FWantedCorner = corner;
-    QTimer::singleShot(kPlaceCheckMs, this, &TTrayPresence::CorrectPlace);
+    QTimer::singleShot(kPlaceCheckMs, this, [this] { CorrectPlace(false); });
 }
 
-void TTrayPresence::CorrectPlace() {
+void TTrayPresence::CorrectPlace(bool final) {
     QRect outer;
     // A minimised window is placed by the window manager when it comes back;
     // moved, Qt would map it again normal.
     if (!FWantedCorner || FInputs.window->isMinimized() || !GetFramedRect(outer)) return;
     const QPoint corner(FWantedCorner->x() - (outer.width() - FInputs.window->width()) / 2,
                         FWantedCorner->y() - (outer.height() - FInputs.window->height()) / 2);
-    FWantedCorner.reset();
+    // A frame told later still places the window (the check then finds it in place).
+    if (final || !FFollowsFrame) FWantedCorner.reset();
     const QPoint off = corner - outer.topLeft();
     if (!off.isNull()) FInputs.window->move(FInputs.window->pos() + off);
 }
@@ -182,6 +184,18 @@ void TTrayPresence::WindowShown() {
     // would otherwise come up minimised when it is shown again.
     if (!window->isMinimized()) FInputs.desktop().SetShowsNormal(TNativeWindow(window->winId()));
     if (QWindow *handle = window->windowHandle()) handle->installEventFilter(this);  // installed again, it replaces itself
+    if (!FFrameFollowed) {
+        FFrameFollowed = true;
+        FFollowsFrame = FInputs.desktop().FollowFrame(TNativeWindow(window->winId()), [this] {
+            // A frame of nothing is Mutter's answer to the program's own question.
+            TFrameExtents told;
+            if (!FWantedCorner || !FInputs.window->isVisible() ||
+                !FInputs.desktop().GetFrameExtents(TNativeWindow(FInputs.window->winId()), told) ||
+                (!told.left && !told.right && !told.top && !told.bottom))
+                return;
+            CorrectPlace(true);
+        });
+    }
     if (!FIconicFollowed) {
         FIconicFollowed = true;
         FFollowsIconic = FInputs.desktop().FollowIconic(TNativeWindow(window->winId()), [this](bool iconic) {

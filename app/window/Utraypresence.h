@@ -72,7 +72,8 @@ protected:
 private:
     bool GetFramedRect(QRect &outer);
     void NoteFrame(bool makeWindow);
-    void CorrectPlace();
+    // final: the window manager has told the frame since the window was mapped.
+    void CorrectPlace(bool final);
     void ShowTaskbarButton();
     // The window to be minimised once it is mapped is mapped now.
     void MinimiseMapped();
@@ -100,4 +101,8 @@ private:
     // The window manager's iconic state is followed (X11), not only Qt's.
     bool FIconicFollowed = false;
     bool FFollowsIconic = false;
+    // The frame the window manager tells is followed: one told only after the
+    // map (Mutter's) places the window then.
+    bool FFrameFollowed = false;
+    bool FFollowsFrame = false;
 };

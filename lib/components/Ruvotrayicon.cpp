@@ -7,8 +7,10 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <iterator>
+#include <utility>
 
 #include "Usysutils.h"
 #include "Utrayhost.h"
@@ -356,20 +358,65 @@ void TRuvoTrayIcon::InstallHook() {
     if (FHookedWindow || !FMainWindow) return;
     FHookedWindow = FMainWindow;
     FHookedWindow->installEventFilter(this);
+    FHookedOnScreen = FHookedWindow->isVisible() && FHookedWindow->testAttribute(Qt::WA_Mapped);
+    FFramingMinimize = false;
+    WatchHookedHandle();
 }
 
 void TRuvoTrayIcon::RemoveHook() {
     if (FHookedWindow) FHookedWindow->removeEventFilter(this);
+    if (FHookedHandle) FHookedHandle->removeEventFilter(this);
     FHookedWindow = nullptr;
+    FHookedHandle = nullptr;
+}
+
+void TRuvoTrayIcon::WatchHookedHandle() {
+    QWindow *handle = FHookedWindow ? FHookedWindow->windowHandle() : nullptr;
+    if (handle == FHookedHandle) return;
+    if (FHookedHandle) FHookedHandle->removeEventFilter(this);
+    FHookedHandle = handle;
+    if (handle) handle->installEventFilter(this);
 }
 
 bool TRuvoTrayIcon::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::WindowStateChange || watched != FHookedWindow || FUndoingMinimize)
+    if (watched == FHookedHandle && FHookedHandle) {
+        if (event->type() == QEvent::Expose && FHookedHandle->isExposed()) FHookedOnScreen = true;
         return false;
+    }
+    if (watched != FHookedWindow || !FHookedWindow) return false;
+    switch (event->type()) {
+    // The program's own show and hide; Qt sends spontaneous ones for the
+    // window state's changes.
+    case QEvent::Show:
+        if (event->spontaneous()) return false;
+        // The native window exists from here; the screen has not shown it yet.
+        WatchHookedHandle();
+        FHookedOnScreen = false;
+        return false;
+    case QEvent::Hide:
+        if (event->spontaneous()) return false;
+        FHookedOnScreen = false;
+        FFramingMinimize = false;
+        return false;
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    if (FUndoingMinimize) return false;
     QWidget *window = FHookedWindow;
     const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
     const bool is = window->windowState() & Qt::WindowMinimized;
     if (is && !was) {
+        // A window manager that has the frame drawn by a client of its own
+        // (Mutter's mutter-x11-frames) keeps a window it maps iconic until that
+        // frame is there, and Qt reports that as a minimise. A window not on the
+        // screen since it was shown was minimised by no one: hidden now, it would
+        // never come back. Its map ends that state, which is no restore either.
+        if (event->spontaneous() && !FHookedOnScreen) {
+            FFramingMinimize = true;
+            return false;
+        }
         // The handler usually hides the window. The minimise is taken back only
         // from a window still shown: on a hidden one Qt's X11 platform (6.8)
         // would map it again. A hidden one loses it when it is restored.
@@ -381,6 +428,7 @@ bool TRuvoTrayIcon::eventFilter(QObject *watched, QEvent *event) {
             FUndoingMinimize = false;
         }
     } else if (was && !is) {
+        if (std::exchange(FFramingMinimize, false)) return false;
         Restore();
     }
     return false;

@@ -17,6 +17,7 @@
 #include "Ruvoiconlist.h"
 
 class QTimer;
+class QWindow;
 
 // The mouse gesture on which RestoreOn and PopupMenuOn act.
 enum TTrayIconMessage : uint8_t {
@@ -163,6 +164,8 @@ private:
     void SendToTray();
     void InstallHook();
     void RemoveHook();
+    // Follows the hooked window's native window, made anew by some changes.
+    void WatchHookedHandle();
     void IconsDestroyed();
     static QIcon ApplicationIcon();
 
@@ -175,6 +178,7 @@ private:
     QPointer<TRuvoIconList> FIcons;
     QPointer<QWidget> FMainWindow;
     QPointer<QWidget> FHookedWindow;
+    QPointer<QWindow> FHookedHandle;
     int64_t FAnimateStart = 0;  // monotonic nanoseconds
     int FIconIndex = 0;
     int FAnimateDelay = 2;
@@ -183,6 +187,10 @@ private:
     bool FAnimate = false;
     bool FLoading = false;
     bool FUndoingMinimize = false;
+    // The hooked window has been on the screen since it was last shown.
+    bool FHookedOnScreen = false;
+    // The window system's minimise of a window not yet on the screen, let be.
+    bool FFramingMinimize = false;
     bool FHostDrawsMenu = false;
     bool FHostMenuClick = false;
 };

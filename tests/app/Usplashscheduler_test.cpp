@@ -509,10 +509,15 @@ TEST_F(SplashScheduler, KeptQuietByTheBusTheDueSplashesAreSkipped) {
     Advance(25);  // due at 10 s and 20 s
     Scheduler().Reschedule();
     EXPECT_FALSE(SplashComes());
+    FQuiet.SetHeld(TQuietSource::IdleInhibited, true);
     FQuiet.SetHeld(TQuietSource::ScreenSaver, true);
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::ScreenLocked);
     FQuiet.SetHeld(TQuietSource::NotificationsInhibited, false);
     FQuiet.SetHeld(TQuietSource::ScreenSaver, false);
+    // A video or a presentation holding the idle back keeps it quiet too.
+    EXPECT_FALSE(Scheduler().IsWaiting());
+    EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::ScreenKeptOn);
+    FQuiet.SetHeld(TQuietSource::IdleInhibited, false);
     EXPECT_TRUE(Scheduler().IsWaiting());
     EXPECT_EQ(Scheduler().QuietReason(), TQuietReason::None);
     EXPECT_NEAR((Scheduler().NextDue() - first) * kDay, 30.0, 1e-3);

@@ -15,6 +15,7 @@ TEST(TrayHint, SaysWhatSplashingDoes) {
         {{.splash = {.quiet = TQuietReason::FullScreen}}, "Halvorix: not splashing while a full-screen window is active"},
         {{.splash = {.quiet = TQuietReason::ScreenLocked}}, "Halvorix: not splashing while the screen is locked"},
         {{.splash = {.quiet = TQuietReason::NotificationsOff}}, "Halvorix: not splashing while notifications are silenced"},
+        {{.splash = {.quiet = TQuietReason::ScreenKeptOn}}, "Halvorix: not splashing while a video or a presentation plays"},
         {{.splash = {.listEmpty = true, .quiet = TQuietReason::FullScreen}}, "Halvorix: no pictures in the list"},
         {{.splash = {.splashing = false, .listEmpty = true}}, "Halvorix"},
         {{.splash = {.listEmpty = true, .listUnreachable = true}}, "Halvorix: the pictures in the list are not reachable"},

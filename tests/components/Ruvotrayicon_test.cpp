@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 #include <set>
 #include <string>
 
@@ -283,6 +285,46 @@ TEST_F(TrayIcon, TheHookTurnsARestoreIntoRestore) {
     delete tray;
     window->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+}
+
+// The window system's minimise reaches the hook as it does from a window
+// manager (spontaneous, through the window's platform side). Mutter keeps a
+// window it maps iconic while its frame is still being drawn: before the window
+// has been on the screen that is no person's minimise and must not hide it.
+TEST_F(TrayIcon, AMinimiseBeforeTheWindowWasOnTheScreenIsLeftToTheWindowManager) {
+    int minimized = 0, restored = 0;
+    tray->OnMinimize = [&](QObject *) { ++minimized; };
+    tray->OnRestore = [&](QObject *) { ++restored; };
+    tray->SetVisible(true);
+    const auto fromWindowSystem = [&](Qt::WindowStates state) {
+        QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle(), state);
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Shown (again): the platform has not exposed the window yet.
+        window->show();
+        ASSERT_FALSE(window->windowHandle()->isExposed()) << round;
+        fromWindowSystem(Qt::WindowMinimized);
+        EXPECT_EQ(minimized, 0) << round;
+        // Its map ends the placeholder state: no restore either.
+        fromWindowSystem(Qt::WindowNoState);
+        EXPECT_EQ(restored, 0) << round;
+        EXPECT_TRUE(window->isVisible()) << round;
+
+        // On the screen, the same minimise is a person's: Minimize, taken back
+        // from the window, which stays shown.
+        ASSERT_TRUE(WaitFor([&] { return window->windowHandle()->isExposed(); })) << round;
+        fromWindowSystem(Qt::WindowMinimized);
+        EXPECT_EQ(minimized, 1) << round;
+        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized) << round;
+        minimized = 0;
+        window->hide();
+        ASSERT_TRUE(WaitFor([&] { return !window->windowHandle()->isExposed(); })) << round;
+    }
+    // The program's own minimise counts at once, as before.
+    window->show();
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(minimized, 1);
 }
 
 TEST_F(TrayIcon, TheTrayShowsTheFirst127CharactersOfTheHint) {

@@ -7,6 +7,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -599,6 +600,216 @@ class WestonDesktop(Desktop):
         raise RuntimeError("weston-screenshooter gave no screenshot")
 
 
+# A GNOME Shell extension of the tests' own, made in the desktop's home: it
+# leaves the overview the shell starts in, and on the session bus it focuses a
+# window, tells which one has the focus (and whether it is full screen: the
+# shell's own word, which the tests compare with what the program sees) and
+# turns the shell's unsafe mode on or off. It owns its name once the shell's
+# start-up is complete.
+TEST_EXTENSION = "halvorix-test@halvorix.org"
+TEST_SHELL = "org.halvorix.TestShell"
+TEST_EXTENSION_JS = """
+import Gio from 'gi://Gio';
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+const IFACE = `<node><interface name="org.halvorix.TestShell">
+  <method name="SetUnsafe"><arg type="b" direction="in"/></method>
+  <method name="Focus"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="Focused"><arg type="s" direction="out"/><arg type="b" direction="out"/></method>
+</interface></node>`;
+
+export default class HalvorixTest extends Extension {
+    enable() {
+        this._impl = Gio.DBusExportedObject.wrapJSObject(IFACE, this);
+        const ready = () => {
+            Main.overview.hide();
+            this._impl.export(Gio.DBus.session, '/org/halvorix/TestShell');
+            this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'org.halvorix.TestShell',
+                Gio.BusNameOwnerFlags.NONE, null, null);
+        };
+        if (Main.layoutManager._startingUp)
+            this._startup = Main.layoutManager.connect('startup-complete', ready);
+        else
+            ready();
+    }
+
+    disable() {
+        if (this._startup)
+            Main.layoutManager.disconnect(this._startup);
+        if (this._name)
+            Gio.bus_unown_name(this._name);
+        this._impl.unexport();
+    }
+
+    SetUnsafe(on) {
+        global.context.unsafe_mode = on;
+    }
+
+    Focus(wmClass) {
+        const window = global.display.list_all_windows().find(w => w.get_wm_class() === wmClass);
+        if (!window)
+            return false;
+        window.activate(global.get_current_time());
+        return true;
+    }
+
+    Focused() {
+        const window = global.display.focus_window;
+        return window ? [window.get_wm_class() ?? '', window.is_fullscreen()] : ['', false];
+    }
+}
+"""
+
+
+class GnomeDesktop(Desktop):
+    """GNOME Shell on its headless backend with one virtual monitor, X clients on
+    its XWayland, the AppIndicator extension as the tray (a StatusNotifier
+    host), on a session bus and a system bus of its own (the shell needs one to
+    start). Screenshots are taken by gnome-screenshot through the shell. Raises
+    DesktopUnavailable when gnome-shell, the AppIndicator extension,
+    gnome-screenshot, foot or dbus-daemon is missing or the shell cannot start."""
+
+    def __init__(self, width=1280, height=800):
+        self.width, self.height = width, height
+        self._private_home("halvorix-gnome-", ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                               "SWAYSOCK", "I3SOCK", "DBUS_SESSION_BUS_ADDRESS",
+                                               "DBUS_SYSTEM_BUS_ADDRESS", "XAUTHORITY", "XDG_CURRENT_DESKTOP"))
+        try:
+            self._start_gnome()
+        except BaseException:
+            self.close()
+            raise
+
+    @staticmethod
+    def tray_extension():
+        """The uuid of the installed AppIndicator extension (Debian names it
+        after Ubuntu's), or None."""
+        for uuid in ("ubuntu-appindicators@ubuntu.com", "appindicatorsupport@rgcjonas.gmail.com"):
+            if os.path.exists(os.path.join("/usr/share/gnome-shell/extensions", uuid, "metadata.json")):
+                return uuid
+        return None
+
+    def _bus(self, name):
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
+        self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+                   name="dbus-daemon " + name)
+        self.wait_for(lambda: os.path.exists(path), f"the {name}", timeout=20)
+        return "unix:path=" + path
+
+    def _start_gnome(self):
+        missing = [p for p in ("gnome-shell", "gnome-screenshot", "foot", "dbus-daemon", "gsettings", "gdbus")
+                   if not shutil.which(p)]
+        tray = self.tray_extension()
+        if not tray:
+            missing.append("the AppIndicator extension")
+        if missing:
+            raise DesktopUnavailable(" and ".join(missing) + " not installed")
+        self.env.update(DBUS_SESSION_BUS_ADDRESS=self._bus("bus"), DBUS_SYSTEM_BUS_ADDRESS=self._bus("system-bus"),
+                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME",
+                        WAYLAND_DISPLAY="halvorix-gnome")
+        folder = os.path.join(self.home, "data", "gnome-shell", "extensions", TEST_EXTENSION)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "metadata.json"), "w") as f:
+            json.dump({"uuid": TEST_EXTENSION, "name": "Halvorix tests", "description": "The tests' helper",
+                       "shell-version": ["48", "49", "50"]}, f)
+        with open(os.path.join(folder, "extension.js"), "w") as f:
+            f.write(TEST_EXTENSION_JS)
+        for schema, key, value in (("org.gnome.shell", "enabled-extensions", f"['{tray}', '{TEST_EXTENSION}']"),
+                                   ("org.gnome.desktop.interface", "enable-animations", "false")):
+            self.run(["gsettings", "set", schema, key, value])
+        log_path = os.path.join(self.home, "gnome-shell.log")
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(["gnome-shell", "--headless", "--virtual-monitor", f"{self.width}x{self.height}",
+                                     "--wayland-display", self.env["WAYLAND_DISPLAY"]],
+                                    env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.procs.append(("gnome-shell", proc))
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        deadline = time.monotonic() + 60
+        while "DISPLAY" not in self.env or "XAUTHORITY" not in self.env:
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise DesktopUnavailable("gnome-shell did not start: " + open(log_path).read()[-3000:])
+            for line in open(log_path):
+                if "Using public X11 display" in line:
+                    self.env["DISPLAY"] = line.split("display", 1)[1].split(",")[0].strip()
+            auth = [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")]
+            if auth:
+                self.env["XAUTHORITY"] = os.path.join(runtime, auth[0])
+            time.sleep(0.05)
+        self.display = self.env["DISPLAY"]
+        try:
+            self.wait_for(lambda: self.bus_has(TEST_SHELL), "the shell's start-up")
+            self.wait_for(lambda: "true" in self.call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                      "org.freedesktop.DBus.Properties.Get",
+                                                      "org.kde.StatusNotifierWatcher",
+                                                      "IsStatusNotifierHostRegistered"), "the tray")
+            self.wait_for(self._has_wm, "XWayland's window manager")
+        except AssertionError:
+            print("gnome-shell said:", open(log_path).read()[-3000:], flush=True)
+            raise
+
+    def call(self, service, path, method, *args):
+        """One method call on the desktop's session bus; gdbus's answer, empty on an error."""
+        return self.run(["gdbus", "call", "--session", "--dest", service, "--object-path", path,
+                         "--method", method, "--", *args], check=False)
+
+    def bus_has(self, name):
+        return "true" in self.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus.NameHasOwner", name)
+
+    def start_session_manager(self):
+        """GNOME's session manager (gnome-session) on the desktop's bus, with a
+        session of no components and no autostart entries: the one that keeps
+        the inhibitors (of the idle: a video, a presentation). None where it is
+        not installed."""
+        program = shutil.which("gnome-session-binary") or "/usr/libexec/gnome-session-binary"
+        if not os.access(program, os.X_OK):
+            return None
+        sessions = os.path.join(self.env["XDG_CONFIG_HOME"], "gnome-session", "sessions")
+        os.makedirs(sessions, exist_ok=True)
+        with open(os.path.join(sessions, "halvorix-tests.session"), "w") as f:
+            f.write("[GNOME Session]\nName=Halvorix tests\nRequiredComponents=\n")
+        nothing = os.path.join(self.home, "no-autostart")
+        os.makedirs(nothing, exist_ok=True)
+        proc = self.start([program, "--session=halvorix-tests", "--disable-acceleration-check",
+                           "--autostart=" + nothing], name="gnome-session")
+        self.wait_for(lambda: self.bus_has("org.gnome.SessionManager"), "the session manager")
+        return proc
+
+    def set_unsafe(self, on):
+        """The shell's unsafe mode, in which it answers every caller of its
+        private interfaces (org.gnome.Shell.Introspect among them)."""
+        self.call(TEST_SHELL, "/org/halvorix/TestShell", TEST_SHELL + ".SetUnsafe", "true" if on else "false")
+
+    def focus(self, wm_class):
+        """Gives the focus to the window of that class, native or X; whether there is one."""
+        return "true" in self.call(TEST_SHELL, "/org/halvorix/TestShell", TEST_SHELL + ".Focus", wm_class)
+
+    def focused(self):
+        """(the focused window's class, whether it is full screen) as the shell has them."""
+        out = self.call(TEST_SHELL, "/org/halvorix/TestShell", TEST_SHELL + ".Focused")
+        found = re.match(r"\('([^']*)', (true|false)\)", out.strip())
+        return (found.group(1), found.group(2) == "true") if found else (None, False)
+
+    def find_windows(self, name):
+        """Without the frames Mutter's frame client draws, which take the name of
+        the window they frame."""
+        return [w for w in super().find_windows(name)
+                if "mutter-x11-frames" not in self.run(["xprop", "-id", str(w), "WM_CLASS"], check=False)]
+
+    def screenshot(self, png=None):
+        """The whole monitor as rows of (r, g, b), taken through the shell."""
+        path = os.path.join(self.home, "shot.png")
+        subprocess.run(["gnome-screenshot", "-f", path], env=self.env, timeout=30, check=True,
+                       capture_output=True)
+        if png:
+            shutil.copy(path, png)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                             timeout=30).stdout
+        return Shot(raw, self.width, self.height)
+
+
 class DesktopUnavailable(Exception):
     """The desktop a test wants cannot start here (a program is missing)."""
 
@@ -793,6 +1004,10 @@ def or_skipped(make):
 
 def weston_desktop():
     return or_skipped(WestonDesktop)
+
+
+def gnome_desktop():
+    return or_skipped(GnomeDesktop)
 
 
 def sway_desktop(layer_shell, config=""):

@@ -6,8 +6,10 @@ menu stops them and shows the paused icon, the pause outlives a restart, and
 gtk-sni-tray-standalone), whose hint can be read from the bus: the hint tells the
 next splash, the pause and why the program keeps quiet, while small stand-ins
 for a notification server (Inhibited), a screen saver (GetActive) and the
-settings portal (show-banners) say "not now" and then "go on", and no longer
-hold once they leave the bus."""
+settings portal (show-banners) say "not now" and then "go on", as does a stand-in
+for GNOME's session manager, whose inhibitor of the idle (a video or a
+presentation playing) keeps the program quiet and one of the logout does not;
+none holds once they leave the bus."""
 import os
 import re
 import signal
@@ -214,9 +216,11 @@ def statusnotifier_tray(t, desk, args, shots):
             f"the program did not ask every service: {asked}")
 
     silenced = "Halvorix: not splashing while notifications are silenced"
+    playing = "Halvorix: not splashing while a video or a presentation plays"
     for on, off, hint in (("inhibit 1", "inhibit 0", silenced),
                           ("lock 1", "lock 0", "Halvorix: not splashing while the screen is locked"),
-                          ("banners 0", "banners 1", silenced)):
+                          ("banners 0", "banners 1", silenced),
+                          ("idle 1", "idle 0", playing)):
         services.say(on)
         wait_hint(t, desk, re.escape(hint), hint)
         ended_splashes(desk, app.pid)
@@ -225,6 +229,19 @@ def statusnotifier_tray(t, desk, args, shots):
         services.say(off)
         wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", f"the next splash after {off}")
         t.check(colour_runs(desk, 2.5), f"no splash came after {off}")
+
+    # An inhibitor of the logout alone (a copy running, an update) is no reason.
+    services.say("logout 1")
+    t.check(colour_runs(desk, 2.5), "no splash came with an inhibitor of the logout")
+    wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "the next splash beside a logout inhibitor")
+    # A session manager that tells only of its inhibitors coming and going is asked then.
+    services.say("announce 0")
+    services.say("idle 1")
+    wait_hint(t, desk, re.escape(playing), "the idle inhibitor told by InhibitorAdded alone")
+    services.say("idle 0")
+    wait_hint(t, desk, r"Halvorix: next splash at \d\d:\d\d:\d\d", "its end told by InhibitorRemoved alone")
+    services.say("logout 0")
+    services.say("announce 1")
 
     # The pause from this tray's own menu, and its hint.
     def open_menu():
@@ -245,6 +262,8 @@ def statusnotifier_tray(t, desk, args, shots):
 
     # A service that leaves the bus while it says "not now" no longer holds; one
     # that comes is asked at once.
+    services.say("idle 1")
+    wait_hint(t, desk, re.escape(playing), playing)
     services.say("inhibit 1")
     wait_hint(t, desk, re.escape(silenced), silenced)
     services.say("quit")

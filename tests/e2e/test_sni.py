@@ -34,11 +34,12 @@ def watcher_property(desk, name):
 
 
 def items(desk):
-    """The registered items as (bus name, object path)."""
+    """The registered items as (bus name, object path); GNOME's AppIndicator
+    extension writes them "name@path"."""
     found = []
     for entry in re.findall(r"'([^']+)'", watcher_property(desk, "RegisteredStatusNotifierItems")):
         name, slash, path = entry.partition("/")
-        found.append((name, "/" + path if slash else "/StatusNotifierItem"))
+        found.append((name.rstrip("@"), "/" + path if slash else "/StatusNotifierItem"))
     return found
 
 

@@ -94,8 +94,11 @@ void SetCardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
 }
 
 const std::vector<uint32_t> kFrame = {3, 5, 24, 7};  // left, right, top, bottom
+const std::vector<uint32_t> kNothing = {0, 0, 0, 0};
 
-enum class TWmMood { Answers, Silent, Unannounced };
+// Nothing: answers a frame of nothing, as Mutter 48 does for every window it has
+// not framed yet.
+enum class TWmMood { Answers, Silent, Unannounced, Nothing };
 
 // A window manager that hears requests for frame extents and answers them with
 // kFrame; one that does not announce them in _NET_SUPPORTED would still answer.
@@ -164,7 +167,8 @@ private:
                         std::lock_guard lock(FMutex);
                         ++FRequests;
                     }
-                    if (FMood != TWmMood::Silent) SetCardinals(FConnection, message->window, FExtents, kFrame);
+                    if (FMood != TWmMood::Silent)
+                        SetCardinals(FConnection, message->window, FExtents, FMood == TWmMood::Nothing ? kNothing : kFrame);
                 } else if (message->type == FMark) {
                     std::lock_guard lock(FMutex);
                     ++FMarks;
@@ -186,13 +190,17 @@ private:
 };
 
 // The program's connection and an unmapped top-level window of it at (40, 30),
-// 200 by 100.
+// 200 by 100; mapped, one the window manager does not manage.
 struct TProgram {
-    explicit TProgram(const std::string &display) : connection(xcb_connect(display.c_str(), nullptr)) {
+    explicit TProgram(const std::string &display, bool mapped = false)
+        : connection(xcb_connect(display.c_str(), nullptr)) {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         window = xcb_generate_id(connection);
+        const uint32_t overrideRedirect = 1;
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 40, 30, 200, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mapped ? XCB_CW_OVERRIDE_REDIRECT : 0,
+                          mapped ? &overrideRedirect : nullptr);
+        if (mapped) xcb_map_window(connection, window);
         xcb_flush(connection);
     }
     ~TProgram() { xcb_disconnect(connection); }
@@ -212,19 +220,25 @@ TEST(X11Desktop, TheFrameIsWaitedForFromAWindowManagerThatAnnouncesIt) {
     struct Case {
         const char *name;
         TWmMood mood;
-        bool preset;  // the window manager has told the frame already
+        std::vector<uint32_t> preset;  // what the window manager has told already
+        bool mapped;
         bool found;
         int requests;
     } cases[] = {
-        {"answers", TWmMood::Answers, false, true, 1},
-        {"told already", TWmMood::Answers, true, true, 0},
-        {"silent", TWmMood::Silent, false, false, 1},
-        {"unannounced", TWmMood::Unannounced, false, false, 0},
+        {"answers", TWmMood::Answers, {}, false, true, 1},
+        {"told already", TWmMood::Answers, kFrame, false, true, 0},
+        {"silent", TWmMood::Silent, {}, false, false, 1},
+        {"unannounced", TWmMood::Unannounced, {}, false, false, 0},
+        // Mutter's answer for a window it will frame with a title bar: none told.
+        {"a frame of nothing for an unmapped window", TWmMood::Nothing, {}, false, false, 1},
+        {"a frame of nothing told already, unmapped", TWmMood::Answers, kNothing, false, true, 1},
+        {"a frame of nothing of a mapped window", TWmMood::Nothing, kNothing, true, true, 0},
     };
     for (const Case &c : cases) {
         TFakeWm wm(xvfb.Display(), c.mood);
-        TProgram program(xvfb.Display());
-        if (c.preset) SetCardinals(program.connection, program.window, Atom(program.connection, "_NET_FRAME_EXTENTS"), kFrame);
+        TProgram program(xvfb.Display(), c.mapped);
+        if (!c.preset.empty())
+            SetCardinals(program.connection, program.window, Atom(program.connection, "_NET_FRAME_EXTENTS"), c.preset);
         auto desktop = CreateX11Desktop(program.connection, xvfb.Display());
         ASSERT_TRUE(desktop) << c.name;
         TFrameExtents extents;
@@ -232,7 +246,11 @@ TEST(X11Desktop, TheFrameIsWaitedForFromAWindowManagerThatAnnouncesIt) {
         EXPECT_EQ(desktop->GetFrameExtents(program.window, extents), c.found) << c.name;
         const auto took = TClock::now() - started;
         EXPECT_EQ(wm.Requests(program.connection), c.requests) << c.name;
-        if (c.found) {
+        if (c.found && c.mapped) {
+            EXPECT_EQ(std::vector<int>({extents.left, extents.right, extents.top, extents.bottom}),
+                      std::vector<int>(kNothing.begin(), kNothing.end()))
+                << c.name;
+        } else if (c.found) {
             EXPECT_EQ(std::vector<int>({extents.left, extents.right, extents.top, extents.bottom}),
                       std::vector<int>(kFrame.begin(), kFrame.end()))
                 << c.name;

@@ -53,6 +53,8 @@ std::unique_ptr<TDesktop> CreateDesktop() {
             if (!wayland.empty()) desktop = CreateToplevelListDesktop(wayland, std::move(desktop));
             if (!sway.empty()) return CreateWmIpcDesktop(sway, TWmIpcDialect::Sway, std::move(desktop));
             if (!i3.empty()) return CreateWmIpcDesktop(i3, TWmIpcDialect::I3, std::move(desktop));
+            // In a Wayland session GNOME Shell may tell of the native windows.
+            if (desktop->ForegroundMayBeHidden()) return CreateGnomeShellDesktop(std::move(desktop));
             return desktop;
         }
     }

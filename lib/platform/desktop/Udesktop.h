@@ -79,7 +79,8 @@ public:
     // The frame the window manager puts around one of the program's own
     // top-level windows, also before the window is first mapped: a window
     // manager that announces frames is asked, and its answer waited for a short
-    // while. False where none is told.
+    // while. False where none is told, also where an unmapped window is told a
+    // frame of nothing (Mutter says that of every window it has not framed yet).
     virtual bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) = 0;
     // Follows whether the window manager keeps one of the program's own
     // top-level windows iconic: changed(true) when it makes it so, changed(false)
@@ -88,6 +89,12 @@ public:
     // False where it cannot be followed. One window at a time: a later call
     // replaces the earlier.
     virtual bool FollowIconic(TNativeWindow window, std::function<void(bool iconic)> changed) = 0;
+    // Follows the frame the window manager tells for one of the program's own
+    // top-level windows: framed() whenever it tells one anew (a window manager
+    // that draws the frame in a client of its own tells it only once it has
+    // framed the mapped window). False where it cannot be followed. One window
+    // at a time: a later call replaces the earlier.
+    virtual bool FollowFrame(TNativeWindow, std::function<void()>) { return false; }
     // Whether the window fills its screen as a full-screen window (a presentation,
     // a video, a game); false for 0 or when it cannot be asked.
     virtual bool IsFullScreen(TNativeWindow window) = 0;
@@ -105,8 +112,9 @@ public:
 // EWMH through xcb on X11; the foreground from the window manager's IPC socket
 // under sway and i3; in a Wayland session whose compositor lists its windows
 // (the wlroots compositors) a native foreground window there and whether it is
-// full screen; elsewhere (offscreen, native Wayland) none: no foreground window
-// is ever reported.
+// full screen, and a native window's full screen from GNOME Shell in another;
+// elsewhere (offscreen, native Wayland) none: no foreground window is ever
+// reported.
 std::unique_ptr<TDesktop> CreateDesktop();
 
 #ifndef _WIN32
@@ -129,6 +137,12 @@ std::unique_ptr<TDesktop> CreateWmIpcDesktop(std::string socketPath, TWmIpcDiale
 // compositor does not answer, offers no list, or the program is built without it.
 std::unique_ptr<TDesktop> CreateToplevelListDesktop(const std::string &waylandDisplay,
                                                     std::unique_ptr<TDesktop> rest);
+
+// Whether the focused window, a native Wayland window the X server cannot see,
+// fills a monitor, from GNOME Shell's Introspect interface on the bus at
+// busAddress (empty: the session bus), where the shell answers the program
+// (in its unsafe mode); everything else, and that too where it does not, from rest.
+std::unique_ptr<TDesktop> CreateGnomeShellDesktop(std::unique_ptr<TDesktop> rest, const std::string &busAddress = {});
 #endif
 
 #ifdef _WIN32

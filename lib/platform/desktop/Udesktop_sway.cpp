@@ -94,6 +94,9 @@ public:
     bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
         return FRest->FollowIconic(window, std::move(changed));
     }
+    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
+        return FRest->FollowFrame(window, std::move(framed));
+    }
 
     // The manager knows which of its containers fills an output (or all of them),
     // also a native Wayland window's. A workspace, focused when it holds no

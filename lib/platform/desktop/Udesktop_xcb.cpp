@@ -58,30 +58,32 @@ bool IsIconic(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmSt
     return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == XCB_ICCCM_WM_STATE_ICONIC;
 }
 
-// Watches Qt's events for changes of one window's WM_STATE; Qt reads that
-// property itself but mixes it with the program's own hints.
-class TIconicWatch : public QAbstractNativeEventFilter {
+// Watches Qt's events for new values of one property of one of the program's
+// windows (Qt asks for them on its top-level windows): WM_STATE, which Qt reads
+// itself but mixes with the program's own hints, or the frame's extents, of
+// which Qt tells nothing.
+class TOwnPropertyWatch : public QAbstractNativeEventFilter {
 public:
-    TIconicWatch(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState,
-                 std::function<void(bool)> changed)
-        : FConnection(connection), FWindow(window), FWmState(wmState), FChanged(std::move(changed)) {}
+    TOwnPropertyWatch(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed)
+        : FWindow(window), FAtom(atom), FChanged(std::move(changed)) {}
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (type != "xcb_generic_event_t") return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (notify->window == FWindow && notify->atom == FWmState && notify->state == XCB_PROPERTY_NEW_VALUE)
-            FChanged(IsIconic(FConnection, FWindow, FWmState));
+        if (notify->window == FWindow && notify->atom == FAtom && notify->state == XCB_PROPERTY_NEW_VALUE)
+            FChanged();
         return false;  // Qt handles it as well
     }
 
 private:
-    xcb_connection_t *FConnection;
     xcb_window_t FWindow;
-    xcb_atom_t FWmState;
-    std::function<void(bool)> FChanged;
+    xcb_atom_t FAtom;
+    std::function<void()> FChanged;
 };
+
+bool IsNothing(const TFrameExtents &e) { return !e.left && !e.right && !e.top && !e.bottom; }
 
 class TX11Desktop : public TDesktop {
 public:
@@ -203,7 +205,7 @@ public:
     bool GetFrameExtents(TNativeWindow native, TFrameExtents &extents) override {
         const xcb_window_t window = xcb_window_t(native);
         if (window == XCB_NONE) return false;
-        if (ReadFrameExtents(window, extents)) return true;
+        if (ReadFrameExtents(window, extents) && Told(window, extents)) return true;
         if (!Supports(FEwmh._NET_REQUEST_FRAME_EXTENTS)) return false;
         // Asked for a window not yet mapped, the window manager sets the property
         // within a few milliseconds; the wait is bounded for one that never does,
@@ -212,7 +214,7 @@ public:
         TXcbPropertyWatch *watch = Watch();
         // A window that has gone, or one on a display other than $DISPLAY's.
         if (watch && !watch->Watch(window)) watch = nullptr;
-        if (watch && ReadFrameExtents(window, extents)) {
+        if (watch && ReadFrameExtents(window, extents) && Told(window, extents)) {
             watch->Unwatch();
             return true;
         }
@@ -225,7 +227,7 @@ public:
         while (!read && watch->WaitForValue(FEwmh._NET_FRAME_EXTENTS, deadline))
             read = ReadFrameExtents(window, extents);
         watch->Unwatch();
-        return read;
+        return read && Told(window, extents);
     }
 
     bool FollowIconic(TNativeWindow native, std::function<void(bool)> changed) override {
@@ -237,7 +239,9 @@ public:
             if (!atom) return false;
             FWmState = atom->atom;
         }
-        FIconicWatch = std::make_unique<TIconicWatch>(FConnection, window, FWmState, std::move(changed));
+        FIconicWatch = std::make_unique<TOwnPropertyWatch>(
+            window, FWmState,
+            [this, window, changed = std::move(changed)] { changed(IsIconic(FConnection, window, FWmState)); });
         qGuiApp->installNativeEventFilter(FIconicWatch.get());
         return true;
     }
@@ -245,6 +249,14 @@ public:
     // WM_HINTS' initial state; XWayland's window manager in labwc 0.8.3 ignores
     // it, which the compositor's list (Udesktop_toplevels.cpp) tells.
     bool MinimisesBeforeMap() override { return true; }
+    bool FollowFrame(TNativeWindow native, std::function<void()> framed) override {
+        const xcb_window_t window = xcb_window_t(native);
+        if (window == XCB_NONE || !qGuiApp) return false;
+        FFrameWatch =
+            std::make_unique<TOwnPropertyWatch>(window, FEwmh._NET_FRAME_EXTENTS, std::move(framed));
+        qGuiApp->installNativeEventFilter(FFrameWatch.get());
+        return true;
+    }
 
     // The window manager says so in the window's state, as it does for a window
     // that asked for it or one the user made full screen.
@@ -287,6 +299,16 @@ private:
             return false;
         extents = TFrameExtents{int32_t(reply.left), int32_t(reply.right), int32_t(reply.top), int32_t(reply.bottom)};
         return true;
+    }
+
+    // A frame of nothing told for a window not yet mapped is no answer: Mutter
+    // (48) tells that of every window it has not framed yet, and then frames it
+    // with a title bar. For a mapped window it is the frame.
+    bool Told(xcb_window_t window, const TFrameExtents &extents) {
+        if (!IsNothing(extents)) return true;
+        auto attributes = Reply(xcb_get_window_attributes_reply(
+            FConnection, xcb_get_window_attributes(FConnection, window), TDropError()));
+        return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     }
 
     const char *DisplayName() const { return FDisplayName.empty() ? nullptr : FDisplayName.c_str(); }
@@ -345,8 +367,9 @@ private:
     xcb_atom_t FWmState = XCB_NONE;
     std::vector<xcb_atom_t> FSupported;
     bool FSupportedRead = false;
-    // Removes itself from the application when it goes.
-    std::unique_ptr<TIconicWatch> FIconicWatch;
+    // Each removes itself from the application when it goes.
+    std::unique_ptr<TOwnPropertyWatch> FIconicWatch;
+    std::unique_ptr<TOwnPropertyWatch> FFrameWatch;
     xcb_ewmh_connection_t FEwmh{};
     int FScreen = 0;
     bool FReady = false;
