@@ -43,6 +43,7 @@ public:
     bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
     TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
+    bool MinimisesBeforeMap() override { return true; }
 };
 
 enum class TMood { Answers, Refuses, Silent };

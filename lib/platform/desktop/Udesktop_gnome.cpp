@@ -128,6 +128,7 @@ public:
     bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
         return FRest->FollowFrame(window, std::move(framed));
     }
+    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
     // What X11 says of an X window; a native window the X server cannot see is

@@ -70,6 +70,9 @@ public:
         return active && active->fullScreen;
     }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
+    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
+        return FRest->FollowFrame(window, std::move(framed));
+    }
     bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
 
 private:

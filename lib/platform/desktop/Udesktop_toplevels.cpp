@@ -54,6 +54,9 @@ public:
     // Hyprland); labwc 0.8.3 maps a window that asked to be minimised before
     // its first map all the same, an X window too, and then takes it as
     // minimised already, ignoring the next request.
+    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
+        return FRest->FollowFrame(window, std::move(framed));
+    }
     bool MinimisesBeforeMap() override { return !FList->Lists() && FRest->MinimisesBeforeMap(); }
     TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
