@@ -26,6 +26,7 @@
 #include <string>
 
 #include "Udesktop.h"
+#include "Udesktopdecorator.h"
 
 namespace {
 const QString kService = QStringLiteral("org.gnome.Shell.Introspect");
@@ -85,12 +86,10 @@ bool FillsAScreen(const QSize &size) {
     return false;
 }
 
-class TGnomeShellDesktop : public TDesktop {
+class TGnomeShellDesktop : public TDesktopDecorator {
 public:
     TGnomeShellDesktop(std::unique_ptr<TDesktop> rest, std::string busAddress)
-        : FRest(std::move(rest)),
-          FBusAddress(std::move(busAddress)),
-          FBusName(QStringLiteral("halvorix-gnome-shell-%1").arg(quintptr(this))) {
+        : TDesktopDecorator(std::move(rest)), FBusAddress(std::move(busAddress)), FBusName(QStringLiteral("halvorix-gnome-shell-%1").arg(quintptr(this))) {
         // The bus once the loop runs: connecting takes a while, and nothing here
         // may wait for the shell before it has said that it answers.
         QTimer::singleShot(0, FContext.get(), [this] { Connect(); });
@@ -109,27 +108,6 @@ public:
         FRest->BeginMoment();
     }
 
-    TNativeWindow GetForegroundWindow() override { return FRest->GetForegroundWindow(); }
-    bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
-        return FRest->GetWindowRect(window, rect);
-    }
-    void SetForegroundWindow(TNativeWindow window) override { FRest->SetForegroundWindow(window); }
-    bool ForegroundMayBeHidden() override { return FRest->ForegroundMayBeHidden(); }
-    void SetTaskbarButton(TNativeWindow window, bool shown) override {
-        FRest->SetTaskbarButton(window, shown);
-    }
-    void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
-    bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
-        return FRest->GetFrameExtents(window, extents);
-    }
-    bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
-        return FRest->FollowIconic(window, std::move(changed));
-    }
-    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
-        return FRest->FollowFrame(window, std::move(framed));
-    }
-    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
-    TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
     // What X11 says of an X window; a native window the X server cannot see is
     // full screen when the shell has it focused at a monitor's size.
@@ -209,7 +187,6 @@ private:
         FMoment.reset();
     }
 
-    const std::unique_ptr<TDesktop> FRest;
     const std::string FBusAddress;
     const QString FBusName;  // the connection's, for a bus of its own
     std::unique_ptr<QDBusConnection> FBus;

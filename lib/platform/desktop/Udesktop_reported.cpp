@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Ureporteddesktop.h"
+#include "Udesktopdecorator.h"
 
 namespace {
 // Reported windows are named far above any X11 window id (29 bits) or IPC
@@ -25,12 +26,11 @@ std::vector<TScreenPlace> QtScreens() {
     return screens;
 }
 
-class TReportedDesktop : public TDesktop {
+class TReportedDesktop : public TDesktopDecorator {
 public:
     TReportedDesktop(const TActiveWindowReport &report, std::unique_ptr<TDesktop> rest)
-        : FReport(report), FRest(std::move(rest)) {}
+        : TDesktopDecorator(std::move(rest)), FReport(report) {}
 
-    void BeginMoment() override { FRest->BeginMoment(); }
 
     TNativeWindow GetForegroundWindow() override {
         if (const TNativeWindow seen = FRest->GetForegroundWindow()) return seen;
@@ -55,25 +55,12 @@ public:
 
     // The compositor sees every window.
     bool ForegroundMayBeHidden() override { return !FReport.Latest() && FRest->ForegroundMayBeHidden(); }
-    void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
-    void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
-    bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
-        return FRest->GetFrameExtents(window, extents);
-    }
-    bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
-        return FRest->FollowIconic(window, std::move(changed));
-    }
 
     bool IsFullScreen(TNativeWindow window) override {
         if (!(window & kReportedBit)) return FRest->IsFullScreen(window);
         const TReportedWindow *active = Reported(window);
         return active && active->fullScreen;
     }
-    TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
-    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
-        return FRest->FollowFrame(window, std::move(framed));
-    }
-    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
 
 private:
     // The reported active window; none when nothing is reported or none is active.
@@ -88,7 +75,6 @@ private:
     }
 
     const TActiveWindowReport &FReport;
-    const std::unique_ptr<TDesktop> FRest;
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "Udesktop.h"
+#include "Udesktopdecorator.h"
 #include "Uwmipc.h"
 
 namespace {
@@ -38,10 +39,10 @@ std::optional<QJsonObject> FindNode(const QJsonObject &node, const Match &match)
     return std::nullopt;
 }
 
-class TSwayDesktop : public TDesktop {
+class TSwayDesktop : public TDesktopDecorator {
 public:
     TSwayDesktop(std::string socketPath, TWmIpcDialect dialect, std::unique_ptr<TDesktop> rest)
-        : FSocket(std::move(socketPath)), FDialect(dialect), FRest(std::move(rest)) {}
+        : TDesktopDecorator(std::move(rest)), FSocket(std::move(socketPath)), FDialect(dialect) {}
 
     void BeginMoment() override {
         FInMoment = true;
@@ -86,17 +87,6 @@ public:
 
     // The manager sees every window.
     bool ForegroundMayBeHidden() override { return FFromRest && FRest->ForegroundMayBeHidden(); }
-    void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
-    void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
-    bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
-        return FRest->GetFrameExtents(window, extents);
-    }
-    bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
-        return FRest->FollowIconic(window, std::move(changed));
-    }
-    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
-        return FRest->FollowFrame(window, std::move(framed));
-    }
 
     // The manager knows which of its containers fills an output (or all of them),
     // also a native Wayland window's. A workspace, focused when it holds no
@@ -111,8 +101,6 @@ public:
         const QString type = node->value(u"type").toString();
         return (type == u"con" || type == u"floating_con") && node->value(u"fullscreen_mode").toInt() != 0;
     }
-    bool MinimisesBeforeMap() override { return FRest->MinimisesBeforeMap(); }
-    TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:
     // One GET_TREE: the root, or nothing when the manager did not answer it.
@@ -168,7 +156,6 @@ private:
 
     const std::string FSocket;
     const TWmIpcDialect FDialect;
-    const std::unique_ptr<TDesktop> FRest;
     bool FAnswered = false;
     bool FFromRest = false;  // the last foreground came from FRest
     // The tree of the moment begun by BeginMoment(), once a query read it.

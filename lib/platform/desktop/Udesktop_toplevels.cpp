@@ -3,6 +3,7 @@
 // runs on cannot see it: a native window, seen neither natively nor from
 // XWayland. Everything else comes from that desktop.
 #include "Udesktop.h"
+#include "Udesktopdecorator.h"
 
 #if defined(HALVORIX_HAVE_TOPLEVEL_LIST)
 #include "Utoplevellist.h"
@@ -13,12 +14,11 @@ constexpr TNativeWindow kListed = TNativeWindow(1) << 62;
 
 bool IsListed(TNativeWindow window) { return (window & kListed) != 0; }
 
-class TToplevelListDesktop : public TDesktop {
+class TToplevelListDesktop : public TDesktopDecorator {
 public:
     TToplevelListDesktop(std::unique_ptr<TToplevelList> list, std::unique_ptr<TDesktop> rest)
-        : FList(std::move(list)), FRest(std::move(rest)) {}
+        : TDesktopDecorator(std::move(rest)), FList(std::move(list)) {}
 
-    void BeginMoment() override { FRest->BeginMoment(); }
 
     // The desktop beneath is asked first (an X window has the focus); where it
     // sees none, the list's activated window.
@@ -39,14 +39,6 @@ public:
     }
     // The list holds every window.
     bool ForegroundMayBeHidden() override { return !FList->Lists() && FRest->ForegroundMayBeHidden(); }
-    void SetTaskbarButton(TNativeWindow window, bool shown) override { FRest->SetTaskbarButton(window, shown); }
-    void SetShowsNormal(TNativeWindow window) override { FRest->SetShowsNormal(window); }
-    bool GetFrameExtents(TNativeWindow window, TFrameExtents &extents) override {
-        return FRest->GetFrameExtents(window, extents);
-    }
-    bool FollowIconic(TNativeWindow window, std::function<void(bool)> changed) override {
-        return FRest->FollowIconic(window, std::move(changed));
-    }
     bool IsFullScreen(TNativeWindow window) override {
         return IsListed(window) ? FList->IsFullScreen(window & ~kListed) : FRest->IsFullScreen(window);
     }
@@ -54,15 +46,10 @@ public:
     // Hyprland); labwc 0.8.3 maps a window that asked to be minimised before
     // its first map all the same, an X window too, and then takes it as
     // minimised already, ignoring the next request.
-    bool FollowFrame(TNativeWindow window, std::function<void()> framed) override {
-        return FRest->FollowFrame(window, std::move(framed));
-    }
     bool MinimisesBeforeMap() override { return !FList->Lists() && FRest->MinimisesBeforeMap(); }
-    TOpacityBlending GetOpacityBlending() override { return FRest->GetOpacityBlending(); }
 
 private:
     const std::unique_ptr<TToplevelList> FList;
-    const std::unique_ptr<TDesktop> FRest;
 };
 }  // namespace
 
