@@ -46,6 +46,7 @@
 #include "Ufactory.h"
 #include "Ugraphics.h"
 #include "Uimageslist.h"
+#include "Umemory.h"
 #include "Usplashplacement.h"
 #include "Usysutils.h"
 #include "Usplashengine.h"
@@ -244,6 +245,10 @@ void FittedSplashAgainst(benchmark::State &state, const std::string &path,
         }
         return;
     }
+    // The program's own setting (its main): each big block freed goes back to
+    // the system, so the splash and the libraries alike decode into fresh pages,
+    // not into what the iteration before left on the heap.
+    KeepBigBlocksOffTheHeap();
     std::vector<std::vector<double>> times(decodes.size());
     QSize fitted;
     const std::vector<double> splash = TimedSplashes(state, path, [&](QSize shown) {
