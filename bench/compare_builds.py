@@ -259,6 +259,10 @@ BENCHMARKS = [
               + ["--", "--benchmark_format=json"], parse_gbench,
               ["BM_FittedSplashJpeg12: median", "BM_FittedSplashJpeg12: raw_scaled",
                "BM_FittedSplashJpeg60: median", "BM_FittedSplashJpeg60: raw_scaled",
+               "BM_FittedSplashHeic12: median", "BM_FittedSplashHeic12: lib",
+               "BM_FittedSplashAvif12: median", "BM_FittedSplashAvif12: lib",
+               "BM_FittedSplashWebP12: median", "BM_FittedSplashWebP12: lib",
+               "BM_FittedSplashJxl12: median", "BM_FittedSplashJxl12: lib",
                "BM_SplashPeakMemoryJpeg60: peak_above_idle", "BM_ViewerPeakMemoryJpeg60: peak_above_idle"],
               quick=[Part([], 300)], full=[Part([], 300)]),
 ]

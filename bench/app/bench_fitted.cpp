@@ -5,6 +5,10 @@
 // the same file (the smallest n/8 whose output covers the fitted size), and the
 // whole picture decoded by libjpeg. Goals: at most 1.2 x the scaled decode, at
 // least 4 x faster than the whole one.
+// The same splash of a 12-megapixel HEIC, AVIF, WebP and JPEG XL, where each is
+// read, against its library's own plain decode of the same file to 8-bit RGB(A)
+// in the same run (libwebp also scaled to the fitted size while decoding, the
+// same work as the splash's). Goal: at most 1.2 x the library's decode.
 // Peak resident memory of a splash and of a viewer of the 60-megapixel JPEG,
 // above the idle program just before: goal at most 3 x the fitted picture's bytes.
 // Run it on the real X server, where the splash's paint reaches the screen:
@@ -21,26 +25,41 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RawDecoders.h"
 #include "Uabstractsettings.h"
 #include "Ucataloguepictures.h"
 #include "Udecodeservice.h"
 #include "Uimagesviewer.h"
 #include "uImageView.h"
 #include "Ufactory.h"
+#include "Ugraphics.h"
 #include "Uimageslist.h"
+#include "Umemory.h"
 #include "Usplashplacement.h"
 #include "Usysutils.h"
 #include "Usplashengine.h"
 #include "uSplash.h"
+#ifdef HALVORIX_HAVE_WEBP
+#include "WebPFiles.h"
+#endif
+#ifdef HALVORIX_HAVE_JXL
+#include "JxlFiles.h"
+#endif
+#ifdef HALVORIX_HAVE_HEIF
+#include "HeifFixtures.h"
+#endif
 
 namespace {
 
@@ -61,6 +80,24 @@ struct TPhotos {
 TPhotos &Photos() {
     static TPhotos photos;
     return photos;
+}
+
+// The 12-megapixel photo under name, written on first use with the bytes that
+// encode makes of it (a library's own encoder); empty when it could not be.
+std::string EncodedPhoto12(const std::string &name, const std::function<std::string(const QImage &)> &encode) {
+    static QTemporaryDir dir;
+    static std::map<std::string, std::string> written;
+    auto found = written.find(name);
+    if (found == written.end()) {
+        std::string path = dir.path().toStdString() + "/" + name;
+        const std::string bytes = encode(PhotoLikePicture(4000, 3000));
+        if (bytes.empty())
+            path.clear();
+        else
+            std::ofstream(path, std::ios::binary) << bytes;
+        found = written.emplace(name, path).first;
+    }
+    return found->second;
 }
 
 // The moment the first splash shown has been painted and flushed: a zero timer
@@ -107,65 +144,129 @@ std::unique_ptr<TSplashEngine> HiddenEngine(int32_t time) {
     return engine;
 }
 
-void Wait(const std::function<bool()> &done) {
+// Runs the event loop until done, or for at most a minute; whether done.
+bool Wait(const std::function<bool()> &done) {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (done()) loop.quit();
     });
     poll.start(1);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    return done();
+}
+
+// One scheduled splash of the listed photo an iteration, timed from the attempt
+// to its first paint done; after each, once it has closed, between(the size it
+// showed) runs the baselines, interleaved with the splashes. The splash times.
+std::vector<double> TimedSplashes(benchmark::State &state, const std::string &path,
+                                  const std::function<void(QSize)> &between) {
+    std::vector<double> splash;
+    TListedPhoto listed(path);
+    const auto engine = HiddenEngine(30);
+    TPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    for (auto _ : state) {
+        watch.paintedMs = -1;
+        watch.splash = nullptr;
+        const double start = Ms();
+        engine->SplashNext();
+        if (!Wait([&] { return watch.paintedMs >= 0; })) {
+            state.SkipWithError("no splash painted within a minute");
+            break;
+        }
+        const double ms = watch.paintedMs - start;
+        splash.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        const QSize fitted = watch.splash->Picture().size();
+        QPointer<TfmSplash> gone = watch.splash;
+        Wait([&] { return gone.isNull(); });  // closed after its 30 ms
+        between(fitted);
+    }
+    qApp->removeEventFilter(&watch);
+    return splash;
+}
+
+// What every splash figure shows: its times, the fitted size and the screen's.
+void SplashCounters(benchmark::State &state, const std::vector<double> &splash, QSize fitted) {
+    state.counters["median_ms"] = Quantile(splash, 0.5);
+    state.counters["p90_ms"] = Quantile(splash, 0.9);
+    state.counters["fitted_w"] = fitted.width();
+    state.counters["fitted_h"] = fitted.height();
+    const QRect screen = ScreenPixels(*QGuiApplication::primaryScreen());
+    state.counters["screen_w"] = screen.width();
+    state.counters["screen_h"] = screen.height();
 }
 
 void FittedSplash(benchmark::State &state, const std::string &path) {
-    std::vector<double> splash, scaled, whole;
+    std::vector<double> scaled, whole;
     QSize fitted;
     unsigned scale = 8;
-    {
-        TListedPhoto listed(path);
-        const auto engine = HiddenEngine(30);
-        TPaintWatch watch;
-        qApp->installEventFilter(&watch);
-        for (auto _ : state) {
-            watch.paintedMs = -1;
-            watch.splash = nullptr;
-            const double start = Ms();
-            engine->SplashNext();
-            Wait([&] { return watch.paintedMs >= 0; });
-            const double ms = watch.paintedMs - start;
-            splash.push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
-            fitted = watch.splash->Picture().size();
-            QPointer<TfmSplash> gone = watch.splash;
-            Wait([&] { return gone.isNull(); });  // closed after its 30 ms
-            // The raw library in the same run, interleaved.
-            int w = 0, h = 0;
-            RawJpegDecode(path, true, w, h);
-            scale = SmallestCoveringScale(QSize(w, h), fitted);
-            double t = Ms();
-            benchmark::DoNotOptimize(RawJpegDecode(path, false, w, h, scale));
-            scaled.push_back(Ms() - t);
-            if (state.iterations() < 4) {
-                t = Ms();
-                benchmark::DoNotOptimize(RawJpegDecode(path, false, w, h));
-                whole.push_back(Ms() - t);
-            }
+    const std::vector<double> splash = TimedSplashes(state, path, [&](QSize shown) {
+        fitted = shown;
+        // The raw library in the same run, interleaved.
+        int w = 0, h = 0;
+        RawJpegDecode(path, true, w, h);
+        scale = SmallestCoveringScale(QSize(w, h), fitted);
+        double t = Ms();
+        benchmark::DoNotOptimize(RawJpegDecode(path, false, w, h, scale));
+        scaled.push_back(Ms() - t);
+        if (state.iterations() < 4) {
+            t = Ms();
+            benchmark::DoNotOptimize(RawJpegDecode(path, false, w, h));
+            whole.push_back(Ms() - t);
         }
-        qApp->removeEventFilter(&watch);
-    }
+    });
+    SplashCounters(state, splash, fitted);
     const double median = Quantile(splash, 0.5);
-    state.counters["median_ms"] = median;
-    state.counters["p90_ms"] = Quantile(splash, 0.9);
     state.counters["raw_scaled_ms"] = Quantile(scaled, 0.5);
     state.counters["raw_whole_ms"] = Quantile(whole, 0.5);
     state.counters["over_raw_scaled"] = median / Quantile(scaled, 0.5);
     state.counters["whole_over_splash"] = Quantile(whole, 0.5) / median;
-    state.counters["fitted_w"] = fitted.width();
-    state.counters["fitted_h"] = fitted.height();
     state.counters["dct_n"] = scale;
-    const QRect screen = ScreenPixels(*QGuiApplication::primaryScreen());
-    state.counters["screen_w"] = screen.width();
-    state.counters["screen_h"] = screen.height();
+}
+
+// A library's own decode of the photo, given the size the splash showed: its
+// counters' name and one run, whether it decoded.
+struct TLibraryDecode {
+    const char *name;
+    std::function<bool(QSize)> decode;
+};
+
+// The splash of a 12-megapixel photo against each of the library's decodes
+// timed after every splash: <name>_ms, the decode's median, and over_<name>,
+// the splash's median over it.
+void FittedSplashAgainst(benchmark::State &state, const std::string &path,
+                         const std::vector<TLibraryDecode> &decodes) {
+    if (path.empty()) {
+        state.SkipWithError("the photo could not be written");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    // The program's own setting (its main): each big block freed goes back to
+    // the system, so the splash and the libraries alike decode into fresh pages,
+    // not into what the iteration before left on the heap.
+    KeepBigBlocksOffTheHeap();
+    std::vector<std::vector<double>> times(decodes.size());
+    QSize fitted;
+    const std::vector<double> splash = TimedSplashes(state, path, [&](QSize shown) {
+        fitted = shown;
+        for (size_t i = 0; i < decodes.size(); ++i) {
+            const double t = Ms();
+            if (!decodes[i].decode(fitted)) state.SkipWithError("the library did not decode the photo");
+            times[i].push_back(Ms() - t);
+        }
+    });
+    SplashCounters(state, splash, fitted);
+    const QSize screen = ScreenPixels(*QGuiApplication::primaryScreen()).size();
+    if (fitted != FittedSize(QSize(4000, 3000), screen)) state.SkipWithError("the splash did not show the photo fitted");
+    for (size_t i = 0; i < decodes.size(); ++i) {
+        const std::string name = decodes[i].name;
+        state.counters[name + "_ms"] = Quantile(times[i], 0.5);
+        state.counters["over_" + name] = Quantile(splash, 0.5) / Quantile(times[i], 0.5);
+    }
 }
 
 // The process's peak resident size since the last ResetPeak, in MB.
@@ -254,9 +355,69 @@ void BM_ViewerPeakMemoryJpeg60(benchmark::State &state) {
 void BM_FittedSplashJpeg12(benchmark::State &state) { FittedSplash(state, Photos().jpeg12); }
 void BM_FittedSplashJpeg60(benchmark::State &state) { FittedSplash(state, Photos().jpeg60); }
 
+#ifdef HALVORIX_HAVE_HEIF
+// As phones write them: lossy at quality 90, 4:2:0; the encoders' fastest
+// presets, which a 12-megapixel picture needs to be written in seconds.
+std::string Heif12(bool av1) {
+    return EncodedPhoto12(av1 ? "photo12.avif" : "photo12.heic", [av1](const QImage &photo) {
+        THeifEncoding encoding;
+        encoding.av1 = av1;
+        encoding.fast = true;
+        return EncodeHeif(photo, encoding);
+    });
+}
+// Against libheif's decode of the whole picture to interleaved RGB.
+void FittedSplashHeif(benchmark::State &state, bool av1) {
+    const std::string path = Heif12(av1);
+    FittedSplashAgainst(state, path, {{"lib", [&](QSize) { return RawLibheif(path, false, false) == 4000; }}});
+}
+void BM_FittedSplashHeic12(benchmark::State &state) { FittedSplashHeif(state, false); }
+void BM_FittedSplashAvif12(benchmark::State &state) { FittedSplashHeif(state, true); }
+#endif
+
+#ifdef HALVORIX_HAVE_WEBP
+// libwebp's decode of the whole picture (the work of WebPDecodeRGBA), and its
+// decode scaled to the fitted size with its second thread, as the program's
+// class has it: the same work as the splash's decode.
+void BM_FittedSplashWebP12(benchmark::State &state) {
+    const std::string path =
+        EncodedPhoto12("photo12.webp", [](const QImage &photo) { return EncodeWebP(photo, false, 90); });
+    FittedSplashAgainst(state, path,
+                        {{"lib", [&](QSize) { return RawWebPDecode(path, QSize(4000, 3000), false); }},
+                         {"lib_scaled", [&](QSize fitted) { return RawWebPDecode(path, fitted, true); }}});
+}
+#endif
+
+#ifdef HALVORIX_HAVE_JXL
+// Lossy at distance 1 and effort 7, as libjxl's own tool writes; decoded into
+// RGBA by libjxl on one thread, as the program's class decodes.
+void BM_FittedSplashJxl12(benchmark::State &state) {
+    const std::string path = EncodedPhoto12("photo12.jxl", [](const QImage &photo) {
+        TJxlOptions lossy;
+        lossy.lossless = false;
+        lossy.effort = 7;
+        return EncodeJxl(photo, lossy);
+    });
+    FittedSplashAgainst(state, path, {{"lib", [&](QSize) {
+                                           std::vector<uint8_t> pixels;
+                                           return RawJxlDecode(path, pixels) && pixels.size() == 4000u * 3000u * 4u;
+                                       }}});
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(BM_FittedSplashJpeg12)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FittedSplashJpeg60)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+#ifdef HALVORIX_HAVE_HEIF
+BENCHMARK(BM_FittedSplashHeic12)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FittedSplashAvif12)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef HALVORIX_HAVE_WEBP
+BENCHMARK(BM_FittedSplashWebP12)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef HALVORIX_HAVE_JXL
+BENCHMARK(BM_FittedSplashJxl12)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_SplashPeakMemoryJpeg60)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerPeakMemoryJpeg60)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,63 +8,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <jxl/decode.h>
-#include <jxl/encode.h>
-
 #include "BenchSupport.h"
+#include "JxlFiles.h"
+#include "RawDecoders.h"
 #include "Uimagefactory.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
-
-std::string EncodeLossy(const QImage &image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    JxlEncoder *enc = JxlEncoderCreate(nullptr);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = uint32_t(rgb.width());
-    info.ysize = uint32_t(rgb.height());
-    info.bits_per_sample = 8;
-    info.num_color_channels = 3;
-    info.uses_original_profile = JXL_FALSE;
-    JxlEncoderSetBasicInfo(enc, &info);
-    JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    JxlEncoderSetColorEncoding(enc, &srgb);
-    JxlEncoderFrameSettings *settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
-    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 7);
-    JxlEncoderSetFrameDistance(settings, 1.0f);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
-    std::string out;
-    if (JxlEncoderAddImageFrame(settings, &format, rgb.constBits(), size_t(rgb.sizeInBytes())) ==
-        JXL_ENC_SUCCESS) {
-        JxlEncoderCloseInput(enc);
-        out.resize(1 << 20);
-        size_t used = 0;
-        for (;;) {
-            auto *next = reinterpret_cast<uint8_t *>(out.data()) + used;
-            size_t avail = out.size() - used;
-            const JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &avail);
-            used = size_t(next - reinterpret_cast<uint8_t *>(out.data()));
-            if (status != JXL_ENC_NEED_MORE_OUTPUT) {
-                if (status != JXL_ENC_SUCCESS) used = 0;
-                break;
-            }
-            out.resize(out.size() * 2);
-        }
-        out.resize(used);
-    }
-    JxlEncoderDestroy(enc);
-    return out;
-}
 
 struct TJxlPhoto {
     QTemporaryDir dir;
@@ -72,7 +29,10 @@ struct TJxlPhoto {
     std::string bytes;
     TJxlPhoto() {
         path = dir.path().toStdString() + "/photo.jxl";
-        bytes = EncodeLossy(PhotoLikePicture(kWidth, kHeight));
+        TJxlOptions lossy;
+        lossy.lossless = false;
+        lossy.effort = 7;
+        bytes = EncodeJxl(PhotoLikePicture(kWidth, kHeight), lossy);
         if (bytes.empty()) std::fprintf(stderr, "cannot encode the JPEG XL photo\n");
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -83,37 +43,11 @@ TJxlPhoto &Photo() {
     return photo;
 }
 
-// libjxl on its own: the file read whole, decoded into one RGBA buffer.
-bool PlainDecode(const std::string &path, std::vector<uint8_t> &pixels) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    JxlDecoder *dec = JxlDecoderCreate(nullptr);
-    JxlDecoderSubscribeEvents(dec, JXL_DEC_FULL_IMAGE);
-    JxlDecoderSetInput(dec, file.data(), file.size());
-    JxlDecoderCloseInput(dec);
-    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    bool done = false;
-    for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
-        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
-            size_t size = 0;
-            JxlDecoderImageOutBufferSize(dec, &format, &size);
-            pixels.resize(size);
-            JxlDecoderSetImageOutBuffer(dec, &format, pixels.data(), size);
-        } else {
-            done = status == JXL_DEC_FULL_IMAGE;
-            break;
-        }
-    }
-    JxlDecoderDestroy(dec);
-    return done;
-}
-
 void BM_JxlRawDecode(benchmark::State &state) {
     const std::string &path = Photo().path;
     std::vector<uint8_t> pixels;
     for (auto _ : state) {
-        if (!PlainDecode(path, pixels) || pixels.size() != size_t(kWidth) * kHeight * 4)
+        if (!RawJxlDecode(path, pixels) || pixels.size() != size_t(kWidth) * kHeight * 4)
             state.SkipWithError("not decoded");
         benchmark::DoNotOptimize(pixels.data());
     }
