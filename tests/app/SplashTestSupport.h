@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BlankDesktop.h"
 #include "TestSupport.h"
 #include "Udesktop.h"
 #include "Urandom.h"
@@ -74,7 +75,7 @@ inline QRect SeededPlace(uint32_t seed, const QRect &area, QSize picture, int8_t
 
 // A window system with a foreground window, which the offscreen platform has
 // not: the test moves it and reads what is handed back.
-class TStandInDesktop : public TDesktop {
+class TStandInDesktop : public TBlankDesktop {
 public:
     TNativeWindow foreground = 7;
     QRect rect{100, 80, 400, 300};
@@ -87,11 +88,6 @@ public:
         return true;
     }
     void SetForegroundWindow(TNativeWindow window) override { handedBack.push_back(window); }
-    bool ForegroundMayBeHidden() override { return false; }
-    void SetTaskbarButton(TNativeWindow, bool) override {}
-    void SetShowsNormal(TNativeWindow) override {}
-    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
-    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
     bool IsFullScreen(TNativeWindow) override { return fullScreen; }
     bool MinimisesBeforeMap() override { return minimisesBeforeMap; }
     bool minimisesBeforeMap = true;

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "BlankDesktop.h"
 #include "TestSupport.h"
 #include "Udesktop.h"
 
@@ -31,19 +32,11 @@ Q_DECLARE_METATYPE(TWindows)
 
 namespace {
 // What X11 would say: window 42 is full screen, nothing else.
-class TRestDesktop : public TDesktop {
+class TRestDesktop : public TBlankDesktop {
 public:
     TNativeWindow GetForegroundWindow() override { return 7; }
-    bool GetWindowRect(TNativeWindow, TScreenRect &) override { return false; }
-    void SetForegroundWindow(TNativeWindow) override {}
     bool ForegroundMayBeHidden() override { return true; }
-    void SetTaskbarButton(TNativeWindow, bool) override {}
-    void SetShowsNormal(TNativeWindow) override {}
-    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
-    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
-    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
-    bool MinimisesBeforeMap() override { return true; }
 };
 
 enum class TMood { Answers, Refuses, Silent };

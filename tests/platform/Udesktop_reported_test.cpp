@@ -7,11 +7,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "BlankDesktop.h"
 #include "Ureporteddesktop.h"
 
 namespace {
 // The desktop beneath: sees an X11 window, or nothing (a native window is active).
-class TBeneath : public TDesktop {
+class TBeneath : public TBlankDesktop {
 public:
     TNativeWindow seen = 0;
     TNativeWindow handedBack = 0;
@@ -23,13 +24,7 @@ public:
     }
     void SetForegroundWindow(TNativeWindow window) override { handedBack = window; }
     bool ForegroundMayBeHidden() override { return hidden; }
-    void SetTaskbarButton(TNativeWindow, bool) override {}
-    void SetShowsNormal(TNativeWindow) override {}
-    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
-    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == seen && seen; }
-    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
-    bool MinimisesBeforeMap() override { return true; }
 };
 
 TReportedWindow Window(const QString &id, bool fullScreen, QRectF frame) {

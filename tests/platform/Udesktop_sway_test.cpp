@@ -17,13 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "BlankDesktop.h"
 #include "TestSupport.h"
 #include "Udesktop.h"
 #include "Uwmipc.h"
 
 namespace {
 // What the program's own desktop would say; the IPC desktop passes these on.
-class TRestDesktop : public TDesktop {
+class TRestDesktop : public TBlankDesktop {
 public:
     TNativeWindow GetForegroundWindow() override { return 42; }
     bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
@@ -33,13 +34,8 @@ public:
     void SetForegroundWindow(TNativeWindow window) override { handedBack = window; }
     TNativeWindow handedBack = 0;
     bool ForegroundMayBeHidden() override { return true; }
-    void SetTaskbarButton(TNativeWindow, bool) override {}
-    void SetShowsNormal(TNativeWindow) override {}
-    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
-    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
     bool MinimisesBeforeMap() override { return false; }
-    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 };
 
 enum class TManagerMood { Answers, Silent, Garbles };

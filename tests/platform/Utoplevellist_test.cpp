@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlankDesktop.h"
 #include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "Udesktop.h"
@@ -204,7 +205,7 @@ private:
 
 // What the desktop the program runs on would say: an X window 42, full screen,
 // when it has the focus.
-class TRestDesktop : public TDesktop {
+class TRestDesktop : public TBlankDesktop {
 public:
     TNativeWindow GetForegroundWindow() override { return foreground; }
     bool GetWindowRect(TNativeWindow window, TScreenRect &rect) override {
@@ -213,13 +214,7 @@ public:
     }
     void SetForegroundWindow(TNativeWindow window) override { handedBack.push_back(window); }
     bool ForegroundMayBeHidden() override { return true; }
-    void SetTaskbarButton(TNativeWindow, bool) override {}
-    void SetShowsNormal(TNativeWindow) override {}
-    bool FollowIconic(TNativeWindow, std::function<void(bool)>) override { return false; }
-    bool GetFrameExtents(TNativeWindow, TFrameExtents &) override { return false; }
     bool IsFullScreen(TNativeWindow window) override { return window == 42; }
-    bool MinimisesBeforeMap() override { return true; }
-    TOpacityBlending GetOpacityBlending() override { return TOpacityBlending::PaintedAlpha; }
 
     TNativeWindow foreground = 0;
     std::vector<TNativeWindow> handedBack;
