@@ -43,9 +43,11 @@ def main():
         desk.wait_for(lambda: (desk.window_info(splash) or {}).get("viewable"), "the splash")
         t.check(desk.window_info(splash)["override_redirect"],
                 "the splash is managed by the window manager")
-        time.sleep(0.5)
-        shot = desk.screenshot(png=os.environ.get("HALVORIX_E2E_SHOTS") and
-                               os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "weston.png"))
+        # Painted once its middle shows the red blended over the worker.
+        shot = desk.shot_when(lambda shot: harness.near(shot.pixel(60, 150),
+                                                        harness.blend(RED, before.pixel(60, 150), 128)),
+                              png=os.environ.get("HALVORIX_E2E_SHOTS") and
+                              os.path.join(os.environ["HALVORIX_E2E_SHOTS"], "weston.png"))
         harness.check_splash(t, desk, splash, (0, 100, 170, 150), RED, 128, before, shot,
                              inside=[(60, 150), (100, 200)],
                              outside=[(170, 150), (100, 99), (100, 250), (0, 250), (170, 249)])

@@ -49,9 +49,10 @@ def main():
         app = desk.start([program], name="halvorix")
         wid = harness.settings_window(desk)
         desk.wait_for(lambda: shown(desk, wid), "the window on screen")
-        time.sleep(1.0)
+        # Watched for a second and more: a period passes, and none may come.
+        count = splash_starts(desk, app.pid, 1.5)
         pointer_over(t, desk, wid)
-        t.check(not splashes(desk, app.pid), "a splash came while the window is shown")
+        t.check(count == 0, f"{count} splashes came while the window is shown")
 
         # Shift+Tab from no focus reaches the last control, "Activate"; space presses it.
         # Then Tab, a key into the window left on the screen, brings it back: the
@@ -63,7 +64,8 @@ def main():
             desk.wait_for(lambda: not splashes(desk, app.pid), "no splash under the pointer", interval=0.02)
             keys(desk, *presses)
             if not splashing:
-                time.sleep(0.5)  # a splash that was due as the key came runs its time
+                # A splash that was due as the key came runs its time: its end, then none.
+                desk.wait_for(lambda: not splashes(desk, app.pid), "the last splash to end", interval=0.02)
             seen, deadline = set(), time.monotonic() + 3.5
             while time.monotonic() < deadline:
                 seen |= splashes(desk, app.pid)
@@ -101,7 +103,8 @@ def started_at_login(t, desk, program):
     pointer_over(t, desk, wid)
     desk.wait_for(lambda: not splashes(desk, app.pid), "no splash under the pointer", interval=0.02)
     keys(desk, "Tab")
-    time.sleep(0.5)  # a splash that was due as the key came runs its time
+    # A splash that was due as the key came runs its time: its end, then none.
+    desk.wait_for(lambda: not splashes(desk, app.pid), "the last splash to end", interval=0.02)
     count = splash_starts(desk, app.pid, 3.0)
     t.check(count == 0, f"started at log-in, {count} splashes came after a key into the window")
     t.check(shown(desk, wid), "started at log-in, the window left the screen after a key")
