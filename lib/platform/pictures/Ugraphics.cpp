@@ -322,29 +322,49 @@ bool TGIFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &s
     return true;
 }
 
-// A classic TIFF's first directory, read for its width and length tags; BigTIFF
-// and anything unusual are left to the reader.
-bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const {
-    const THeaderBytes bytes(file, fileSize);
+namespace {
+
+// How the first directory of a classic TIFF was found.
+enum class TTiffDirectory { NotTiff, Unusual, Outside, CutShort, Read };
+
+// A classic TIFF's first directory, wherever in the file it lies: its byte
+// order and its entries, 12 bytes each. BigTIFF, and a directory of no or of
+// thousands of entries, are unusual.
+TTiffDirectory ReadFirstTiffDirectory(const THeaderBytes &bytes, bool &little, std::vector<unsigned char> &entries) {
     unsigned char h[8];
-    if (!bytes.Read(0, h, sizeof h)) throw EInvalidGraphic("Not a TIFF file");
-    const bool little = h[0] == 'I' && h[1] == 'I', big = h[0] == 'M' && h[1] == 'M';
-    if (!little && !big) throw EInvalidGraphic("Not a TIFF file");
+    if (!bytes.Read(0, h, sizeof h)) return TTiffDirectory::NotTiff;
+    little = h[0] == 'I' && h[1] == 'I';
+    if (!little && (h[0] != 'M' || h[1] != 'M')) return TTiffDirectory::NotTiff;
+    if ((little ? LE16(h + 2) : BE16(h + 2)) != 42) return TTiffDirectory::Unusual;
+    const int64_t directory = little ? LE32(h + 4) : BE32(h + 4);
+    unsigned char countBytes[2];
+    if (directory < 8 || !bytes.Read(directory, countBytes, 2)) return TTiffDirectory::Outside;
+    const uint32_t count = little ? LE16(countBytes) : BE16(countBytes);
+    if (count == 0 || count > 4096) return TTiffDirectory::Unusual;
+    entries.resize(size_t(count) * 12);
+    if (!bytes.Read(directory + 2, entries.data(), entries.size())) return TTiffDirectory::CutShort;
+    return TTiffDirectory::Read;
+}
+
+}  // namespace
+
+// The first directory's width and length tags; anything unusual is left to
+// the reader.
+bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &size) const {
+    bool little = false;
+    std::vector<unsigned char> entries;
+    switch (ReadFirstTiffDirectory(THeaderBytes(file, fileSize), little, entries)) {
+    case TTiffDirectory::NotTiff: throw EInvalidGraphic("Not a TIFF file");
+    case TTiffDirectory::Outside: throw EInvalidGraphic("TIFF directory is outside the file");
+    case TTiffDirectory::CutShort: throw EInvalidGraphic("TIFF directory is cut short");
+    case TTiffDirectory::Unusual: return false;
+    case TTiffDirectory::Read: break;
+    }
     auto u16 = [&](const unsigned char *p) { return little ? LE16(p) : BE16(p); };
     auto u32 = [&](const unsigned char *p) { return little ? LE32(p) : BE32(p); };
-    if (u16(h + 2) != 42) return false;
-    const int64_t directory = u32(h + 4);
-    unsigned char countBytes[2];
-    if (directory < 8 || !bytes.Read(directory, countBytes, 2))
-        throw EInvalidGraphic("TIFF directory is outside the file");
-    const uint32_t count = u16(countBytes);
-    if (count == 0 || count > 4096) return false;
-    std::vector<unsigned char> entries(size_t(count) * 12);
-    if (!bytes.Read(directory + 2, entries.data(), entries.size()))
-        throw EInvalidGraphic("TIFF directory is cut short");
     int64_t width = 0, length = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const unsigned char *e = entries.data() + size_t(i) * 12;
+    for (size_t at = 0; at < entries.size(); at += 12) {
+        const unsigned char *e = entries.data() + at;
         const uint32_t tag = u16(e), type = u16(e + 2), n = u32(e + 4);
         if (tag != 256 && tag != 257) continue;
         if (n != 1 || (type != 3 && type != 4)) return false;
@@ -357,22 +377,15 @@ bool TTIFFGraphic::HeaderSize(const TFileHandle &file, int64_t fileSize, QSize &
     return true;
 }
 
-// The orientation tag of the first directory, wherever in the file it is.
+// The first directory's orientation tag: one SHORT, 1 to 8.
 int TTIFFGraphic::Orientation(const TFileHandle &file, int64_t fileSize) const {
-    const THeaderBytes bytes(file, fileSize);
-    unsigned char h[8];
-    if (!bytes.Read(0, h, sizeof h)) return 1;
-    const bool little = h[0] == 'I' && h[1] == 'I';
+    bool little = false;
+    std::vector<unsigned char> entries;
+    if (ReadFirstTiffDirectory(THeaderBytes(file, fileSize), little, entries) != TTiffDirectory::Read) return 1;
     auto u16 = [&](const unsigned char *p) { return little ? LE16(p) : BE16(p); };
     auto u32 = [&](const unsigned char *p) { return little ? LE32(p) : BE32(p); };
-    if ((!little && (h[0] != 'M' || h[1] != 'M')) || u16(h + 2) != 42) return 1;
-    const int64_t directory = u32(h + 4);
-    unsigned char countBytes[2];
-    if (directory < 8 || !bytes.Read(directory, countBytes, 2)) return 1;
-    const uint32_t count = std::min<uint32_t>(u16(countBytes), 4096);
-    for (uint32_t i = 0; i < count; ++i) {
-        unsigned char e[12];
-        if (!bytes.Read(directory + 2 + int64_t(i) * 12, e, sizeof e)) return 1;
+    for (size_t at = 0; at < entries.size(); at += 12) {
+        const unsigned char *e = entries.data() + at;
         if (u16(e) != 274) continue;
         const uint32_t value = u16(e + 8);
         return u16(e + 2) == 3 && u32(e + 4) == 1 && value >= 1 && value <= 8 ? int(value) : 1;
