@@ -84,6 +84,10 @@ TYPED_TEST_P(WorkPoolContract, ForEachRethrowsTheFirstExceptionOnceAllItemsHaveE
                 throw std::logic_error("second");
             }
             firstThrown.Wait();
+            // Held a while past the first failure, so that the loop has noted it
+            // before a worker asks for its next item: on a loaded machine the
+            // thrower may lose its core right after opening the gate.
+            caught.Wait(std::chrono::milliseconds(200));
         });
         ADD_FAILURE() << "nothing thrown";
     } catch (const std::runtime_error &e) {
